@@ -1,0 +1,115 @@
+// Session, sign-in and account operations.
+#include "app/operation.h"
+#include "core/access.h"
+
+namespace app {
+
+using core::Result;
+using core::SessionUser;
+using core::Status;
+
+void addSessionOperations(OperationTable& t) {
+  t.add("Bootstrap", none(), {}, [](Ctx& c) -> Result<core::Bootstrap> {
+    auto has = c.store->HasUsers();
+    if (!has) return std::unexpected(has.error());
+    return core::Bootstrap{*has, kVersion, c.store->DataDir};
+  });
+
+  t.add("CreateFirstAdmin", none(), {"username", "name", "password"},
+        [](Ctx& c, std::string username, std::string name,
+           std::string password) -> Result<SessionUser> {
+          auto user = c.store->CreateFirstAdmin(username, name, password);
+          if (!user) return user;
+          c.store->AddLog(user->username, user->role, "创建管理员", user->username, "成功",
+                          "首次运行创建管理员账号");
+          c.app.setSession(*user);
+          return user;
+        });
+
+  t.add("Login", none(), {"username", "password"},
+        [](Ctx& c, std::string username, std::string password) -> Result<SessionUser> {
+          auto user = c.store->Authenticate(username, password);
+          if (user) c.app.setSession(*user);
+          return user;
+        });
+
+  t.add(
+      "Logout", none(), {},
+      [](Ctx& c) -> Status {
+        if (auto s = c.app.currentSession()) {
+          c.app.log("退出登录", s->username, "");
+          c.app.setSession(std::nullopt);
+        }
+        return {};
+      },
+      false);
+
+  t.add(
+      "GetSession", none(), {},
+      [](Ctx& c) -> Result<std::optional<SessionUser>> { return c.app.currentSession(); }, false);
+
+  t.add("ChangePassword", login(), {"oldPassword", "newPassword"},
+        [](Ctx& c, std::string oldPassword, std::string newPassword) -> Status {
+          auto r = c.store->ChangePassword(c.user.username, oldPassword, newPassword);
+          if (r) c.app.log("修改密码", c.user.username, "");
+          return r;
+        });
+
+  t.add("RolePages", admin(), {}, [](Ctx&) -> Result<std::map<std::string, std::string>> {
+    std::map<std::string, std::string> out;
+    for (const auto& [key, label] : core::PageLabels()) out[std::string(key)] = label;
+    return out;
+  }, false);
+}
+
+void addUserOperations(OperationTable& t) {
+  t.add("ListUsers", admin(), {"query"},
+        [](Ctx& c, core::Query q) -> Result<core::ListResult<core::User>> {
+          auto users = c.store->ListUsers(q);
+          if (!users) return std::unexpected(users.error());
+          core::ListResult<core::User> out{std::move(*users), 0};
+          out.total = static_cast<int64_t>(out.list.size());
+          return out;
+        });
+
+  t.add("CreateUser", admin(), {"input"}, [](Ctx& c, core::UserInput in) -> Status {
+    auto r = c.store->CreateUser(in);
+    if (!r) return std::unexpected(r.error());
+    c.app.log("新增账号", in.username, "角色：" + in.role);
+    return {};
+  });
+
+  t.add("UpdateUser", admin(), {"input"}, [](Ctx& c, core::UserInput in) -> Status {
+    if (in.id == c.user.id && in.role != core::kRoleAdmin)
+      return core::fail("不能修改当前登录管理员的角色");
+    auto r = c.store->UpdateUser(in);
+    if (r) c.app.log("修改账号", in.username, "角色：" + in.role);
+    return r;
+  });
+
+  t.add(
+      "SetUserStatus", admin(), {"id", "status"},
+      [](Ctx& c, int64_t id, std::string status) -> Status {
+        if (id == c.user.id && status == "停用") return core::fail("不能停用当前登录账号");
+        auto store = c.app.db();
+        if (!store) return std::unexpected(store.error());
+        auto before = (*store)->GetUser(id);
+        auto r = (*store)->SetUserStatus(id, status);
+        if (r) c.app.log(status + "账号", before ? before->username : "", "");
+        return r;
+      },
+      false);
+
+  t.add("ResetPassword", admin(), {"id", "password"},
+        [](Ctx& c, int64_t id, std::string password) -> Status {
+          auto before = c.store->GetUser(id);
+          auto r = c.store->ResetPassword(id, password);
+          if (r && before) c.app.log("重置密码", before->username, "");
+          return r;
+        });
+
+  t.add("EngineerOptions", login(), {},
+        [](Ctx& c) -> Result<std::vector<core::UserOption>> { return c.store->EngineerOptions(); });
+}
+
+}  // namespace app

@@ -1,0 +1,73 @@
+// App: the one object the front end talks to. It owns the session, the start-up state and
+// the store, and answers every bridge call through one table of operations (operations.h).
+//
+// Thread rules: call() may run on many threads at once. The session is guarded by its own
+// mutex and copied out for each call; the store serialises database work itself.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/dialogs.h"
+#include "core/clock.h"
+#include "core/records.h"
+#include "core/store.h"
+
+namespace app {
+
+inline constexpr const char* kVersion = "V1.0.0";
+
+// The answer to one bridge call: result is JSON text (null for "no value").
+struct Reply {
+  bool ok = false;
+  std::string result = "null";
+  std::string error;
+};
+
+class App {
+ public:
+  explicit App(std::shared_ptr<const core::Clock> clock = std::make_shared<core::SystemClock>());
+  ~App();
+
+  // Start-up hook: opens the store; a failure is kept and reported by later calls.
+  void startup();
+  // Shut-down hook: closes the database when it was opened.
+  void shutdown();
+  void setDialogs(std::shared_ptr<Dialogs> dialogs);
+  Dialogs& dialogs() const { return *dialogs_; }
+
+  // Runs operation `op` with the positional JSON array `argsJson`. Never throws; an unknown
+  // operation or malformed arguments answer with a Chinese error naming the operation.
+  Reply call(std::string_view op, std::string_view argsJson);
+
+  // Internals used by the operation handlers.
+  core::Result<core::Store*> db() const;
+  std::optional<core::SessionUser> currentSession() const;
+  void setSession(std::optional<core::SessionUser> user);
+  core::Result<core::SessionUser> requireLogin() const;
+  core::Result<core::SessionUser> requirePage(std::string_view page, bool write) const;
+  core::Result<core::SessionUser> requireAdmin() const;
+  // One "成功" log row as the signed-in user (or "未登录"); nothing when the store is missing.
+  void log(const std::string& action, const std::string& target, const std::string& remark);
+  const core::Clock& clock() const { return *clock_; }
+
+  // UploadAttachment for serve mode: the file the browser sent, with the same checks as the
+  // desktop's dialog flow; result is the Attachment JSON (attachments.cpp).
+  Reply uploadAttachmentBytes(const std::string& fileName, std::string_view bytes);
+
+ private:
+  std::shared_ptr<const core::Clock> clock_;
+  std::shared_ptr<Dialogs> dialogs_;
+
+  mutable std::mutex mu_;  // guards session_ only
+  std::optional<core::SessionUser> session_;
+
+  mutable std::mutex startMu_;  // publishes store_ and startupErr_ to the calling threads
+  std::unique_ptr<core::Store> store_;
+  std::optional<core::Error> startupErr_;
+};
+
+}  // namespace app

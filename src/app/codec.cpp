@@ -1,0 +1,56 @@
+#include "app/codec.h"
+
+namespace app {
+
+json encode(int64_t v) { return v; }
+json encode(int v) { return v; }
+json encode(double v) { return std::isfinite(v) ? json(v) : json(0); }
+json encode(bool v) { return v; }
+json encode(const std::string& v) { return v; }
+
+void decode(const json& j, int64_t& out, const std::string& path) {
+  out = 0;
+  if (j.is_null()) return;
+  if (j.is_number_integer()) {
+    out = j.get<int64_t>();
+    return;
+  }
+  // 3.0 from a page is a whole number; 3.5 is not
+  if (j.is_number_float()) {
+    double d = j.get<double>();
+    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e18) {
+      out = static_cast<int64_t>(d);
+      return;
+    }
+  }
+  throw DecodeError{path, "整数"};
+}
+
+void decode(const json& j, int& out, const std::string& path) {
+  int64_t v = 0;
+  decode(j, v, path);
+  out = static_cast<int>(v);
+}
+
+void decode(const json& j, double& out, const std::string& path) {
+  out = 0;
+  if (j.is_null()) return;
+  if (!j.is_number()) throw DecodeError{path, "数字"};
+  out = j.get<double>();
+}
+
+void decode(const json& j, bool& out, const std::string& path) {
+  out = false;
+  if (j.is_null()) return;
+  if (!j.is_boolean()) throw DecodeError{path, "布尔值"};
+  out = j.get<bool>();
+}
+
+void decode(const json& j, std::string& out, const std::string& path) {
+  out.clear();
+  if (j.is_null()) return;
+  if (!j.is_string()) throw DecodeError{path, "文本"};
+  out = j.get<std::string>();
+}
+
+}  // namespace app

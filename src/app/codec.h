@@ -1,0 +1,99 @@
+// JSON <-> records for the bridge. Strict about types, lenient about presence: a missing key
+// or null leaves the zero value, unknown keys are ignored, a wrong type throws DecodeError
+// naming the path (caught by App::call and turned into a Chinese sentence).
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+using json = nlohmann::json;
+
+struct DecodeError {
+  std::string path;      // argument name, then .key and [i] steps
+  std::string expected;  // "整数", "文本", ...
+};
+
+template <class T>
+concept Record = requires(T& t) { t.fields([](const char*, auto&) {}); };
+
+// Declared first so that each template sees the others (vector of records, ...).
+template <class T>
+json encode(const std::vector<T>& v);
+template <class T>
+json encode(const std::optional<T>& v);
+template <Record T>
+json encode(const T& r);
+template <class T>
+void decode(const json& j, std::vector<T>& out, const std::string& path);
+template <Record T>
+void decode(const json& j, T& out, const std::string& path);
+
+json encode(int64_t v);
+json encode(int v);
+json encode(double v);
+json encode(bool v);
+json encode(const std::string& v);
+inline json encode(const json& v) { return v; }
+
+template <class T>
+json encode(const std::vector<T>& v) {
+  json out = json::array();
+  for (const auto& x : v) out.push_back(encode(x));
+  return out;
+}
+
+template <class T>
+json encode(const std::optional<T>& v) {
+  return v ? encode(*v) : json(nullptr);
+}
+
+inline json encode(const std::map<std::string, std::string>& m) {
+  json out = json::object();
+  for (const auto& [k, v] : m) out[k] = v;
+  return out;
+}
+
+template <Record T>
+json encode(const T& r) {
+  json out = json::object();
+  r.fields([&](const char* key, const auto& value) { out[key] = encode(value); });
+  return out;
+}
+
+void decode(const json& j, int64_t& out, const std::string& path);
+void decode(const json& j, int& out, const std::string& path);
+void decode(const json& j, double& out, const std::string& path);
+void decode(const json& j, bool& out, const std::string& path);
+void decode(const json& j, std::string& out, const std::string& path);
+
+template <class T>
+void decode(const json& j, std::vector<T>& out, const std::string& path) {
+  out.clear();
+  if (j.is_null()) return;
+  if (!j.is_array()) throw DecodeError{path, "数组"};
+  for (size_t i = 0; i < j.size(); ++i) {
+    T v{};
+    decode(j[i], v, path + "[" + std::to_string(i) + "]");
+    out.push_back(std::move(v));
+  }
+}
+
+template <Record T>
+void decode(const json& j, T& out, const std::string& path) {
+  out = T{};
+  if (j.is_null()) return;
+  if (!j.is_object()) throw DecodeError{path, "对象"};
+  out.fields([&](const char* key, auto& value) {
+    auto it = j.find(key);
+    if (it != j.end()) decode(*it, value, path + "." + key);
+  });
+}
+
+}  // namespace app

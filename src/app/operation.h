@@ -1,0 +1,113 @@
+// The operation table: every bound operation is declared once, with its name, guard,
+// argument names and typed handler. App::call, the bridge script, the guard tests and the
+// docs all read this table.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include "app/app.h"
+#include "app/codec.h"
+
+namespace app {
+
+enum class GuardKind { None, Login, Admin, Read, Write };
+
+struct Guard {
+  GuardKind kind = GuardKind::None;
+  std::string page;  // for Read and Write
+};
+
+inline Guard none() { return {GuardKind::None, ""}; }
+inline Guard login() { return {GuardKind::Login, ""}; }
+inline Guard admin() { return {GuardKind::Admin, ""}; }
+inline Guard read(std::string page) { return {GuardKind::Read, std::move(page)}; }
+inline Guard write(std::string page) { return {GuardKind::Write, std::move(page)}; }
+
+// What a handler gets: the App, the guard's copy of the signed-in user (empty for none),
+// and the store (null for operations declared with usesStore = false).
+struct Ctx {
+  App& app;
+  core::SessionUser user;
+  core::Store* store = nullptr;
+};
+
+struct Operation {
+  std::string name;
+  Guard guard;
+  std::vector<std::string> args;
+  bool usesStore = true;  // false: the handler checks db() itself, if at all
+  std::function<Reply(Ctx&, const json& args)> run;
+};
+
+// The whole table, built once.
+const std::vector<Operation>& Operations();
+const Operation* FindOperation(std::string_view name);
+
+namespace detail {
+
+template <class T>
+struct Handler : Handler<decltype(&T::operator())> {};
+template <class C, class R, class... A>
+struct Handler<R (C::*)(Ctx&, A...) const> {
+  using Result = R;
+  using Args = std::tuple<std::decay_t<A>...>;
+};
+
+template <class T>
+json encodeValue(const core::Result<T>& r) {
+  return encode(*r);
+}
+inline json encodeValue(const core::Status&) { return nullptr; }
+
+template <class Tuple, size_t... I>
+Tuple decodeArgs(const json& args, const std::vector<std::string>& names,
+                 std::index_sequence<I...>) {
+  Tuple t;
+  static const json null = nullptr;
+  ((decode(I < args.size() ? args[I] : null, std::get<I>(t), I < names.size() ? names[I] : "?")),
+   ...);
+  return t;
+}
+
+}  // namespace detail
+
+// Builds the table; each api_*.cpp adds its module's rows through it.
+class OperationTable {
+ public:
+  // f is (Ctx&, A...) -> core::Result<T> or core::Status; A are decoded from the
+  // positional arguments named in argNames.
+  template <class F>
+  void add(std::string name, Guard guard, std::vector<std::string> argNames, F f,
+           bool usesStore = true) {
+    using H = detail::Handler<F>;
+    using Args = typename H::Args;
+    auto names = argNames;
+    ops_.push_back(Operation{
+        std::move(name), std::move(guard), std::move(argNames), usesStore,
+        [f, names](Ctx& ctx, const json& args) -> Reply {
+          Args decoded = detail::decodeArgs<Args>(
+              args, names, std::make_index_sequence<std::tuple_size_v<Args>>{});
+          auto r = std::apply([&](auto&&... a) { return f(ctx, std::move(a)...); },
+                              std::move(decoded));
+          if (!r) return Reply{false, "null", r.error().message};
+          return Reply{true, detail::encodeValue(r).dump(-1, ' ', false,
+                                                         json::error_handler_t::replace),
+                       ""};
+        }});
+  }
+  std::vector<Operation> take() { return std::move(ops_); }
+
+ private:
+  std::vector<Operation> ops_;
+};
+
+// Module registration, called in order by Operations().
+void addSessionOperations(OperationTable& t);
+void addUserOperations(OperationTable& t);
+void addSettingsOperations(OperationTable& t);
+
+}  // namespace app

@@ -1,0 +1,29 @@
+// The one table of bound operations, assembled from the modules' rows.
+#include <algorithm>
+
+#include "app/operation.h"
+
+namespace app {
+
+const std::vector<Operation>& Operations() {
+  static const std::vector<Operation> table = [] {
+    OperationTable t;
+    addSessionOperations(t);
+    addUserOperations(t);
+    addSettingsOperations(t);
+    auto ops = t.take();
+    std::sort(ops.begin(), ops.end(),
+              [](const Operation& a, const Operation& b) { return a.name < b.name; });
+    return ops;
+  }();
+  return table;
+}
+
+const Operation* FindOperation(std::string_view name) {
+  const auto& ops = Operations();
+  auto it = std::lower_bound(ops.begin(), ops.end(), name,
+                             [](const Operation& o, std::string_view n) { return o.name < n; });
+  return it != ops.end() && it->name == name ? &*it : nullptr;
+}
+
+}  // namespace app

@@ -1,0 +1,204 @@
+// Seed data, settings (config table) and dictionaries.
+#include <array>
+
+#include "core/store.h"
+#include "core/text.h"
+
+namespace core {
+
+namespace {
+
+struct SeedItem {
+  const char *name, *method;
+  int64_t priceCents;
+  const char *cycle, *remark;
+};
+
+constexpr std::array<SeedItem, 6> kSeedItems = {{
+    {"物业服务费", "按面积", 250, "月", "按建筑面积 × 单价计收"},
+    {"公共能耗分摊", "按户", 3000, "月", "公共能耗按月分摊到户"},
+    {"垃圾清运费", "按户", 12000, "年", "按户按年一次性收取"},
+    {"电梯维护费", "按户", 30000, "年", "电梯年检与维保分摊"},
+    {"车位管理费", "按车位", 8000, "月", "与停车模块车位关联"},
+    {"装修管理费", "按户", 50000, "一次性", "装修备案时收取"},
+}};
+
+struct SeedDict {
+  const char* dtype;
+  std::vector<const char*> values;
+  const char* refTable;  // the column whose rows block a delete
+  const char* refColumn;
+};
+
+const std::vector<SeedDict>& seedDicts() {
+  static const std::vector<SeedDict> dicts = {
+      {"报修类型", {"水电故障", "门窗损坏", "电梯故障", "门禁故障", "公共设施", "其他"},
+       "workorder", "wtype"},
+      {"收入分类", {"停车费收入", "广告位收入", "场地租赁收入", "其他收入"}, "ledger",
+       "category"},
+      {"支出分类", {"人员工资", "保洁耗材", "维修材料", "公共能耗", "办公费用", "其他支出"},
+       "ledger", "category"},
+      {"车位类型", {"固定", "临时", "人防"}, "parking", "ptype"},
+      {"公告类型", {"通知", "停水停电", "缴费提醒", "社区活动", "紧急公告"}, "notice", "ntype"},
+  };
+  return dicts;
+}
+
+const std::vector<std::pair<const char*, const char*>> kSeedConfig = {
+    {"community_name", "我的小区"}, {"company_name", ""},   {"urge_days", "7"},
+    {"default_cycle", "月"},        {"receipt_title", ""}, {"receipt_prefix", "SF"},
+};
+
+}  // namespace
+
+Status Store::seed() {
+  auto c = lease();
+  auto items = sql::scalarInt(c.db, "SELECT COUNT(*) FROM fee_item");
+  if (!items) return std::unexpected(items.error());
+  if (*items == 0) {
+    std::string now = Now();
+    for (const auto& it : kSeedItems) {
+      sql::Stmt st(c.db,
+                   "INSERT INTO fee_item(name, method, unit_price_cents, cycle, enabled, remark, "
+                   "created_at) VALUES (?, ?, ?, ?, 1, ?, ?)");
+      if (auto r = st.bind({it.name, it.method, it.priceCents, it.cycle, it.remark, now}).run();
+          !r)
+        return r;
+    }
+  }
+  auto dicts = sql::scalarInt(c.db, "SELECT COUNT(*) FROM dict");
+  if (!dicts) return std::unexpected(dicts.error());
+  if (*dicts == 0) {
+    std::string now = Now();
+    for (const auto& d : seedDicts()) {
+      int64_t sort = 1;
+      for (const char* v : d.values) {
+        sql::Stmt st(c.db,
+                     "INSERT INTO dict(dtype, value, sort, enabled, created_at) "
+                     "VALUES (?, ?, ?, 1, ?)");
+        if (auto r = st.bind({d.dtype, v, sort++, now}).run(); !r) return r;
+      }
+    }
+  }
+  for (const auto& [key, value] : kSeedConfig) {
+    sql::Stmt st(c.db, "INSERT OR IGNORE INTO config(key, value) VALUES (?, ?)");
+    if (auto r = st.bind({key, value}).run(); !r) return r;
+  }
+  return {};
+}
+
+Result<std::map<std::string, std::string>> Store::Config() {
+  auto c = lease();
+  sql::Stmt st(c.db, "SELECT key, value FROM config");
+  std::map<std::string, std::string> out;
+  if (auto r = sql::forEach(st, [&](auto& s) { out[s.text(0)] = s.text(1); }); !r)
+    return std::unexpected(r.error());
+  return out;
+}
+
+Status Store::SetConfig(const std::map<std::string, std::string>& values) {
+  auto c = lease();
+  sql::Transaction tx(c.db);
+  if (!tx.begun()) return tx.begun();
+  for (const auto& [key, value] : values) {
+    sql::Stmt st(c.db,
+                 "INSERT INTO config(key, value) VALUES (?, ?) "
+                 "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    if (auto r = st.bind({key, value}).run(); !r) return r;
+  }
+  return tx.commit();
+}
+
+Result<Settings> Store::GetSettings() {
+  auto cfg = Config();
+  if (!cfg) return std::unexpected(cfg.error());
+  auto get = [&](const char* key) {
+    auto it = cfg->find(key);
+    return it == cfg->end() ? std::string() : it->second;
+  };
+  return Settings{get("community_name"), get("company_name"),  ParseIntDefault(get("urge_days"), 7),
+                  get("default_cycle"),  get("receipt_title"), get("receipt_prefix")};
+}
+
+Status Store::SaveSettings(Settings s) {
+  if (s.urgeDays < 0 || s.urgeDays > 90) s.urgeDays = 7;
+  return SetConfig({{"community_name", s.communityName},
+                    {"company_name", s.companyName},
+                    {"urge_days", std::to_string(s.urgeDays)},
+                    {"default_cycle", s.defaultCycle},
+                    {"receipt_title", s.receiptTitle},
+                    {"receipt_prefix", s.receiptPrefix}});
+}
+
+Result<std::vector<Dict>> Store::ListDict(const std::string& dtype) {
+  auto c = lease();
+  std::string sql = "SELECT id, dtype, value, sort, enabled FROM dict";
+  std::vector<sql::Value> args;
+  if (!trim(dtype).empty()) {
+    sql += " WHERE dtype = ?";
+    args.emplace_back(dtype);
+  }
+  sql::Stmt st(c.db, sql + " ORDER BY dtype, sort, id");
+  st.bind(args);
+  std::vector<Dict> out;
+  auto r = sql::forEach(st, [&](auto& s) {
+    out.push_back({s.i64(0), s.text(1), s.text(2), s.i64(3), s.i64(4) == 1});
+  });
+  if (!r) return std::unexpected(r.error());
+  return out;
+}
+
+Status Store::SaveDict(Dict d) {
+  d.value = trim(d.value);
+  if (d.dtype.empty()) return fail("字典类型不能为空");
+  if (d.value.empty()) return fail("字典值不能为空");
+  auto c = lease();
+  if (d.id <= 0) {
+    auto n = sql::scalarInt(c.db, "SELECT COUNT(*) FROM dict WHERE dtype = ? AND value = ?",
+                            {d.dtype, d.value});
+    if (!n) return std::unexpected(n.error());
+    if (*n > 0) return fail("同一类型下已存在该值");
+    sql::Stmt st(c.db,
+                 "INSERT INTO dict(dtype, value, sort, enabled, created_at) VALUES (?, ?, ?, ?, ?)");
+    return st.bind({d.dtype, d.value, d.sort, d.enabled, Now()}).run();
+  }
+  auto n = sql::scalarInt(c.db,
+                          "SELECT COUNT(*) FROM dict WHERE dtype = ? AND value = ? AND id <> ?",
+                          {d.dtype, d.value, d.id});
+  if (!n) return std::unexpected(n.error());
+  if (*n > 0) return fail("同一类型下已存在该值");
+  sql::Stmt st(c.db, "UPDATE dict SET value = ?, sort = ?, enabled = ? WHERE id = ?");
+  if (auto r = st.bind({d.value, d.sort, d.enabled, d.id}).run(); !r) {
+    // the row's own type may differ from the argument's: the unique index then decides
+    if (contains(lower(r.error().message), "unique")) return fail("同一类型下已存在该值");
+    return r;
+  }
+  if (c.db.changes() == 0) return fail("字典项不存在");
+  return {};
+}
+
+Status Store::DeleteDict(int64_t id) {
+  auto c = lease();
+  sql::Stmt st(c.db, "SELECT dtype, value FROM dict WHERE id = ?");
+  auto row = st.bind({id}).step();
+  if (!row) return std::unexpected(row.error());
+  if (!*row) return fail("字典项不存在");
+  std::string dtype = st.text(0), value = st.text(1);
+  st.reset();
+  for (const auto& d : seedDicts()) {
+    if (dtype != d.dtype) continue;
+    auto n = sql::scalarInt(c.db,
+                            std::string("SELECT COUNT(*) FROM ") + d.refTable + " WHERE " +
+                                d.refColumn + " = ?",
+                            {value});
+    if (!n) return std::unexpected(n.error());
+    if (*n > 0)
+      return fail("该字典项已被 " + std::to_string(*n) + " 条业务数据引用，不能删除；可改为停用");
+  }
+  sql::Stmt del(c.db, "DELETE FROM dict WHERE id = ?");
+  if (auto r = del.bind({id}).run(); !r) return r;
+  if (c.db.changes() == 0) return fail("字典项不存在");
+  return {};
+}
+
+}  // namespace core

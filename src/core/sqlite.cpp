@@ -1,0 +1,128 @@
+#include "core/sqlite.h"
+
+namespace core::sql {
+
+Status Db::open(const std::string& path) {
+  close();
+  int rc = sqlite3_open_v2(path.c_str(), &db_,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                           nullptr);
+  if (rc != SQLITE_OK) {
+    std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    close();
+    return fail(msg);
+  }
+  sqlite3_extended_result_codes(db_, 0);
+  return {};
+}
+
+void Db::close() {
+  if (db_) {
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+  }
+}
+
+Status Db::exec(std::string_view sql) {
+  if (!db_) return fail("database is closed");
+  std::string s(sql);
+  char* err = nullptr;
+  if (sqlite3_exec(db_, s.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+    std::string msg = err ? err : errorText();
+    sqlite3_free(err);
+    return fail(msg);
+  }
+  return {};
+}
+
+Stmt::Stmt(Db& db, std::string_view sql) : db_(db) {
+  if (!db.isOpen()) {
+    prepareError_ = "database is closed";
+    return;
+  }
+  if (sqlite3_prepare_v2(db.handle(), sql.data(), static_cast<int>(sql.size()), &stmt_,
+                         nullptr) != SQLITE_OK) {
+    prepareError_ = db.errorText();
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+  }
+}
+
+Stmt& Stmt::bind(int pos, const Value& v) {
+  if (!stmt_ || !bindError_) return *this;
+  int rc = SQLITE_OK;
+  switch (v.kind) {
+    case Value::Kind::Int: rc = sqlite3_bind_int64(stmt_, pos, v.i); break;
+    case Value::Kind::Real: rc = sqlite3_bind_double(stmt_, pos, v.r); break;
+    case Value::Kind::Text:
+      rc = sqlite3_bind_text(stmt_, pos, v.t.data(), static_cast<int>(v.t.size()),
+                             SQLITE_TRANSIENT);
+      break;
+  }
+  if (rc != SQLITE_OK) bindError_ = fail(db_.errorText());
+  return *this;
+}
+
+Stmt& Stmt::bind(const std::vector<Value>& values) {
+  for (size_t i = 0; i < values.size(); ++i) bind(static_cast<int>(i + 1), values[i]);
+  return *this;
+}
+
+Result<bool> Stmt::step() {
+  if (!stmt_) return fail(prepareError_);
+  if (!bindError_) return std::unexpected(bindError_.error());
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  std::string msg = db_.errorText();
+  sqlite3_reset(stmt_);
+  return fail(msg);
+}
+
+Status Stmt::run() {
+  for (;;) {
+    auto r = step();
+    if (!r) return std::unexpected(r.error());
+    if (!*r) return {};
+  }
+}
+
+void Stmt::reset() {
+  if (!stmt_) return;
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
+std::string Stmt::text(int col) const {
+  const unsigned char* p = sqlite3_column_text(stmt_, col);
+  if (!p) return {};
+  return std::string(reinterpret_cast<const char*>(p),
+                     static_cast<size_t>(sqlite3_column_bytes(stmt_, col)));
+}
+
+Transaction::Transaction(Db& db, const char* begin) : db_(db), begun_(db.exec(begin)) {
+  if (!begun_) done_ = true;
+}
+
+Transaction::~Transaction() {
+  if (!done_) db_.exec("ROLLBACK");  // nothing to report from a destructor: the caller already failed
+}
+
+Status Transaction::commit() {
+  if (!begun_) return begun_;
+  auto r = db_.exec("COMMIT");
+  if (r) {
+    done_ = true;
+  }
+  return r;
+}
+
+Result<int64_t> scalarInt(Db& db, std::string_view sql, const std::vector<Value>& args) {
+  Stmt st(db, sql);
+  st.bind(args);
+  auto r = st.step();
+  if (!r) return std::unexpected(r.error());
+  return *r ? st.i64(0) : 0;
+}
+
+}  // namespace core::sql

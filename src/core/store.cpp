@@ -1,0 +1,127 @@
+#include "core/store.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fmt/format.h>
+#include <system_error>
+
+#include "core/schema.h"
+
+namespace fs = std::filesystem;
+
+namespace core {
+
+Result<std::string> ResolveDataDir() {
+  if (const char* dir = std::getenv("HOLLENBY_DATA_DIR"); dir && *dir) return std::string(dir);
+  fs::path base;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
+    base = xdg;
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    base = fs::path(home) / ".config";
+  } else {
+    return fail("$HOME 与 $XDG_CONFIG_HOME 均未设置");
+  }
+  return (base / "Hollenby").string();
+}
+
+std::string pageClause(const Query& q) {
+  if (q.size <= 0) return "";
+  int64_t page = q.page <= 0 ? 1 : q.page;
+  return fmt::format(" LIMIT {} OFFSET {}", q.size, (page - 1) * q.size);
+}
+
+namespace {
+
+Status makeDirs(const fs::path& dir) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (!ec && !fs::is_directory(dir, ec)) ec = std::make_error_code(std::errc::not_a_directory);
+  if (ec) return fail(fmt::format("mkdir {}: {}", dir.string(), ec.message()));
+  fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec,
+                  ec);  // best effort, as on systems without such permissions
+  return {};
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Store>> Store::Open(std::shared_ptr<const Clock> clock) {
+  auto dir = ResolveDataDir();
+  if (!dir) return wrap("无法定位数据目录", dir.error());
+  std::unique_ptr<Store> s(new Store(std::move(clock)));
+  fs::path data(*dir);
+  s->DataDir = *dir;
+  s->AttachmentDir = (data / "attachments").string();
+  s->BackupDir = (data / "backup").string();
+  s->DBPath = (data / "hollenby.db").string();
+
+  if (auto r = makeDirs(s->AttachmentDir); !r) return wrap("无法创建数据目录", r.error());
+  if (auto r = makeDirs(s->BackupDir); !r) return wrap("无法创建备份目录", r.error());
+
+  {
+    auto c = s->lease();
+    if (auto r = c.db.open(s->DBPath); !r) return wrap("无法打开数据库", r.error());
+    sqlite3_busy_timeout(c.db.handle(), 5000);
+    if (auto r = c.db.exec("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;"); !r)
+      return wrap("无法打开数据库", r.error());
+    if (auto r = sql::scalarInt(c.db, "SELECT 1"); !r) return wrap("数据库连接失败", r.error());
+  }
+  if (auto r = s->migrate(); !r) return std::unexpected(r.error());
+  if (auto r = s->seed(); !r) return std::unexpected(r.error());
+  s->cleanupLogs();
+  s->backup();
+  return s;
+}
+
+Store::~Store() { Close(); }
+
+void Store::Close() {
+  auto c = lease();
+  c.db.close();
+}
+
+Status Store::migrate() {
+  auto c = lease();
+  sql::Transaction tx(c.db);
+  if (!tx.begun()) return wrap("初始化数据库失败", tx.begun().error());
+  for (auto stmt : SchemaStatements()) {
+    if (auto r = c.db.exec(stmt); !r) return wrap("执行建表语句失败", r.error());
+  }
+  return tx.commit();
+}
+
+void Store::cleanupLogs() {
+  auto c = lease();
+  std::string cutoff = formatNow(addMonths(clock_->now(), -3));
+  sql::Stmt st(c.db, "DELETE FROM op_log WHERE log_time < ?");
+  (void)st.bind({cutoff}).run();  // a failed clean-up never stops the start
+}
+
+void Store::backup() {
+  auto c = lease();
+  LocalTime t = toLocal(clock_->now());
+  std::string name = fmt::format("hollenby-{:04}{:02}{:02}-{:02}{:02}{:02}.db", t.year, t.month,
+                                 t.day, t.hour, t.minute, t.second);
+  sql::Stmt st(c.db, "VACUUM INTO ?");
+  if (!st.bind({(fs::path(BackupDir) / name).string()}).run()) return;
+
+  std::error_code ec;
+  std::vector<std::string> names;
+  for (fs::directory_iterator it(BackupDir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code fec;
+    if (it->is_directory(fec)) continue;
+    std::string n = it->path().filename().string();
+    if (n.size() >= 3 && n.ends_with(".db")) names.push_back(n);
+  }
+  if (ec) return;
+  std::sort(names.begin(), names.end());
+  for (size_t i = 0; i + 30 < names.size(); ++i) fs::remove(fs::path(BackupDir) / names[i], ec);
+}
+
+std::string Store::AttachmentPath(std::string_view rel) const {
+  if (rel.starts_with('/')) rel.remove_prefix(1);
+  return (fs::path(DataDir) / fs::path(rel)).lexically_normal().string();
+}
+
+}  // namespace core

@@ -1,0 +1,112 @@
+// Store: the one SQLite connection of the process and every data operation on it.
+//
+// Thread rules: any thread may call any method. Each method holds the connection for its
+// whole duration (a lease on a recursive mutex), so its statements and transaction never
+// interleave with another thread's; a method may call another method of the store.
+// Every module adds its methods here and implements them in its own .cpp file.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "core/clock.h"
+#include "core/error.h"
+#include "core/records.h"
+#include "core/sqlite.h"
+
+namespace core {
+
+// HOLLENBY_DATA_DIR when set and not empty (unchanged), else the user's configuration
+// folder ($XDG_CONFIG_HOME, else ~/.config) joined with "Hollenby".
+Result<std::string> ResolveDataDir();
+
+// " LIMIT size OFFSET (page-1)*size", or "" when size <= 0; page <= 0 counts as 1.
+std::string pageClause(const Query& q);
+
+class Store {
+ public:
+  // Resolves the data folder, creates it, opens the database, applies the schema, seeds,
+  // cleans old log rows and writes the start-up backup. Errors carry the Chinese message.
+  static Result<std::unique_ptr<Store>> Open(std::shared_ptr<const Clock> clock);
+  ~Store();
+  Store(const Store&) = delete;
+  Store& operator=(const Store&) = delete;
+
+  void Close();
+
+  std::string DataDir, AttachmentDir, BackupDir, DBPath;
+
+  std::string Now() const { return formatNow(clock_->now()); }
+  std::string Today() const { return formatToday(clock_->now()); }
+  const Clock& clock() const { return *clock_; }
+
+  // Start-up steps, public for tests.
+  Status migrate();
+  Status seed();
+  void cleanupLogs();
+  void backup();
+
+  // Relative attachment path -> absolute path under DataDir ("." and ".." resolved).
+  std::string AttachmentPath(std::string_view rel) const;
+
+  // Accounts (user.cpp)
+  Result<bool> HasUsers();
+  Result<SessionUser> CreateFirstAdmin(const std::string& username, const std::string& name,
+                                       const std::string& password);
+  Result<SessionUser> CreateUser(const UserInput& in);
+  Result<SessionUser> Authenticate(const std::string& username, const std::string& password);
+  Status ChangePassword(const std::string& username, const std::string& oldPassword,
+                        const std::string& newPassword);
+  Result<std::vector<User>> ListUsers(const Query& q);
+  Status UpdateUser(const UserInput& in);
+  Status SetUserStatus(int64_t id, const std::string& status);
+  Status ResetPassword(int64_t id, const std::string& password);
+  Result<std::vector<UserOption>> EngineerOptions();
+  Result<User> GetUser(int64_t id);
+
+  // Operation log (log.cpp). AddLog never fails.
+  void AddLog(const std::string& username, const std::string& role, const std::string& action,
+              const std::string& target, const std::string& result, const std::string& remark);
+  Result<ListResult<Log>> ListLogs(const Query& q);
+  Result<LogFilterOptions> GetLogFilterOptions();
+
+  // Settings and dictionaries (dict.cpp)
+  Result<std::map<std::string, std::string>> Config();
+  Status SetConfig(const std::map<std::string, std::string>& values);
+  Result<Settings> GetSettings();
+  Status SaveSettings(Settings s);
+  Result<std::vector<Dict>> ListDict(const std::string& dtype);
+  Status SaveDict(Dict d);
+  Status DeleteDict(int64_t id);
+
+  // --- Houses and owners (house.cpp, owner.cpp)
+
+  // --- Fee items, fee records, batch generation, arrears (fee_item.cpp, fee.cpp, arrears.cpp)
+
+  // --- Attachments (attachment.cpp)
+
+  // --- Parking, vehicles, work orders, visitors, ledger, notices, dashboard, reports
+
+ protected:
+  // The connection, held for as long as the lease lives.
+  struct Lease {
+    std::unique_lock<std::recursive_mutex> lock;
+    sql::Db& db;
+  };
+  Lease lease() { return Lease{std::unique_lock(mu_), db_}; }
+
+ private:
+  explicit Store(std::shared_ptr<const Clock> clock) : clock_(std::move(clock)) {}
+
+  std::shared_ptr<const Clock> clock_;
+  std::recursive_mutex mu_;
+  sql::Db db_;
+};
+
+// What a read of one row by id answers when the row is missing.
+inline constexpr const char* kNoRows = "未找到对应的记录";
+
+}  // namespace core

@@ -1,0 +1,102 @@
+#include "core/text.h"
+
+#include <charconv>
+#include <fmt/format.h>
+
+namespace core {
+
+namespace {
+
+// Length of the white-space character starting at s[i], 0 when there is none.
+size_t spaceAt(std::string_view s, size_t i) {
+  unsigned char c = s[i];
+  if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') return 1;
+  // U+3000 ideographic space, U+00A0 no-break space
+  if (s.substr(i, 3) == "\xE3\x80\x80") return 3;
+  if (s.substr(i, 2) == "\xC2\xA0") return 2;
+  return 0;
+}
+
+size_t spaceBefore(std::string_view s, size_t end) {
+  if (end >= 1) {
+    unsigned char c = s[end - 1];
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') return 1;
+  }
+  if (end >= 3 && s.substr(end - 3, 3) == "\xE3\x80\x80") return 3;
+  if (end >= 2 && s.substr(end - 2, 2) == "\xC2\xA0") return 2;
+  return 0;
+}
+
+}  // namespace
+
+std::string trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e) {
+    size_t n = spaceAt(s, b);
+    if (n == 0) break;
+    b += n;
+  }
+  while (e > b) {
+    size_t n = spaceBefore(s, e);
+    if (n == 0) break;
+    e -= n;
+  }
+  return std::string(s.substr(b, e - b));
+}
+
+std::vector<std::string> split(std::string_view s, char sep) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (;;) {
+    size_t pos = s.find(sep, start);
+    out.emplace_back(s.substr(start, pos == std::string_view::npos ? pos : pos - start));
+    if (pos == std::string_view::npos) return out;
+    start = pos + 1;
+  }
+}
+
+std::string join(const std::vector<std::string>& parts, std::string_view sep) {
+  std::string out;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) out += sep;
+    out += parts[i];
+  }
+  return out;
+}
+
+size_t codePoints(std::string_view s) {
+  size_t n = 0;
+  for (unsigned char c : s)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+bool contains(std::string_view haystack, std::string_view needle) {
+  return haystack.find(needle) != std::string_view::npos;
+}
+
+int64_t ParseIntDefault(std::string_view text, int64_t def) {
+  std::string t = trim(text);
+  std::string_view v = t;
+  if (!v.empty() && v[0] == '+') v.remove_prefix(1);
+  if (v.empty() || v[0] == '+') return def;
+  int64_t out = 0;
+  auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
+  if (ec != std::errc() || ptr != v.data() + v.size()) return def;
+  return out;
+}
+
+std::string yuan(int64_t cents) {
+  bool neg = cents < 0;
+  uint64_t abs = neg ? uint64_t(0) - uint64_t(cents) : uint64_t(cents);
+  return fmt::format("{}{}.{:02}", neg ? "-" : "", abs / 100, abs % 100);
+}
+
+}  // namespace core

@@ -1,0 +1,237 @@
+// Accounts: creation rules, sign-in with lockout, password changes and administration.
+#include <algorithm>
+
+#include "core/access.h"
+#include "core/password.h"
+#include "core/store.h"
+#include "core/text.h"
+
+namespace core {
+
+namespace {
+
+constexpr const char* kBadCredentials = "账号或密码不正确";
+constexpr const char* kLocked = "密码错误次数过多，账号已锁定，请 5 分钟后再试";
+constexpr int kMaxFailures = 5;
+constexpr long kLockSeconds = 300;
+
+bool validUsername(const std::string& u) {
+  if (u.size() < 3 || u.size() > 20) return false;
+  return std::all_of(u.begin(), u.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  });
+}
+
+bool validPasswordLength(const std::string& p) { return p.size() >= 6 && p.size() <= 20; }
+
+User readUser(const sql::Stmt& st) {
+  return User{st.i64(0),  st.text(1), st.text(2), st.text(3),
+              st.text(4), st.text(5), st.text(6), st.text(7)};
+}
+
+constexpr const char* kUserColumns =
+    "SELECT id, username, name, role, status, perms, last_login, created_at FROM sys_user";
+
+}  // namespace
+
+Result<bool> Store::HasUsers() {
+  auto c = lease();
+  auto n = sql::scalarInt(c.db, "SELECT COUNT(*) FROM sys_user");
+  if (!n) return std::unexpected(n.error());
+  return *n > 0;
+}
+
+Result<SessionUser> Store::CreateFirstAdmin(const std::string& username, const std::string& name,
+                                            const std::string& password) {
+  auto c = lease();  // held across the check and the insert so two first admins cannot race
+  auto has = HasUsers();
+  if (!has) return std::unexpected(has.error());
+  if (*has) return fail("系统已存在账号，请直接登录");
+  return CreateUser(UserInput{0, username, name, std::string(kRoleAdmin), password, ""});
+}
+
+Result<SessionUser> Store::CreateUser(const UserInput& in) {
+  std::string username = trim(in.username);
+  std::string name = trim(in.name);
+  if (!validUsername(username)) return fail("登录账号需为 3 至 20 位字母、数字或下划线");
+  if (name.empty()) return fail("请填写姓名");
+  if (!IsRole(in.role)) return fail("请选择有效的角色");
+  if (!validPasswordLength(in.password)) return fail("密码长度需为 6 至 20 位");
+  auto hash = HashPassword(in.password);
+  if (!hash) return wrap("密码加密失败", hash.error());
+  std::string perms = in.role == kRoleStaff ? normalizePerms(in.perms) : "";
+
+  auto c = lease();
+  sql::Stmt st(c.db,
+               "INSERT INTO sys_user(username, name, role, status, password_hash, perms, "
+               "created_at) VALUES (?, ?, ?, '启用', ?, ?, ?)");
+  if (auto r = st.bind({username, name, in.role, *hash, perms, Now()}).run(); !r) {
+    if (contains(lower(r.error().message), "unique")) return fail("登录账号已存在，请更换");
+    return std::unexpected(r.error());
+  }
+  return SessionUser{c.db.lastInsertId(), username, name, in.role, perms};
+}
+
+Result<SessionUser> Store::Authenticate(const std::string& typedName,
+                                        const std::string& password) {
+  std::string username = trim(typedName);
+  if (username.empty() || password.empty()) return fail(kBadCredentials);
+
+  auto c = lease();
+  sql::Stmt st(c.db,
+               "SELECT id, name, role, status, password_hash, perms, fail_count, lock_until "
+               "FROM sys_user WHERE username = ?");
+  auto row = st.bind({username}).step();
+  if (!row) return std::unexpected(row.error());
+  if (!*row) return fail(kBadCredentials);
+  SessionUser user{st.i64(0), username, st.text(1), st.text(2), st.text(5)};
+  std::string status = st.text(3), hash = st.text(4), lockUntil = st.text(7);
+  int64_t failCount = st.i64(6);
+  st.reset();
+
+  if (status == "停用") return fail("该账号已停用，请联系管理员");
+  std::time_t now = clock().now();
+  if (!lockUntil.empty()) {
+    if (auto until = parseNow(lockUntil); until && *until > now) return fail(kLocked);
+  }
+
+  auto update = [&](std::string_view sql, std::vector<sql::Value> args) {
+    sql::Stmt u(c.db, sql);
+    (void)u.bind(args).run();  // the counter update failing must not change the answer
+  };
+  if (CheckPassword(password, hash)) {
+    update("UPDATE sys_user SET fail_count = 0, lock_until = '', last_login = ? WHERE id = ?",
+           {Now(), user.id});
+    AddLog(username, user.role, "登录", "系统登录", "成功", "");
+    return user;
+  }
+  int64_t n = failCount + 1;
+  if (n >= kMaxFailures) {
+    update("UPDATE sys_user SET fail_count = 0, lock_until = ? WHERE id = ?",
+           {formatNow(now + kLockSeconds), user.id});
+    AddLog(username, user.role, "登录失败", "密码连续错误 5 次", "失败", "账号锁定 5 分钟");
+    return fail(kLocked);
+  }
+  update("UPDATE sys_user SET fail_count = ? WHERE id = ?", {n, user.id});
+  AddLog(username, user.role, "登录失败", "账号密码校验", "失败", kBadCredentials);
+  return fail(kBadCredentials);
+}
+
+Status Store::ChangePassword(const std::string& username, const std::string& oldPassword,
+                             const std::string& newPassword) {
+  if (!validPasswordLength(newPassword)) return fail("新密码长度需为 6 至 20 位");
+  auto c = lease();
+  sql::Stmt st(c.db, "SELECT password_hash FROM sys_user WHERE username = ?");
+  auto row = st.bind({username}).step();
+  if (!row) return std::unexpected(row.error());
+  if (!*row) return fail(kNoRows);
+  std::string hash = st.text(0);
+  st.reset();
+  if (!CheckPassword(oldPassword, hash)) return fail("原密码不正确");
+  if (newPassword == oldPassword) return fail("新密码不能与原密码相同");
+  auto fresh = HashPassword(newPassword);
+  if (!fresh) return wrap("密码加密失败", fresh.error());
+  sql::Stmt up(c.db, "UPDATE sys_user SET password_hash = ? WHERE username = ?");
+  return up.bind({*fresh, username}).run();
+}
+
+Result<std::vector<User>> Store::ListUsers(const Query& q) {
+  std::string sql = kUserColumns;
+  std::vector<std::string> where;
+  std::vector<sql::Value> args;
+  if (std::string kw = trim(q.keyword); !kw.empty()) {
+    where.push_back("(username LIKE ? OR name LIKE ?)");
+    args.emplace_back("%" + kw + "%");
+    args.emplace_back("%" + kw + "%");
+  }
+  if (!trim(q.role).empty()) {
+    where.push_back("role = ?");
+    args.emplace_back(q.role);
+  }
+  if (!where.empty()) sql += " WHERE " + join(where, " AND ");
+  sql += " ORDER BY id";
+
+  auto c = lease();
+  sql::Stmt st(c.db, sql);
+  st.bind(args);
+  std::vector<User> out;
+  for (;;) {
+    auto row = st.step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return out;
+    out.push_back(readUser(st));
+  }
+}
+
+Result<User> Store::GetUser(int64_t id) {
+  auto c = lease();
+  sql::Stmt st(c.db, std::string(kUserColumns) + " WHERE id = ?");
+  auto row = st.bind({id}).step();
+  if (!row) return std::unexpected(row.error());
+  if (!*row) return fail(kNoRows);
+  return readUser(st);
+}
+
+Status Store::UpdateUser(const UserInput& in) {
+  if (!IsRole(in.role)) return fail("请选择有效的角色");
+  std::string name = trim(in.name);
+  if (name.empty()) return fail("请填写姓名");
+  std::string perms = in.role == kRoleStaff ? normalizePerms(in.perms) : "";
+  auto c = lease();
+  sql::Stmt st(c.db, "UPDATE sys_user SET name = ?, role = ?, perms = ? WHERE id = ?");
+  if (auto r = st.bind({name, in.role, perms, in.id}).run(); !r) return r;
+  if (c.db.changes() == 0) return fail("账号不存在");
+  return {};
+}
+
+Status Store::SetUserStatus(int64_t id, const std::string& status) {
+  if (status != "启用" && status != "停用") return fail("状态不合法");
+  auto c = lease();
+  sql::Stmt st(c.db, "SELECT role FROM sys_user WHERE id = ?");
+  auto row = st.bind({id}).step();
+  if (!row) return std::unexpected(row.error());
+  if (!*row) return fail(kNoRows);
+  std::string role = st.text(0);
+  st.reset();
+  if (role == kRoleAdmin && status == "停用") {
+    auto n = sql::scalarInt(c.db,
+                            "SELECT COUNT(*) FROM sys_user WHERE role = ? AND status = '启用'",
+                            {std::string(kRoleAdmin)});
+    if (!n) return std::unexpected(n.error());
+    if (*n < 2) return fail("系统至少需要保留一个启用状态的管理员账号");
+  }
+  sql::Stmt up(c.db, "UPDATE sys_user SET status = ? WHERE id = ?");
+  if (auto r = up.bind({status, id}).run(); !r) return r;
+  if (c.db.changes() == 0) return fail("账号不存在");
+  return {};
+}
+
+Status Store::ResetPassword(int64_t id, const std::string& password) {
+  if (!validPasswordLength(password)) return fail("密码长度需为 6 至 20 位");
+  auto hash = HashPassword(password);
+  if (!hash) return wrap("密码加密失败", hash.error());
+  auto c = lease();
+  sql::Stmt st(c.db,
+               "UPDATE sys_user SET password_hash = ?, fail_count = 0, lock_until = '' "
+               "WHERE id = ?");
+  if (auto r = st.bind({*hash, id}).run(); !r) return r;
+  if (c.db.changes() == 0) return fail("账号不存在");
+  return {};
+}
+
+Result<std::vector<UserOption>> Store::EngineerOptions() {
+  auto c = lease();
+  sql::Stmt st(c.db,
+               "SELECT id, name, role FROM sys_user WHERE role IN (?, ?) AND status = '启用' "
+               "ORDER BY id");
+  st.bind({std::string(kRoleEngineer), std::string(kRoleAdmin)});
+  std::vector<UserOption> out;
+  for (;;) {
+    auto row = st.step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return out;
+    out.push_back({st.i64(0), st.text(1), st.text(2)});
+  }
+}
+
+}  // namespace core

@@ -1,0 +1,67 @@
+// Test support: a fresh data folder per test, a fixed clock in a fixed time zone,
+// and helpers to call the App the way the page does.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "app/app.h"
+#include "core/clock.h"
+#include "core/store.h"
+
+namespace testing_support {
+
+// 2026-11-06 08:30:15 in the fixture's time zone (UTC+8).
+std::time_t At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0);
+
+// A temporary folder, removed at the end of the test.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Sets HOLLENBY_DATA_DIR to a fresh folder and fixes TZ; opens stores on demand.
+class StoreTest : public ::testing::Test {
+ protected:
+  StoreTest();
+  ~StoreTest() override;
+  std::unique_ptr<core::Store> open();  // fails the test when Open fails
+  core::Store& store();                 // opened once, lazily
+
+  TempDir dir_;
+  std::shared_ptr<core::FixedClock> clock_;
+  std::unique_ptr<core::Store> store_;
+};
+
+// An App started on a fresh data folder, with helpers to call operations.
+class AppTest : public StoreTest {
+ protected:
+  AppTest();
+  void start();  // startup(), once
+  // Calls op with a JSON array text; returns the reply.
+  app::Reply call(const std::string& op, const std::string& args = "[]");
+  // Calls and expects success; returns the parsed result.
+  nlohmann::json ok(const std::string& op, const nlohmann::json& args = nlohmann::json::array());
+  // Calls and expects failure; returns the error text.
+  std::string err(const std::string& op, const nlohmann::json& args = nlohmann::json::array());
+  // Creates the first administrator "admin" / "admin123" (signed in afterwards).
+  void createAdmin();
+  // Creates an account (as the admin) and signs in as it.
+  void signInAs(const std::string& username, const std::string& role,
+                const std::string& perms = "");
+  // Reads rows of op_log as "action|target|remark|username|role|result", oldest first.
+  std::vector<std::string> logRows();
+
+  std::unique_ptr<app::App> app_;
+};
+
+}  // namespace testing_support
