@@ -1,0 +1,26 @@
+// The three rules of the house register that every module shares: the room text, the
+// principal owner and the natural house order; and the mobile phone rule.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace core {
+
+// 3栋1801, 3栋2单元1801: building + "栋" + (unit + "单元" when unit is not empty) + room.
+std::string formatRoom(std::string_view building, std::string_view unit, std::string_view room);
+
+// The room text built inside SQL for the house table alias `h`.
+std::string roomTextSql(std::string_view h);
+
+// The principal owner's `column` (name, phone, ...) of house alias `h` as a scalar
+// subquery: relation "主业主" first, then the lowest owner id; '' when the house has none.
+std::string principalOwnerSql(std::string_view h, std::string_view column);
+
+// ORDER BY keys for house alias `h`: integer building, unit, room, then id when withId.
+std::string naturalOrderSql(std::string_view h, bool withId);
+
+// An optional mobile number, already trimmed: empty, or 11 digits "1[3-9]" + 9 digits.
+bool validMobile(std::string_view phone);
+
+}  // namespace core
