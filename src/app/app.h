@@ -15,6 +15,7 @@
 #include "core/clock.h"
 #include "core/records.h"
 #include "core/store.h"
+#include "excel/writer.h"
 
 namespace app {
 
@@ -53,6 +54,14 @@ class App {
   // One "成功" log row as the signed-in user (or "未登录"); nothing when the store is missing.
   void log(const std::string& action, const std::string& target, const std::string& remark);
   const core::Clock& clock() const { return *clock_; }
+
+  // The save flow of every export: asks for a path ("导出 Excel", suggested Sanitize(defaultName)),
+  // appends ".xlsx" when missing and writes the workbook, streaming rows from nextRow.
+  // Result: the saved path, or "" when the user cancelled (nothing is written then).
+  core::Result<std::string> saveExcel(const std::string& defaultName,
+                                      const std::string& sheetName,
+                                      const std::vector<std::string>& headers,
+                                      const excel::RowSource& nextRow);
 
   // UploadAttachment for serve mode: the file the browser sent, with the same checks as the
   // desktop's dialog flow; result is the Attachment JSON (attachments.cpp).

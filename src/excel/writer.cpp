@@ -1,0 +1,207 @@
+#include "excel/writer.h"
+
+#include <xlsxwriter.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <random>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+namespace fs = std::filesystem;
+
+namespace excel {
+
+namespace {
+
+constexpr lxw_row_t kMaxRows = 1048576;
+constexpr size_t kMaxCellChars = 32767;
+
+// Owns a workbook until it is closed; an unclosed one is freed without writing anything.
+class Workbook {
+ public:
+  Workbook(const std::string& path, const std::string& tmpdir) : tmpdir_(tmpdir) {
+    lxw_workbook_options opts{};
+    opts.constant_memory = LXW_TRUE;
+    opts.tmpdir = tmpdir_.data();
+    wb_ = workbook_new_opt(path.c_str(), &opts);
+  }
+  ~Workbook() {
+    if (wb_) lxw_workbook_free(wb_);
+  }
+  Workbook(const Workbook&) = delete;
+  Workbook& operator=(const Workbook&) = delete;
+
+  lxw_workbook* get() const { return wb_; }
+  // workbook_close frees the workbook whatever its result.
+  lxw_error close() {
+    lxw_workbook* wb = wb_;
+    wb_ = nullptr;
+    return workbook_close(wb);
+  }
+
+ private:
+  std::string tmpdir_;
+  lxw_workbook* wb_ = nullptr;
+};
+
+std::string sheetNameProblem(lxw_error e) {
+  switch (e) {
+    case LXW_ERROR_SHEETNAME_LENGTH_EXCEEDED: return "工作表名称不能超过 31 个字符";
+    case LXW_ERROR_INVALID_SHEETNAME_CHARACTER:
+      return "工作表名称不能包含 [ ] : * ? / \\ 这些字符";
+    case LXW_ERROR_SHEETNAME_START_END_APOSTROPHE: return "工作表名称不能以单引号开头或结尾";
+    default: return lxw_strerror(e);
+  }
+}
+
+std::string fileProblem(int err) {
+  switch (err) {
+    case ENOENT: return "文件夹不存在";
+    case EACCES:
+    case EPERM: return "没有写入权限";
+    case ENOSPC: return "磁盘空间不足";
+    case EROFS: return "磁盘为只读";
+    case EISDIR: return "目标是一个文件夹";
+    case EBUSY:
+    case ETXTBSY: return "文件正被其他程序使用";
+    default: return std::strerror(err);
+  }
+}
+
+size_t countCodePoints(std::string_view s) {
+  size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+// Cuts text to the longest a cell can hold, at a code point boundary, rather than losing it.
+std::string cellText(const std::string& s) {
+  if (s.size() <= kMaxCellChars || countCodePoints(s) <= kMaxCellChars) return s;
+  size_t n = 0, i = 0;
+  for (; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && n++ == kMaxCellChars) break;
+  }
+  return s.substr(0, i);
+}
+
+void writeCell(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const Cell& cell) {
+  // Failures of single cells are ignored, as for the header cells.
+  if (const auto* s = std::get_if<std::string>(&cell)) {
+    (void)worksheet_write_string(ws, row, col, cellText(*s).c_str(), nullptr);
+  } else if (const auto* d = std::get_if<double>(&cell)) {
+    (void)worksheet_write_number(ws, row, col, *d, nullptr);
+  } else if (const auto* i = std::get_if<int64_t>(&cell)) {
+    (void)worksheet_write_number(ws, row, col, static_cast<double>(*i), nullptr);
+  }
+}
+
+lxw_format* headerFormat(lxw_workbook* wb) {
+  lxw_format* f = workbook_add_format(wb);
+  if (!f) return nullptr;
+  format_set_bold(f);
+  format_set_font_size(f, 11);
+  format_set_font_color(f, 0x1B2330);
+  format_set_pattern(f, LXW_PATTERN_SOLID);
+  format_set_bg_color(f, 0xE9EDFB);
+  format_set_align(f, LXW_ALIGN_CENTER);
+  format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+  format_set_border(f, LXW_BORDER_THIN);
+  format_set_border_color(f, 0xD6DCEA);
+  return f;
+}
+
+// The library adds cell padding to a width (w -> (w*7+5)/7); undo it so the file stores
+// the width of the rule itself. The nudge keeps the library's truncation from losing 1/256.
+double libraryWidth(double width) { return (width * 7 - 5) / 7 + 1e-9; }
+
+std::string tempPathBeside(const fs::path& target) {
+  std::random_device rd;
+  auto tag = fmt::format("{:x}{:x}-{}", rd(), rd(), getpid());
+  return (target.parent_path() / ("." + target.filename().string() + "." + tag + ".tmp")).string();
+}
+
+}  // namespace
+
+double ColumnWidth(std::string_view header) {
+  double w = 2.0 * static_cast<double>(countCodePoints(header)) + 6;
+  if (w < 10) w = 10;
+  if (w > 40) w = 40;
+  return w + 4;
+}
+
+std::string Sanitize(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    if (std::strchr("\\/:*?\"<>|", c) && c != '\0') c = '-';
+  }
+  return out;
+}
+
+core::Status Write(const std::string& path, const std::string& sheetName,
+                   const std::vector<std::string>& headers, const RowSource& nextRow) {
+  const fs::path target(path);
+  const std::string tmp = tempPathBeside(target);
+  std::error_code ec;
+  std::string scratch = fs::temp_directory_path(ec).string();
+  if (ec || scratch.empty()) scratch = "/tmp";
+  Workbook wb(tmp, scratch);
+  if (!wb.get()) return core::fail("保存 Excel 失败：无法创建工作簿");
+
+  const std::string name = sheetName.empty() ? "Sheet1" : sheetName;
+  if (lxw_error e = workbook_validate_sheet_name(wb.get(), name.c_str()); e != LXW_NO_ERROR)
+    return core::fail("创建工作表失败：" + sheetNameProblem(e));
+  lxw_worksheet* ws = workbook_add_worksheet(wb.get(), name.c_str());
+  if (!ws) return core::fail("创建工作表失败：" + name);
+
+  lxw_format* style = headerFormat(wb.get());
+  if (!style) return core::fail("创建表头样式失败");
+
+  const auto cols = static_cast<lxw_col_t>(headers.size());
+  // Widths come from the headers alone, so they can be set before any row is streamed.
+  for (lxw_col_t c = 0; c < cols; ++c)
+    (void)worksheet_set_column(ws, c, c, libraryWidth(ColumnWidth(headers[c])), nullptr);
+  if (lxw_error e = worksheet_set_row(ws, 0, 24, nullptr); e != LXW_NO_ERROR)
+    return core::fail(std::string("设置表头行高失败：") + lxw_strerror(e));
+  for (lxw_col_t c = 0; c < cols; ++c)
+    (void)worksheet_write_string(ws, 0, c, headers[c].c_str(), style);
+
+  lxw_row_t rows = 0;
+  std::vector<Cell> row;
+  while (true) {
+    row.clear();
+    if (!nextRow || !nextRow(row)) break;
+    if (rows + 1 >= kMaxRows)
+      return core::fail(fmt::format("保存 Excel 失败：数据超过工作表的 {} 行上限", kMaxRows - 1));
+    ++rows;
+    for (size_t j = 0; j < row.size(); ++j) writeCell(ws, rows, static_cast<lxw_col_t>(j), row[j]);
+  }
+
+  if (cols > 0) {
+    (void)worksheet_freeze_panes(ws, 1, 0);
+    (void)worksheet_autofilter(ws, 0, 0, rows, cols - 1);
+  }
+
+  // Reserve the temporary name, so a missing folder or a missing right is reported plainly.
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return core::fail("保存 Excel 失败：" + fileProblem(errno));
+  ::close(fd);
+  if (lxw_error e = wb.close(); e != LXW_NO_ERROR) {
+    int err = errno;
+    fs::remove(tmp, ec);
+    if (e == LXW_ERROR_CREATING_XLSX_FILE || e == LXW_ERROR_CREATING_TMPFILE)
+      return core::fail("保存 Excel 失败：" + fileProblem(err));
+    return core::fail(std::string("保存 Excel 失败：") + lxw_strerror(e));
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    int err = errno;
+    fs::remove(tmp, ec);
+    return core::fail("保存 Excel 失败：" + fileProblem(err));
+  }
+  return {};
+}
+
+}  // namespace excel
