@@ -1,0 +1,206 @@
+// Every operation of the table against no session and each of the four roles.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "app/operation.h"
+#include "support/fixture.h"
+
+using namespace testing_support;
+
+namespace {
+
+// The guard of every bound operation, as the catalogue gives it.
+const std::map<std::string, std::string> kCatalogue = {
+    {"AddUrge", "write fees"},
+    {"Bootstrap", "none"},
+    {"ChangePassword", "login"},
+    {"CreateFirstAdmin", "none"},
+    {"CreateUser", "admin"},
+    {"DeleteAttachment", "login"},
+    {"DeleteDict", "admin"},
+    {"DeleteFeeItem", "admin"},
+    {"DeleteHouse", "write houses"},
+    {"DeleteLedger", "write ledger"},
+    {"DeleteNotice", "write notice"},
+    {"DeleteOwner", "write houses"},
+    {"DeleteParking", "write parking"},
+    {"DeleteVehicle", "write parking"},
+    {"DeleteVisitor", "write visitor"},
+    {"DeleteWorkOrder", "write workorder"},
+    {"DispatchWorkOrder", "write workorder"},
+    {"EngineerOptions", "login"},
+    {"ExpiringVehicles", "read parking"},
+    {"ExportArrears", "read fees"},
+    {"ExportDicts", "admin"},
+    {"ExportFeeItems", "admin"},
+    {"ExportFeeReport", "read report"},
+    {"ExportFees", "read fees"},
+    {"ExportHouses", "read houses"},
+    {"ExportLedger", "read ledger"},
+    {"ExportLedgerReport", "read report"},
+    {"ExportLogs", "admin"},
+    {"ExportNotices", "read notice"},
+    {"ExportOwners", "read houses"},
+    {"ExportParkings", "read parking"},
+    {"ExportUsers", "admin"},
+    {"ExportVehicles", "read parking"},
+    {"ExportVisitors", "read visitor"},
+    {"ExportWorkOrderReport", "read report"},
+    {"ExportWorkOrders", "read workorder"},
+    {"FinishWorkOrder", "write workorder"},
+    {"GenerateReceivables", "write fees"},
+    {"GetAttachmentDataURL", "login"},
+    {"GetDashboard", "read dashboard"},
+    {"GetFeeReport", "read report"},
+    {"GetLedgerReport", "read report"},
+    {"GetReceipt", "read fees"},
+    {"GetSession", "none"},
+    {"GetSettings", "login"},
+    {"GetWorkOrder", "read workorder"},
+    {"GetWorkOrderReport", "read report"},
+    {"HouseBuildings", "read houses"},
+    {"ListArrears", "read fees"},
+    {"ListDict", "login"},
+    {"ListFeeItems", "login"},
+    {"ListFeeRecords", "read fees"},
+    {"ListHouses", "read houses"},
+    {"ListLedger", "read ledger"},
+    {"ListLogs", "admin"},
+    {"ListNotices", "read notice"},
+    {"ListOwners", "read houses"},
+    {"ListParkings", "read parking"},
+    {"ListUrges", "read fees"},
+    {"ListUsers", "admin"},
+    {"ListVehicles", "read parking"},
+    {"ListVisitors", "read visitor"},
+    {"ListWorkOrders", "read workorder"},
+    {"LogFilterOptions", "admin"},
+    {"Login", "none"},
+    {"Logout", "none"},
+    {"ParkingOptions", "login"},
+    {"RejectWorkOrder", "write workorder"},
+    {"RenewVehicle", "write parking"},
+    {"ResetPassword", "admin"},
+    {"RolePages", "admin"},
+    {"RoomOptions", "login"},
+    {"SaveDict", "admin"},
+    {"SaveFeeItem", "admin"},
+    {"SaveFeeRecord", "write fees"},
+    {"SaveHouse", "write houses"},
+    {"SaveLedger", "write ledger"},
+    {"SaveNotice", "write notice"},
+    {"SaveOwner", "write houses"},
+    {"SaveParking", "write parking"},
+    {"SaveSettings", "admin"},
+    {"SaveVehicle", "write parking"},
+    {"SaveVisitor", "write visitor"},
+    {"SaveWorkOrder", "write workorder"},
+    {"SetUserStatus", "admin"},
+    {"SetVisitorLeave", "write visitor"},
+    {"StartWorkOrder", "write workorder"},
+    {"SuggestedReceivable", "login"},
+    {"UpdateUser", "admin"},
+    {"UploadAttachment", "login"},
+};
+
+std::string describe(const app::Guard& g) {
+  switch (g.kind) {
+    case app::GuardKind::None: return "none";
+    case app::GuardKind::Login: return "login";
+    case app::GuardKind::Admin: return "admin";
+    case app::GuardKind::Read: return "read " + g.page;
+    case app::GuardKind::Write: return "write " + g.page;
+  }
+  return "?";
+}
+
+const char* kNoSession = "登录状态已失效，请重新登录";
+const char* kNoPage = "当前账号没有该功能的访问权限";
+const char* kReadOnly = "当前账号仅有查询权限，不能修改数据";
+const char* kAdminOnly = "该操作仅管理员可执行";
+
+// Pages by role, as the role tables give them ("*" = every page).
+struct Role {
+  const char* name;
+  const char* perms;
+  std::vector<std::string> pages, writes;
+};
+const std::vector<Role> kRoles = {
+    {"管理员", "", {"*"},
+     {"houses", "fees", "parking", "workorder", "visitor", "ledger", "notice", "users", "settings"}},
+    {"收费员", "", {"dashboard", "houses", "fees", "parking", "workorder", "visitor", "notice", "report"},
+     {"houses", "fees", "parking", "workorder", "visitor"}},
+    {"工程维修", "", {"dashboard", "houses", "workorder", "visitor", "notice", "report"}, {"workorder"}},
+    {"普通员工", "houses, fees", {"houses", "fees"}, {}},
+};
+
+bool has(const std::vector<std::string>& v, const std::string& x) {
+  return std::find(v.begin(), v.end(), x) != v.end() || (!v.empty() && v[0] == "*");
+}
+
+// The guard message expected for `guard` and `role` (nullptr = no session), "" = passes.
+std::string expected(const std::string& guard, const Role* role) {
+  if (guard == "none") return "";
+  if (!role) return kNoSession;
+  if (guard == "login") return "";
+  if (guard == "admin") return std::string(role->name) == "管理员" ? "" : kAdminOnly;
+  bool write = guard.starts_with("write ");
+  std::string page = guard.substr(guard.find(' ') + 1);
+  if (!has(role->pages, page)) return kNoPage;
+  if (write && !has(role->writes, page)) return kReadOnly;
+  return "";
+}
+
+bool isGuardMessage(const std::string& e) {
+  return e == kNoSession || e == kNoPage || e == kReadOnly || e == kAdminOnly;
+}
+
+}  // namespace
+
+TEST(OperationTable, EveryOperationIsInTheCatalogueWithItsGuard) {
+  for (const auto& op : app::Operations()) {
+    auto it = kCatalogue.find(op.name);
+    ASSERT_NE(it, kCatalogue.end()) << op.name << " is not a bound operation";
+    EXPECT_EQ(describe(op.guard), it->second) << op.name;
+  }
+}
+
+class GuardMatrix : public AppTest {};
+
+TEST_F(GuardMatrix, EveryOperationAgainstEveryRole) {
+  start();
+  createAdmin();
+  std::vector<core::SessionUser> users;
+  for (const auto& r : kRoles) {
+    auto u = (*app_->db())->CreateUser({0, "u" + std::to_string(users.size() + 10), "某人", r.name,
+                                        "secret123", r.perms});
+    ASSERT_TRUE(u);
+    users.push_back(*u);
+  }
+  for (const auto& op : app::Operations()) {
+    const std::string& guard = kCatalogue.at(op.name);
+    for (size_t i = 0; i <= kRoles.size(); ++i) {
+      const Role* role = i == 0 ? nullptr : &kRoles[i - 1];
+      app_->setSession(role ? std::optional(users[i - 1]) : std::nullopt);
+      auto reply = call(op.name, "[]");
+      std::string want = expected(guard, role);
+      std::string who = role ? role->name : "no session";
+      if (!want.empty()) {
+        EXPECT_FALSE(reply.ok) << op.name << " as " << who;
+        EXPECT_EQ(reply.error, want) << op.name << " as " << who;
+      } else {
+        EXPECT_FALSE(isGuardMessage(reply.error)) << op.name << " as " << who << ": " << reply.error;
+      }
+    }
+  }
+}
+
+TEST_F(GuardMatrix, SessionCheckComesBeforeTheStoreCheck) {
+  setenv("HOLLENBY_DATA_DIR", "/proc/hollenby-cannot-exist", 1);
+  start();
+  for (const auto& op : app::Operations()) {
+    if (kCatalogue.at(op.name) == "none") continue;
+    EXPECT_EQ(call(op.name).error, kNoSession) << op.name;
+  }
+}

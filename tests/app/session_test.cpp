@@ -1,0 +1,171 @@
+// Start-up states, sign-in operations and the log rows of the foundation's operations.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "support/fixture.h"
+
+using namespace testing_support;
+using nlohmann::json;
+
+class SessionOps : public AppTest {};
+
+TEST_F(SessionOps, BeforeStartupTheStoreIsNotReady) {
+  for (const char* op : {"Bootstrap", "Login", "CreateFirstAdmin"})
+    EXPECT_EQ(err(op), "本地数据库尚未就绪，请稍后重试") << op;
+  EXPECT_EQ(ok("GetSession"), json(nullptr));
+  EXPECT_EQ(ok("Logout"), json(nullptr));
+  app_->shutdown();  // nothing to close
+}
+
+TEST_F(SessionOps, UnusableDataFolderFailsEveryStoreOperation) {
+  std::ofstream(dir_.path() / "file") << "x";
+  setenv("HOLLENBY_DATA_DIR", (dir_.path() / "file" / "d").c_str(), 1);
+  start();
+  for (const char* op : {"Bootstrap", "Login", "CreateFirstAdmin"}) {
+    std::string e = err(op, {"admin", "x", "admin123"});
+    EXPECT_TRUE(e.starts_with("本地数据库初始化失败：无法创建数据目录：")) << op << ": " << e;
+  }
+  app_->shutdown();
+}
+
+TEST_F(SessionOps, FirstAdministratorThenSignInAndOut) {
+  start();
+  auto boot = ok("Bootstrap");
+  EXPECT_EQ(boot, (json{{"hasUsers", false}, {"version", "V1.0.0"},
+                        {"dataDir", (dir_.path() / "data").string()}}));
+  auto admin = ok("CreateFirstAdmin", {" admin ", " 张经理 ", "admin123"});
+  EXPECT_EQ(admin["username"], "admin");
+  EXPECT_EQ(admin["name"], "张经理");
+  EXPECT_EQ(admin["role"], "管理员");
+  EXPECT_EQ(ok("GetSession"), admin);
+  EXPECT_EQ(ok("Bootstrap")["hasUsers"], true);
+  EXPECT_EQ(err("CreateFirstAdmin", {"other", "x", "admin123"}), "系统已存在账号，请直接登录");
+
+  ok("Logout");
+  EXPECT_EQ(ok("GetSession"), json(nullptr));
+  ok("Logout");  // nobody signed in: no row
+  EXPECT_EQ(err("Login", {"admin", "nope1234"}), "账号或密码不正确");
+  EXPECT_EQ(ok("GetSession"), json(nullptr));
+  EXPECT_EQ(ok("Login", {"ADMIN", "admin123"})["username"], "ADMIN");
+  ok("ChangePassword", {"admin123", "admin456"});
+  EXPECT_EQ(err("ChangePassword", {"admin123", "admin789"}), "原密码不正确");
+
+  EXPECT_EQ(logRows(), (std::vector<std::string>{
+                           "创建管理员|admin|首次运行创建管理员账号|admin|管理员|成功",
+                           "退出登录|admin||admin|管理员|成功",
+                           "登录失败|账号密码校验|账号或密码不正确|admin|管理员|失败",
+                           "登录|系统登录||ADMIN|管理员|成功",
+                           "修改密码|ADMIN||ADMIN|管理员|成功",
+                       }));
+}
+
+TEST_F(SessionOps, UserAdministrationRowsAndSelfProtection) {
+  start();
+  createAdmin();
+  int64_t self = ok("GetSession")["id"];
+  ok("CreateUser", {{{"username", "clerk"}, {"name", "小王"}, {"role", "收费员"},
+                     {"password", "secret123"}, {"id", 77}}});
+  auto users = ok("ListUsers", {{{"size", 1}}});
+  ASSERT_EQ(users["total"], 2);
+  ASSERT_EQ(users["list"].size(), 2u);
+  EXPECT_FALSE(users["list"][1].contains("passwordHash"));
+  EXPECT_EQ(users["list"][1]["lastLogin"], "");
+  int64_t clerk = users["list"][1]["id"];
+
+  EXPECT_EQ(err("UpdateUser", {{{"id", self}, {"name", "x"}, {"role", "收费员"}}}),
+            "不能修改当前登录管理员的角色");
+  ok("UpdateUser", {{{"id", self}, {"username", "admin"}, {"name", "新名字"}, {"role", "管理员"}}});
+  EXPECT_EQ(ok("GetSession")["name"], "系统管理员");  // the session is a snapshot
+  EXPECT_EQ(err("SetUserStatus", {self, "停用"}), "不能停用当前登录账号");
+  ok("SetUserStatus", {clerk, "停用"});
+  ok("ResetPassword", {clerk, "fresh123"});
+  EXPECT_EQ(err("ResetPassword", {999, "fresh123"}), "账号不存在");
+  EXPECT_EQ(err("CreateUser", {{{"username", "CLERK"}, {"name", "重名"}, {"role", "收费员"},
+                                {"password", "secret123"}}}),
+            "登录账号已存在，请更换");
+  auto rows = logRows();
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[1], "新增账号|clerk|角色：收费员|admin|管理员|成功");
+  EXPECT_EQ(rows[2], "修改账号|admin|角色：管理员|admin|管理员|成功");
+  EXPECT_EQ(rows[3], "停用账号|clerk||admin|管理员|成功");
+  EXPECT_EQ(rows[4], "重置密码|clerk||admin|管理员|成功");
+
+  auto options = ok("EngineerOptions");
+  EXPECT_EQ(options, (json::array({{{"id", self}, {"name", "新名字"}, {"role", "管理员"}}})));
+  EXPECT_EQ(ok("RolePages").size(), 9u);
+  EXPECT_EQ(ok("RolePages")["fees"], "物业费收缴");
+}
+
+TEST_F(SessionOps, SettingsAndDictionaryRows) {
+  start();
+  createAdmin();
+  auto s = ok("GetSettings");
+  EXPECT_EQ(s, (json{{"communityName", "我的小区"}, {"companyName", ""}, {"urgeDays", 7},
+                     {"defaultCycle", "月"}, {"receiptTitle", ""}, {"receiptPrefix", "SF"}}));
+  s["urgeDays"] = 120;
+  ok("SaveSettings", json::array({s}));
+  EXPECT_EQ(ok("GetSettings")["urgeDays"], 7);
+  ok("SaveDict", {{{"dtype", "报修类型"}, {"value", " 漏水 "}, {"sort", 9}, {"enabled", true}}});
+  EXPECT_EQ(err("SaveDict", {{{"dtype", "报修类型"}, {"value", "漏水"}}}), "同一类型下已存在该值");
+  auto list = ok("ListDict", {"报修类型"});
+  ASSERT_EQ(list.size(), 7u);
+  ok("DeleteDict", json::array({list[6]["id"]}));
+  auto rows = logRows();
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[1], "修改系统设置|基础参数||admin|管理员|成功");
+  EXPECT_EQ(rows[2], "保存字典|报修类型/ 漏水 ||admin|管理员|成功");  // the argument, untrimmed
+  EXPECT_EQ(rows[3], "删除字典|字典 ID " + std::to_string(list[6]["id"].get<int64_t>()) +
+                         "||admin|管理员|成功");
+
+  auto logs = ok("ListLogs", {{{"keyword", "字典"}}});
+  EXPECT_EQ(logs["total"], 2);
+  auto options = ok("LogFilterOptions");
+  EXPECT_EQ(options["users"], json::array({"admin"}));
+  EXPECT_EQ(options["actions"].size(), 4u);
+}
+
+class Bridge : public AppTest {};
+
+TEST_F(Bridge, DecodingIsStrictAboutTypesAndLenientAboutPresence) {
+  start();
+  createAdmin();
+  struct Case {
+    const char* op;
+    const char* args;
+    const char* want;  // error text; "" = succeeds
+  } cases[] = {
+      {"NoSuchOp", "[]", "未知的操作：NoSuchOp"},
+      {"ListDict", "{}", "操作 ListDict 的参数格式不正确：应为数组"},
+      {"ListDict", "[1,", "操作 ListDict 的参数不是有效的 JSON"},
+      {"ListDict", "[12]", "操作 ListDict 的参数 dtype 类型不正确，应为文本"},
+      {"DeleteDict", "[\"5\"]", "操作 DeleteDict 的参数 id 类型不正确，应为整数"},
+      {"DeleteDict", "[1.5]", "操作 DeleteDict 的参数 id 类型不正确，应为整数"},
+      {"ListUsers", "[{\"page\": \"1\"}]", "操作 ListUsers 的参数 query.page 类型不正确，应为整数"},
+      {"ListUsers", "[[]]", "操作 ListUsers 的参数 query 类型不正确，应为对象"},
+      {"SaveDict", "[{\"dtype\":\"x\",\"value\":\"y\",\"enabled\":1}]",
+       "操作 SaveDict 的参数 dict.enabled 类型不正确，应为布尔值"},
+      {"ListUsers", "[{\"page\":1,\"size\":20,\"bogus\":[1]}]", ""},
+      {"ListUsers", "[null]", ""},
+      {"ListUsers", "", ""},
+      {"ListDict", "[\"报修类型\", \"extra\"]", ""},
+      {"DeleteDict", "[3.0]", ""},
+  };
+  for (const auto& c : cases) {
+    auto r = call(c.op, c.args);
+    EXPECT_EQ(r.ok, std::string(c.want).empty()) << c.op << " " << c.args << ": " << r.error;
+    EXPECT_EQ(r.error, c.want) << c.op << " " << c.args;
+  }
+}
+
+TEST_F(Bridge, ResultsCarryEveryFieldAndEmptyListsAreArrays) {
+  start();
+  createAdmin();
+  EXPECT_EQ(ok("ListDict", {"没有这个类型"}), json::array());
+  auto users = ok("ListUsers", {{{"keyword", "nobody"}}});
+  EXPECT_EQ(users, (json{{"list", json::array()}, {"total", 0}}));
+  auto one = ok("ListUsers")["list"][0];
+  for (const char* key : {"id", "username", "name", "role", "status", "perms", "lastLogin", "createdAt"})
+    EXPECT_TRUE(one.contains(key)) << key;
+  EXPECT_EQ(ok("SaveSettings", json::array({json::object()})), json(nullptr));  // only an error: no value
+}

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include "support/fixture.h"
+
+using namespace testing_support;
+
+class LogTest : public StoreTest {
+ protected:
+  void at(int y, int mo, int d, int h, int mi, int s, const std::string& user,
+          const std::string& action, const std::string& target, const std::string& remark = "") {
+    clock_->set(At(y, mo, d, h, mi, s));
+    store().AddLog(user, "管理员", action, target, "成功", remark);
+  }
+  std::vector<std::string> targets(core::Query q) {
+    std::vector<std::string> out;
+    auto rows = store().ListLogs(q).value();
+    for (const auto& l : rows.list) out.push_back(l.target);
+    return out;
+  }
+};
+
+TEST_F(LogTest, FiltersAndNewestFirst) {
+  at(2026, 1, 31, 23, 59, 59, "admin", "导出日志", "操作日志");
+  at(2026, 2, 1, 0, 0, 0, "clerk", "收费登记", "金额 12.00 元", "导出备注");
+  at(2026, 2, 2, 9, 0, 0, "admin", "登录", "系统登录");
+
+  core::Query q;
+  EXPECT_EQ(targets(q), (std::vector<std::string>{"系统登录", "金额 12.00 元", "操作日志"}));
+  q.from = "2026-01-01";
+  q.to = "2026-01-31";
+  EXPECT_EQ(targets(q), std::vector<std::string>{"操作日志"});
+
+  core::Query kw;
+  kw.keyword = " 导出 ";  // action and remark are searched
+  EXPECT_EQ(targets(kw).size(), 2u);
+  kw.keyword = "成功";  // result is not
+  EXPECT_TRUE(targets(kw).empty());
+
+  core::Query exact;
+  exact.username = "admin";
+  exact.action = "登录";
+  EXPECT_EQ(targets(exact), std::vector<std::string>{"系统登录"});
+
+  core::Query paged;
+  paged.page = 2;
+  paged.size = 2;
+  auto page = store().ListLogs(paged).value();
+  EXPECT_EQ(page.total, 3);
+  ASSERT_EQ(page.list.size(), 1u);
+  EXPECT_EQ(page.list[0].logTime, "2026-01-31 23:59:59");
+}
+
+TEST_F(LogTest, FilterOptionsAreDistinctAndSorted) {
+  EXPECT_TRUE(store().GetLogFilterOptions()->actions.empty());
+  at(2026, 2, 1, 0, 0, 0, "zed", "登录", "a");
+  at(2026, 2, 1, 0, 0, 1, "Amy", "登录", "b");
+  at(2026, 2, 1, 0, 0, 2, "amy", "修改密码", "c");
+  auto o = store().GetLogFilterOptions().value();
+  EXPECT_EQ(o.users, (std::vector<std::string>{"Amy", "amy", "zed"}));
+  EXPECT_EQ(o.actions.size(), 2u);
+}

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <fstream>
+
+#include "core/sqlite.h"
+#include "core/store.h"
+#include "core/text.h"
+#include "support/fixture.h"
+
+namespace fs = std::filesystem;
+using namespace testing_support;
+
+namespace {
+
+int64_t count(core::Store& s, const std::string& sql) {
+  core::sql::Db db;
+  EXPECT_TRUE(db.open(s.DBPath));
+  auto n = core::sql::scalarInt(db, sql);
+  EXPECT_TRUE(n.has_value()) << sql;
+  return n.value_or(-1);
+}
+
+std::vector<std::string> backups(const core::Store& s) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(s.BackupDir)) out.push_back(e.path().filename());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+void touch(const fs::path& p) { std::ofstream(p) << "x"; }
+
+}  // namespace
+
+class OpenTest : public StoreTest {};
+
+TEST_F(OpenTest, EmptyFolderTwiceCreatesSchemaAndSeedOnceAndOneBackupPerStart) {
+  auto first = open();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->DataDir, (dir_.path() / "data").string());
+  EXPECT_TRUE(fs::is_directory(first->AttachmentDir));
+  EXPECT_EQ(backups(*first), std::vector<std::string>{"hollenby-20261106-083015.db"});
+  first.reset();
+
+  clock_->advance(1);
+  auto second = open();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(count(*second, "SELECT COUNT(*) FROM schema_version"), 1);
+  EXPECT_EQ(count(*second, "SELECT COUNT(*) FROM fee_item"), 6);
+  EXPECT_EQ(count(*second, "SELECT COUNT(*) FROM dict"), 24);
+  EXPECT_EQ(count(*second, "SELECT COUNT(*) FROM config"), 6);
+  EXPECT_EQ(backups(*second).size(), 2u);
+  EXPECT_EQ(count(*second, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
+                           "name NOT LIKE 'sqlite_%'"),
+            16);
+  core::sql::Db db;
+  ASSERT_TRUE(db.open(second->DBPath));
+  core::sql::Stmt st(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                         "name NOT LIKE 'sqlite_%' ORDER BY name");
+  std::vector<std::string> indexes;
+  ASSERT_TRUE(core::sql::forEach(st, [&](auto& s) { indexes.push_back(s.text(0)); }));
+  EXPECT_EQ(core::join(indexes, " "),
+            "idx_fee_house idx_fee_paydate idx_fee_period idx_ledger_date idx_log_time "
+            "idx_owner_house idx_owner_phone idx_urge_fee idx_visitor_time idx_wo_created "
+            "idx_wo_status uk_dict uk_fee uk_house");
+}
+
+TEST_F(OpenTest, ConnectionSettings) {
+  auto& s = store();
+  core::sql::Db probe;  // a second reader sees the file in WAL mode
+  ASSERT_TRUE(probe.open(s.DBPath));
+  core::sql::Stmt st(probe, "PRAGMA journal_mode");
+  ASSERT_TRUE(st.step().value_or(false));
+  EXPECT_EQ(st.text(0), "wal");
+}
+
+TEST_F(OpenTest, ForeignKeysRestrictFeesAndCascadeOwners) {
+  auto& s = store();
+  core::sql::Db db;
+  ASSERT_TRUE(db.open(s.DBPath));
+  ASSERT_TRUE(db.exec("PRAGMA foreign_keys=ON;"
+                      "INSERT INTO house(id, building_no, unit_no, room_no, created_at) "
+                      "VALUES (1, '1', '', '101', 'x'), (2, '1', '', '102', 'x');"
+                      "INSERT INTO owner(house_id, name, created_at) VALUES (1, 'a', 'x');"
+                      "INSERT INTO fee_record(house_id, item_id, period, created_at, updated_at) "
+                      "VALUES (2, 1, '2026-11', 'x', 'x');"));
+  EXPECT_FALSE(db.exec("DELETE FROM house WHERE id = 2"));
+  EXPECT_TRUE(db.exec("DELETE FROM house WHERE id = 1"));
+  EXPECT_EQ(core::sql::scalarInt(db, "SELECT COUNT(*) FROM owner").value(), 0);
+}
+
+TEST_F(OpenTest, KeepsThirtyBackupsCountingForeignDbFilesButNotOthers) {
+  fs::path backup = dir_.path() / "data" / "backup";
+  fs::create_directories(backup);
+  for (int i = 1; i <= 29; ++i)
+    touch(backup / fmt::format("hollenby-202610{:02}-080000.db", i));
+  touch(backup / "zzz.db");
+  touch(backup / "notes.txt");
+  auto s = open();
+  ASSERT_TRUE(s);
+  auto names = backups(*s);
+  // 29 old + zzz.db + the new one = 31 .db files; the oldest goes.
+  EXPECT_EQ(names.size(), 31u);  // 30 .db + notes.txt
+  EXPECT_EQ(std::count_if(names.begin(), names.end(), [](auto& n) { return n.ends_with(".db"); }),
+            30);
+  EXPECT_EQ(names.front(), "hollenby-20261002-080000.db");
+  EXPECT_TRUE(fs::exists(backup / "zzz.db"));
+  EXPECT_TRUE(fs::exists(backup / "notes.txt"));
+  EXPECT_TRUE(fs::exists(backup / "hollenby-20261106-083015.db"));
+}
+
+TEST_F(OpenTest, SecondStartInTheSameSecondKeepsTheFirstBackup) {
+  open().reset();
+  auto s = open();  // VACUUM INTO an existing name fails: ignored, nothing pruned
+  ASSERT_TRUE(s);
+  EXPECT_EQ(backups(*s).size(), 1u);
+}
+
+TEST_F(OpenTest, LogCleanupKeepsRowsOfTheExactCutOffSecond) {
+  {
+    auto s = open();
+    ASSERT_TRUE(s);
+    core::sql::Db db;
+    ASSERT_TRUE(db.open(s->DBPath));
+    // now is 2026-11-06 08:30:15: the cut-off is 2026-08-06 08:30:15
+    ASSERT_TRUE(db.exec("INSERT INTO op_log(log_time) VALUES ('2026-08-06 08:30:14'), "
+                        "('2026-08-06 08:30:15'), ('2026-10-01 00:00:00')"));
+  }
+  clock_->advance(1);  // 08:30:16: cut-off moves one second on
+  auto s = open();
+  EXPECT_EQ(count(*s, "SELECT COUNT(*) FROM op_log"), 1);
+  EXPECT_EQ(count(*s, "SELECT COUNT(*) FROM op_log WHERE log_time = '2026-10-01 00:00:00'"), 1);
+}
+
+TEST_F(OpenTest, CleanupMonthArithmeticRollsOver) {
+  // 31 May minus three months: 31 February rolls into March (3 March, 2 March in a leap year).
+  EXPECT_EQ(core::formatNow(core::addMonths(At(2026, 5, 31, 10, 0, 0), -3)), "2026-03-03 10:00:00");
+  EXPECT_EQ(core::formatNow(core::addMonths(At(2028, 5, 31, 10, 0, 0), -3)), "2028-03-02 10:00:00");
+  EXPECT_EQ(core::formatNow(core::addMonths(At(2026, 1, 15, 0, 0, 0), -3)), "2025-10-15 00:00:00");
+}
+
+TEST_F(OpenTest, UnusableDataFolderReportsWhichStepFailed) {
+  touch(dir_.path() / "file");
+  setenv("HOLLENBY_DATA_DIR", (dir_.path() / "file" / "data").c_str(), 1);
+  auto s = core::Store::Open(clock_);
+  ASSERT_FALSE(s);
+  EXPECT_TRUE(s.error().message.starts_with("无法创建数据目录：")) << s.error().message;
+  EXPECT_GT(s.error().message.size(), std::string("无法创建数据目录：").size());
+}
+
+TEST_F(OpenTest, DatabasePathThatIsAFolderFailsToOpen) {
+  fs::create_directories(dir_.path() / "data" / "hollenby.db");
+  auto s = core::Store::Open(clock_);
+  ASSERT_FALSE(s);
+  EXPECT_TRUE(s.error().message.starts_with("无法打开数据库：")) << s.error().message;
+}
+
+TEST_F(OpenTest, EmptyDataDirVariableCountsAsUnset) {
+  setenv("HOLLENBY_DATA_DIR", "", 1);
+  setenv("XDG_CONFIG_HOME", (dir_.path() / "cfg").c_str(), 1);
+  auto dir = core::ResolveDataDir();
+  unsetenv("XDG_CONFIG_HOME");
+  ASSERT_TRUE(dir);
+  EXPECT_EQ(*dir, (dir_.path() / "cfg" / "Hollenby").string());
+  setenv("HOLLENBY_DATA_DIR", " rel ", 1);  // used unchanged
+  EXPECT_EQ(core::ResolveDataDir().value(), " rel ");
+}
+
+TEST(PageClause, Table) {
+  struct Case {
+    int64_t page, size;
+    const char* want;
+  } cases[] = {
+      {0, 20, " LIMIT 20 OFFSET 0"}, {3, 20, " LIMIT 20 OFFSET 40"}, {-2, 5, " LIMIT 5 OFFSET 0"},
+      {4, 0, ""},                    {1, -1, ""},
+  };
+  for (const auto& c : cases) {
+    core::Query q;
+    q.page = c.page;
+    q.size = c.size;
+    EXPECT_EQ(core::pageClause(q), c.want) << c.page << "/" << c.size;
+  }
+}
+
+TEST(ParseIntDefault, Table) {
+  struct Case {
+    const char* text;
+    int64_t want;
+  } cases[] = {{" 15 ", 15}, {"abc", 7}, {"", 7}, {"-3", -3}, {"+4", 4}, {"1.5", 7},
+               {"99999999999999999999", 7}, {"12a", 7}, {"--1", 7}};
+  for (const auto& c : cases) EXPECT_EQ(core::ParseIntDefault(c.text, 7), c.want) << c.text;
+}
+
+TEST_F(OpenTest, AttachmentPathResolvesBothForms) {
+  auto& s = store();
+  EXPECT_EQ(s.AttachmentPath("attachments/a.png"), s.AttachmentPath("/attachments/a.png"));
+  EXPECT_EQ(s.AttachmentPath("attachments/a.png"), s.AttachmentDir + "/a.png");
+  EXPECT_EQ(s.AttachmentPath("attachments/../hollenby.db"), s.DBPath);
+}
