@@ -3,6 +3,7 @@
 #include <xlsxwriter.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -30,12 +31,22 @@ class Workbook {
     wb_ = workbook_new_opt(path.c_str(), &opts);
   }
   ~Workbook() {
-    if (wb_) lxw_workbook_free(wb_);
+    if (!wb_) return;
+    // Freeing an unclosed workbook leaves the sheet's row spill file open.
+    if (sheet_ && sheet_->optimize_tmpfile) {
+      std::fclose(sheet_->optimize_tmpfile);
+      sheet_->optimize_tmpfile = nullptr;
+    }
+    lxw_workbook_free(wb_);
   }
   Workbook(const Workbook&) = delete;
   Workbook& operator=(const Workbook&) = delete;
 
   lxw_workbook* get() const { return wb_; }
+  lxw_worksheet* addSheet(const std::string& name) {
+    sheet_ = workbook_add_worksheet(wb_, name.c_str());
+    return sheet_;
+  }
   // workbook_close frees the workbook whatever its result.
   lxw_error close() {
     lxw_workbook* wb = wb_;
@@ -46,6 +57,7 @@ class Workbook {
  private:
   std::string tmpdir_;
   lxw_workbook* wb_ = nullptr;
+  lxw_worksheet* sheet_ = nullptr;
 };
 
 std::string sheetNameProblem(lxw_error e) {
@@ -154,7 +166,7 @@ core::Status Write(const std::string& path, const std::string& sheetName,
   const std::string name = sheetName.empty() ? "Sheet1" : sheetName;
   if (lxw_error e = workbook_validate_sheet_name(wb.get(), name.c_str()); e != LXW_NO_ERROR)
     return core::fail("创建工作表失败：" + sheetNameProblem(e));
-  lxw_worksheet* ws = workbook_add_worksheet(wb.get(), name.c_str());
+  lxw_worksheet* ws = wb.addSheet(name);
   if (!ws) return core::fail("创建工作表失败：" + name);
 
   lxw_format* style = headerFormat(wb.get());

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "excel/xlsx_reader.h"
+#include "support/fixture.h"
+
+namespace fs = std::filesystem;
+using testing_support::TempDir;
+
+namespace {
+
+// Answers the save dialog with a scripted path and remembers what it was asked.
+class ScriptedDialogs final : public app::Dialogs {
+ public:
+  std::string answer;
+  std::string title, suggested;
+  app::FileFilter filter;
+  int asked = 0;
+
+  std::string SavePath(const std::string& t, const std::string& s,
+                       const app::FileFilter& f) override {
+    ++asked;
+    title = t;
+    suggested = s;
+    filter = f;
+    return answer;
+  }
+  std::string OpenPath(const std::string&, const app::FileFilter&) override { return ""; }
+};
+
+excel::RowSource oneRow() {
+  auto done = std::make_shared<bool>(false);
+  return [done](std::vector<excel::Cell>& row) {
+    if (*done) return false;
+    *done = true;
+    row = {std::string("1栋101"), 12.5};
+    return true;
+  };
+}
+
+class SaveExcelTest : public ::testing::Test {
+ protected:
+  SaveExcelTest() { app_.setDialogs(dialogs_); }
+  core::Result<std::string> save(const std::string& name = "报修/类型.xlsx") {
+    return app_.saveExcel(name, "字典", {"房号", "金额"}, oneRow());
+  }
+  size_t filesInDir() const {
+    return static_cast<size_t>(
+        std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()));
+  }
+
+  TempDir dir_;
+  app::App app_;
+  std::shared_ptr<ScriptedDialogs> dialogs_ = std::make_shared<ScriptedDialogs>();
+};
+
+}  // namespace
+
+TEST_F(SaveExcelTest, CancelWritesNothingAndOffersTheSanitizedName) {
+  auto r = save();
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_EQ(*r, "");
+  EXPECT_EQ(dialogs_->title, "导出 Excel");
+  EXPECT_EQ(dialogs_->suggested, "报修-类型.xlsx");
+  EXPECT_EQ(dialogs_->filter.name, "Excel 文件 (*.xlsx)");
+  EXPECT_EQ(dialogs_->filter.patterns, std::vector<std::string>{"*.xlsx"});
+  EXPECT_EQ(filesInDir(), 0u);
+}
+
+TEST_F(SaveExcelTest, AppendsTheExtensionOnlyWhenMissing) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Report", "Report.xlsx"},
+      {"Report.XLSX", "Report.XLSX"},
+      {"欠费催缴清单.xlsx", "欠费催缴清单.xlsx"},
+      {"report.xls", "report.xls.xlsx"},
+  };
+  for (const auto& [typed, saved] : cases) {
+    dialogs_->answer = (dir_.path() / typed).string();
+    auto r = save();
+    ASSERT_TRUE(r) << typed << ": " << r.error().message;
+    EXPECT_EQ(*r, (dir_.path() / saved).string());
+    auto wb = testing_support::ReadXlsx(*r);
+    ASSERT_TRUE(wb.is_object()) << typed;
+    EXPECT_EQ(wb["sheets"], nlohmann::json::array({"字典"}));
+    EXPECT_EQ(wb["rows"][1][1], nlohmann::json({12.5, "n"}));
+  }
+  EXPECT_EQ(filesInDir(), std::size(cases));
+}
+
+TEST_F(SaveExcelTest, WriteFailureIsReturned) {
+  dialogs_->answer = (dir_.path() / "missing" / "x.xlsx").string();
+  auto r = save();
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().message.starts_with("保存 Excel 失败：")) << r.error().message;
+}
+
+TEST(SaveExcel, WithoutTheShellsDialogsTheAppIsNotReady) {
+  app::App app;
+  auto r = app.saveExcel("a.xlsx", "s", {"h"}, [](std::vector<excel::Cell>&) { return false; });
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "应用尚未就绪");
+}

@@ -1,0 +1,174 @@
+#include "excel/writer.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "excel/xlsx_reader.h"
+#include "support/fixture.h"
+
+namespace fs = std::filesystem;
+using excel::Cell;
+using nlohmann::json;
+using testing_support::ReadXlsx;
+using testing_support::TempDir;
+
+namespace {
+
+// A row source over a fixed list of rows.
+excel::RowSource rowsOf(std::vector<std::vector<Cell>> rows) {
+  auto data = std::make_shared<std::vector<std::vector<Cell>>>(std::move(rows));
+  auto next = std::make_shared<size_t>(0);
+  return [data, next](std::vector<Cell>& row) {
+    if (*next >= data->size()) return false;
+    row = (*data)[(*next)++];
+    return true;
+  };
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+}  // namespace
+
+TEST(ExcelWriter, WritesStyledHeaderFrozenPaneFilterWidthsAndTypedCells) {
+  TempDir dir;
+  const std::string path = (dir.path() / "台账.xlsx").string();
+  const std::string twenty = repeat("欠", 20);
+  const std::vector<std::string> headers{"房号", "收费员", "应收金额(元)", twenty, "备"};
+  auto r = excel::Write(path, "收费台账", headers,
+                        rowsOf({{std::string("1栋101"), 2.5, int64_t{3}, Cell{}, std::string("")},
+                                {},
+                                {std::string("a"), 0.1, int64_t{-7}, std::string("x"),
+                                 std::string("y"), std::string("第六列")}}));
+  ASSERT_TRUE(r) << r.error().message;
+
+  json wb = ReadXlsx(path);
+  ASSERT_TRUE(wb.is_object());
+  EXPECT_EQ(wb["sheets"], json::array({"收费台账"}));
+  EXPECT_EQ(wb["row1Height"], 24);
+  EXPECT_EQ(wb["freeze"], "A2");
+  EXPECT_EQ(wb["activePane"], "bottomLeft");
+  EXPECT_EQ(wb["ySplit"], 1);
+  EXPECT_EQ(wb["filter"], "A1:E4");
+  // Code points, not bytes: the third header is 7 characters (20 bytes).
+  EXPECT_EQ(wb["widths"], json({{"A", 14}, {"B", 16}, {"C", 24}, {"D", 44}, {"E", 14}}));
+
+  const json& rows = wb["rows"];
+  ASSERT_EQ(rows.size(), 4u);
+  for (size_t i = 0; i < headers.size(); ++i) EXPECT_EQ(rows[0][i][0], headers[i]);
+  EXPECT_EQ(rows[1][0], json({"1栋101", "s"}));
+  EXPECT_EQ(rows[1][1], json({2.5, "n"}));
+  EXPECT_EQ(rows[1][2], json({3, "n"}));
+  EXPECT_TRUE(rows[1][3][0].is_null());
+  EXPECT_TRUE(rows[1][4][0].is_null());
+  for (const auto& cell : rows[2]) EXPECT_TRUE(cell[0].is_null()) << "empty row stays empty";
+  EXPECT_EQ(rows[3][1], json({0.1, "n"}));
+  EXPECT_EQ(rows[3][2], json({-7, "n"}));
+  EXPECT_EQ(rows[3][5][0], "第六列");
+
+  const json header = {{"bold", true},
+                       {"size", 11},
+                       {"color", "FF1B2330"},
+                       {"fill", "solid"},
+                       {"fillColor", "FFE9EDFB"},
+                       {"horizontal", "center"},
+                       {"vertical", "center"},
+                       {"borders", json::array({{"thin", "FFD6DCEA"},
+                                                {"thin", "FFD6DCEA"},
+                                                {"thin", "FFD6DCEA"},
+                                                {"thin", "FFD6DCEA"}})}};
+  // Row 1 reaches column F because of the long row; only the header cells are styled.
+  ASSERT_EQ(wb["headerStyles"].size(), headers.size() + 1);
+  for (size_t i = 0; i < headers.size(); ++i) EXPECT_EQ(wb["headerStyles"][i], header) << i;
+  EXPECT_FALSE(wb["headerStyles"][headers.size()]["bold"]);
+  EXPECT_FALSE(wb["dataStyle"]["bold"]);
+  EXPECT_NE(wb["dataStyle"]["fill"], "solid");
+}
+
+TEST(ExcelWriter, EmptyListStillHasHeaderPaneAndFilterOverHeaderRow) {
+  TempDir dir;
+  const std::string path = (dir.path() / "empty.xlsx").string();
+  ASSERT_TRUE(excel::Write(path, "房屋档案", {"楼栋", "单元", "房号"}, rowsOf({})));
+  json wb = ReadXlsx(path);
+  EXPECT_EQ(wb["maxRow"], 1);
+  EXPECT_EQ(wb["freeze"], "A2");
+  EXPECT_EQ(wb["filter"], "A1:C1");
+}
+
+TEST(ExcelWriter, NoHeadersAndNoSheetName) {
+  TempDir dir;
+  const std::string path = (dir.path() / "bare.xlsx").string();
+  ASSERT_TRUE(excel::Write(path, "", {}, rowsOf({{std::string("v")}})));
+  json wb = ReadXlsx(path);
+  EXPECT_EQ(wb["sheets"], json::array({"Sheet1"}));
+  EXPECT_TRUE(wb["filter"].is_null());
+  EXPECT_TRUE(wb["freeze"].is_null());
+  EXPECT_EQ(wb["rows"][1][0][0], "v");
+}
+
+TEST(ExcelWriter, TextLongerThanACellHoldsIsCutNotDropped) {
+  TempDir dir;
+  const std::string path = (dir.path() / "long.xlsx").string();
+  ASSERT_TRUE(excel::Write(path, "s", {"正文"}, rowsOf({{repeat("字", 40000)}})));
+  json wb = ReadXlsx(path);
+  EXPECT_EQ(wb["rows"][1][0][0], repeat("字", 32767));
+}
+
+TEST(ExcelWriter, ReplacesAnExistingFile) {
+  TempDir dir;
+  const fs::path path = dir.path() / "old.xlsx";
+  std::ofstream(path) << "not a workbook";
+  ASSERT_TRUE(excel::Write(path.string(), "新", {"列"}, rowsOf({{std::string("值")}})));
+  json wb = ReadXlsx(path.string());
+  EXPECT_EQ(wb["sheets"], json::array({"新"}));
+  EXPECT_EQ(wb["rows"][1][0][0], "值");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
+      << "no temporary file is left beside the workbook";
+}
+
+TEST(ExcelWriter, FailuresKeepAnEarlierFileAndLeaveNoTemporaryFile) {
+  TempDir dir;
+  const fs::path keep = dir.path() / "keep.xlsx";
+  std::ofstream(keep) << "earlier export";
+  const fs::path folderTarget = dir.path() / "a-folder.xlsx";
+  fs::create_directory(folderTarget);
+
+  struct Case {
+    std::string path, sheet, prefix;
+  };
+  const Case cases[] = {
+      {keep.string(), "a/b", "创建工作表失败："},
+      {keep.string(), repeat("长", 32), "创建工作表失败："},
+      {keep.string(), "'quoted'", "创建工作表失败："},
+      {(dir.path() / "missing" / "x.xlsx").string(), "s", "保存 Excel 失败："},
+      {folderTarget.string(), "s", "保存 Excel 失败："},
+  };
+  for (const auto& c : cases) {
+    auto r = excel::Write(c.path, c.sheet, {"列"}, rowsOf({{std::string("v")}}));
+    ASSERT_FALSE(r) << c.path << " " << c.sheet;
+    EXPECT_TRUE(r.error().message.starts_with(c.prefix)) << r.error().message;
+    EXPECT_GT(r.error().message.size(), c.prefix.size()) << "the cause is named";
+  }
+  EXPECT_EQ(slurp(keep), "earlier export");
+  EXPECT_TRUE(fs::is_directory(folderTarget));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+TEST(ExcelWriter, SanitizeReplacesTheNineReservedCharacters) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"欠费催缴清单.xlsx", "欠费催缴清单.xlsx"},
+      {"报修/类型.xlsx", "报修-类型.xlsx"},
+      {"a\\b/c:d*e?f\"g<h>i|j", "a-b-c-d-e-f-g-h-i-j"},
+      {"", ""},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(excel::Sanitize(in), want) << in;
+}
