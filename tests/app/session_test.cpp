@@ -1,7 +1,9 @@
 // Start-up states, sign-in operations and the log rows of the foundation's operations.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "support/fixture.h"
 
@@ -168,4 +170,23 @@ TEST_F(Bridge, ResultsCarryEveryFieldAndEmptyListsAreArrays) {
   for (const char* key : {"id", "username", "name", "role", "status", "perms", "lastLogin", "createdAt"})
     EXPECT_TRUE(one.contains(key)) << key;
   EXPECT_EQ(ok("SaveSettings", json::array({json::object()})), json(nullptr));  // only an error: no value
+}
+
+TEST_F(SessionOps, ConcurrentCallsShareOneConnectionSafely) {
+  start();
+  createAdmin();
+  // Eight threads race to create the same account and write log rows: exactly one wins.
+  std::vector<std::thread> threads;
+  std::atomic<int> created{0}, taken{0};
+  for (int i = 0; i < 8; ++i)
+    threads.emplace_back([&] {
+      auto r = call("CreateUser", R"([{"username":"same","name":"同名","role":"收费员","password":"secret123"}])");
+      if (r.ok) ++created;
+      if (r.error == "登录账号已存在，请更换") ++taken;
+      for (int j = 0; j < 20; ++j) EXPECT_TRUE(call("ListLogs", R"([{"size":5}])").ok);
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(created, 1);
+  EXPECT_EQ(taken, 7);
+  EXPECT_EQ(ok("ListLogs", json::array({{{"action", "新增账号"}}}))["total"], 1);
 }
