@@ -110,6 +110,123 @@ struct Dict {
 
 // --- Fees
 
+// One charge kind; refCount is filled by the list only.
+struct FeeItem {
+  int64_t id = 0;
+  std::string name, method;
+  int64_t unitPriceCents = 0;
+  std::string cycle;
+  bool enabled = false;
+  std::string remark;
+  int64_t refCount = 0;
+  HOLLENBY_FIELDS(f("id", id); f("name", name); f("method", method);
+                  f("unitPriceCents", unitPriceCents); f("cycle", cycle); f("enabled", enabled);
+                  f("remark", remark); f("refCount", refCount);)
+};
+
+// One row of the fee list; status, arrears, room text and owner are derived when read.
+struct FeeRecord {
+  int64_t id = 0, houseId = 0, itemId = 0;
+  std::string period;
+  int64_t receivableCents = 0, receivedCents = 0, arrearsCents = 0;
+  std::string payMethod, payDate, cashier, receiptNo, adjustReason, status, roomText, ownerName,
+      ownerPhone, itemName, cycle;
+  double area = 0;
+  int64_t unitPriceCents = 0;
+  std::string createdAt;
+  HOLLENBY_FIELDS(f("id", id); f("houseId", houseId); f("itemId", itemId); f("period", period);
+                  f("receivableCents", receivableCents); f("receivedCents", receivedCents);
+                  f("arrearsCents", arrearsCents); f("payMethod", payMethod);
+                  f("payDate", payDate); f("cashier", cashier); f("receiptNo", receiptNo);
+                  f("adjustReason", adjustReason); f("status", status); f("roomText", roomText);
+                  f("ownerName", ownerName); f("ownerPhone", ownerPhone);
+                  f("itemName", itemName); f("cycle", cycle); f("area", area);
+                  f("unitPriceCents", unitPriceCents); f("createdAt", createdAt);)
+};
+
+struct FeeInput {
+  int64_t id = 0, houseId = 0, itemId = 0;
+  std::string period;
+  int64_t receivableCents = 0, receivedCents = 0;
+  std::string payMethod, payDate, receiptNo, adjustReason;
+  HOLLENBY_FIELDS(f("id", id); f("houseId", houseId); f("itemId", itemId); f("period", period);
+                  f("receivableCents", receivableCents); f("receivedCents", receivedCents);
+                  f("payMethod", payMethod); f("payDate", payDate); f("receiptNo", receiptNo);
+                  f("adjustReason", adjustReason);)
+};
+
+struct FeeSummary {
+  int64_t receivableCents = 0, receivedCents = 0, arrearsCents = 0, count = 0;
+  HOLLENBY_FIELDS(f("receivableCents", receivableCents); f("receivedCents", receivedCents);
+                  f("arrearsCents", arrearsCents); f("count", count);)
+};
+
+// The summary covers every matching record, not only the page.
+struct FeeListResult {
+  std::vector<FeeRecord> list;
+  int64_t total = 0;
+  FeeSummary summary;
+  HOLLENBY_FIELDS(f("list", list); f("total", total); f("summary", summary);)
+};
+
+struct Receipt {
+  std::string title, company, receiptNo, roomText, ownerName, itemName, period;
+  int64_t amountCents = 0;
+  std::string payMethod, payDate, cashier, remark;
+  HOLLENBY_FIELDS(f("title", title); f("company", company); f("receiptNo", receiptNo);
+                  f("roomText", roomText); f("ownerName", ownerName); f("itemName", itemName);
+                  f("period", period); f("amountCents", amountCents); f("payMethod", payMethod);
+                  f("payDate", payDate); f("cashier", cashier); f("remark", remark);)
+};
+
+struct GenerateInput {
+  int64_t itemId = 0;
+  std::string period, buildingNo;
+  HOLLENBY_FIELDS(f("itemId", itemId); f("period", period); f("buildingNo", buildingNo);)
+};
+
+// created + skipped == total.
+struct GenerateResult {
+  int64_t created = 0, skipped = 0, total = 0;
+  HOLLENBY_FIELDS(f("created", created); f("skipped", skipped); f("total", total);)
+};
+
+// One owing fee record. receivableCents and receivedCents are the record's stored amounts,
+// so that a payment taken from the arrears list starts from them and not from the remainder.
+struct ArrearItem {
+  int64_t feeId = 0;
+  std::string itemName, period;
+  int64_t outstandingCents = 0, days = 0;
+  std::string status;
+  int64_t receivableCents = 0, receivedCents = 0;
+  HOLLENBY_FIELDS(f("feeId", feeId); f("itemName", itemName); f("period", period);
+                  f("outstandingCents", outstandingCents); f("days", days); f("status", status);
+                  f("receivableCents", receivableCents); f("receivedCents", receivedCents);)
+};
+
+// One owing house with its records in ascending record id.
+struct ArrearRow {
+  int64_t houseId = 0;
+  std::string roomText, ownerName, phone;
+  int64_t arrearsCents = 0, maxDays = 0;
+  std::string lastPayDate, level;
+  std::vector<ArrearItem> items;
+  HOLLENBY_FIELDS(f("houseId", houseId); f("roomText", roomText); f("ownerName", ownerName);
+                  f("phone", phone); f("arrearsCents", arrearsCents); f("maxDays", maxDays);
+                  f("lastPayDate", lastPayDate); f("level", level); f("items", items);)
+};
+
+// One dunning contact; outstandingCents is the record's current remainder (0 once settled).
+struct Urge {
+  int64_t id = 0, feeId = 0;
+  std::string urgeTime, method, operatorName, reply, roomText, itemName, period;
+  int64_t outstandingCents = 0;
+  HOLLENBY_FIELDS(f("id", id); f("feeId", feeId); f("urgeTime", urgeTime); f("method", method);
+                  f("operator", operatorName); f("reply", reply); f("roomText", roomText);
+                  f("itemName", itemName); f("period", period);
+                  f("outstandingCents", outstandingCents);)
+};
+
 // --- Attachments
 
 }  // namespace core

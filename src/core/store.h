@@ -85,6 +85,43 @@ class Store {
   // --- Houses and owners (house.cpp, owner.cpp)
 
   // --- Fee items, fee records, batch generation, arrears (fee_item.cpp, fee.cpp, arrears.cpp)
+  // Items in id order, each with its fee-record count; all = false leaves out disabled ones.
+  Result<std::vector<FeeItem>> ListFeeItems(bool all);
+  Status SaveFeeItem(FeeItem item);
+  // Refused while any fee record points to the item.
+  Status DeleteFeeItem(int64_t id);
+  // Area x unit price for "按面积", else the unit price; the enabled flag is not read.
+  Result<int64_t> SuggestedReceivable(int64_t houseId, int64_t itemId);
+  // refCount 0; kNoRows when no item has the id.
+  Result<FeeItem> FeeItemByID(int64_t id);
+
+  // Newest first, paged, with the summary over every matching record.
+  Result<FeeListResult> ListFeeRecords(const Query& q);
+  // The fee list's rows one at a time, unpaged, for exports too large to hold in memory.
+  // The cursor holds the connection until it is destroyed: read it and drop it promptly.
+  class FeeCursor {
+   public:
+    virtual ~FeeCursor() = default;
+    // true with `row` filled, false at the end.
+    virtual Result<bool> next(FeeRecord& row) = 0;
+  };
+  Result<std::unique_ptr<FeeCursor>> OpenFeeCursor(const Query& q);
+  // Registers (id <= 0) or edits a record; returns its id. cashier replaces the stored one.
+  Result<int64_t> SaveFeeRecord(const std::string& cashier, const std::string& receiptPrefix,
+                                FeeInput in);
+  // prefix ("SF" when empty) + pay date without "-" + the first free sequence number
+  // above the count of numbers already issued for that prefix and date.
+  std::string nextReceiptNo(const std::string& prefix, const std::string& payDate);
+  Result<Receipt> GetReceipt(int64_t id);
+  // Unpaid records for every (or one building's) house in one transaction; existing ones kept.
+  Result<GenerateResult> GenerateReceivables(const GenerateInput& in);
+
+  // Owing houses, biggest debt first, then most overdue days, then house id.
+  Result<std::vector<ArrearRow>> ListArrears(const Query& q);
+  Status AddUrge(int64_t feeId, const std::string& method, const std::string& reply,
+                 const std::string& operatorName);
+  // Contacts of one record, newest first.
+  Result<std::vector<Urge>> ListUrges(int64_t feeId);
 
   // --- Attachments (attachment.cpp)
 

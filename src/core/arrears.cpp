@@ -1,0 +1,104 @@
+// Arrears by house with overdue days and levels, and the dunning contacts of a record.
+#include <algorithm>
+#include <fmt/format.h>
+#include <map>
+
+#include "core/fee_rules.h"
+#include "core/period.h"
+#include "core/property.h"
+#include "core/store.h"
+#include "core/text.h"
+
+namespace core {
+
+Result<std::vector<ArrearRow>> Store::ListArrears(const Query& q) {
+  FeeFilter filter = feeWhere(q);
+  auto c = lease();
+  sql::Stmt st(
+      c.db, fmt::format("SELECT f.id, f.house_id, f.period, f.receivable_cents, f.received_cents, "
+                        "h.building_no, h.unit_no, h.room_no, {}, {}, i.name, f.pay_date "
+                        "FROM fee_record f JOIN house h ON h.id = f.house_id "
+                        "JOIN fee_item i ON i.id = f.item_id "
+                        "WHERE f.receivable_cents > f.received_cents{} ORDER BY f.house_id, f.id",
+                        principalOwnerSql("h", "name"), principalOwnerSql("h", "phone"),
+                        filter.sql));
+  st.bind(filter.args);
+  std::time_t now = clock().now();
+  std::vector<ArrearRow> rows;
+  std::map<int64_t, size_t> byHouse;
+  auto r = sql::forEach(st, [&](const sql::Stmt& s) {
+    int64_t houseId = s.i64(1);
+    auto [it, fresh] = byHouse.try_emplace(houseId, rows.size());
+    if (fresh) {
+      ArrearRow& row = rows.emplace_back();
+      row.houseId = houseId;
+      row.roomText = formatRoom(s.text(5), s.text(6), s.text(7));
+      row.ownerName = s.text(8);
+      row.phone = s.text(9);
+    }
+    ArrearRow& row = rows[it->second];
+    ArrearItem item;
+    item.feeId = s.i64(0);
+    item.itemName = s.text(10);
+    item.period = s.text(2);
+    item.receivableCents = s.i64(3);
+    item.receivedCents = s.i64(4);
+    item.outstandingCents = item.receivableCents - item.receivedCents;
+    item.days = overdueDays(item.period, now);
+    item.status = item.days > 0 ? "逾期" : "未到期";
+    row.arrearsCents += item.outstandingCents;
+    row.maxDays = std::max(row.maxDays, item.days);
+    if (std::string payDate = s.text(11); payDate > row.lastPayDate) row.lastPayDate = payDate;
+    row.items.push_back(std::move(item));
+  });
+  if (!r) return std::unexpected(r.error());
+  for (auto& row : rows) row.level = arrearsLevel(row.maxDays);
+  // Stable: rows equal in both keys keep ascending house id from the query.
+  std::stable_sort(rows.begin(), rows.end(), [](const ArrearRow& a, const ArrearRow& b) {
+    if (a.arrearsCents != b.arrearsCents) return a.arrearsCents > b.arrearsCents;
+    return a.maxDays > b.maxDays;
+  });
+  return rows;
+}
+
+Status Store::AddUrge(int64_t feeId, const std::string& method, const std::string& reply,
+                      const std::string& operatorName) {
+  if (feeId <= 0) return fail("请选择要催缴的收费记录");
+  auto c = lease();
+  sql::Stmt fee(c.db, "SELECT receivable_cents - received_cents FROM fee_record WHERE id = ?");
+  auto row = fee.bind({feeId}).step();
+  if (!row || !*row) return fail("收费记录不存在");
+  int64_t owing = fee.i64(0);
+  fee.reset();
+  if (owing <= 0) return fail("该笔费用已结清，无需催缴");
+  std::string now = Now();
+  sql::Stmt st(c.db,
+               "INSERT INTO urge(fee_id, urge_time, method, operator, reply, created_at) "
+               "VALUES (?, ?, ?, ?, ?, ?)");
+  return st
+      .bind({feeId, now, trim(method).empty() ? std::string("电话") : method, operatorName,
+             trim(reply), now})
+      .run();
+}
+
+Result<std::vector<Urge>> Store::ListUrges(int64_t feeId) {
+  auto c = lease();
+  sql::Stmt st(c.db, fmt::format("SELECT u.id, u.fee_id, u.urge_time, u.method, u.operator, "
+                                 "u.reply, {}, i.name, f.period, f.receivable_cents, "
+                                 "f.received_cents FROM urge u "
+                                 "JOIN fee_record f ON f.id = u.fee_id "
+                                 "JOIN house h ON h.id = f.house_id "
+                                 "JOIN fee_item i ON i.id = f.item_id "
+                                 "WHERE u.fee_id = ? ORDER BY u.id DESC",
+                                 roomTextSql("h")));
+  st.bind({feeId});
+  std::vector<Urge> out;
+  auto r = sql::forEach(st, [&](const sql::Stmt& s) {
+    out.push_back({s.i64(0), s.i64(1), s.text(2), s.text(3), s.text(4), s.text(5), s.text(6),
+                   s.text(7), s.text(8), outstandingCents(s.i64(9), s.i64(10))});
+  });
+  if (!r) return std::unexpected(r.error());
+  return out;
+}
+
+}  // namespace core

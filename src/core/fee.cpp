@@ -1,0 +1,225 @@
+// Fee records: the list with its summary, a streaming cursor for exports, registration and
+// editing with receipt numbers, and the printable receipt.
+#include <chrono>
+#include <fmt/format.h>
+
+#include "core/fee_rules.h"
+#include "core/property.h"
+#include "core/store.h"
+#include "core/text.h"
+
+namespace core {
+
+namespace {
+
+constexpr const char* kRecordMissing = "收费记录不存在";
+constexpr const char* kDuplicate = "该期间费用已登记，请勿重复录入";
+
+constexpr const char* kFeeJoin =
+    " FROM fee_record f JOIN house h ON h.id = f.house_id JOIN fee_item i ON i.id = f.item_id"
+    " WHERE 1=1";
+
+std::string feeRowsSql(const FeeFilter& filter, const Query& q) {
+  return fmt::format(
+      "SELECT f.id, f.house_id, f.item_id, f.period, f.receivable_cents, f.received_cents, "
+      "f.pay_method, f.pay_date, f.cashier, f.receipt_no, f.adjust_reason, h.building_no, "
+      "h.unit_no, h.room_no, {}, {}, i.name, i.cycle, h.area, i.unit_price_cents, f.created_at"
+      "{}{} ORDER BY f.id DESC{}",
+      principalOwnerSql("h", "name"), principalOwnerSql("h", "phone"), kFeeJoin, filter.sql,
+      pageClause(q));
+}
+
+void scanFee(const sql::Stmt& st, FeeRecord& r) {
+  r.id = st.i64(0);
+  r.houseId = st.i64(1);
+  r.itemId = st.i64(2);
+  r.period = st.text(3);
+  r.receivableCents = st.i64(4);
+  r.receivedCents = st.i64(5);
+  r.arrearsCents = outstandingCents(r.receivableCents, r.receivedCents);
+  r.payMethod = st.text(6);
+  r.payDate = st.text(7);
+  r.cashier = st.text(8);
+  r.receiptNo = st.text(9);
+  r.adjustReason = st.text(10);
+  r.status = feeStatus(r.receivableCents, r.receivedCents);
+  r.roomText = formatRoom(st.text(11), st.text(12), st.text(13));
+  r.ownerName = st.text(14);
+  r.ownerPhone = st.text(15);
+  r.itemName = st.text(16);
+  r.cycle = st.text(17);
+  r.area = st.real(18);
+  r.unitPriceCents = st.i64(19);
+  r.createdAt = st.text(20);
+}
+
+class StmtFeeCursor final : public Store::FeeCursor {
+ public:
+  StmtFeeCursor(std::unique_lock<std::recursive_mutex> lock, sql::Db& db, const std::string& sql,
+                const std::vector<sql::Value>& args)
+      : lock_(std::move(lock)), st_(db, sql) {
+    st_.bind(args);
+  }
+  Result<bool> next(FeeRecord& row) override {
+    auto r = st_.step();
+    if (r && *r) scanFee(st_, row);
+    return r;
+  }
+
+ private:
+  std::unique_lock<std::recursive_mutex> lock_;  // declared first: released after the statement
+  sql::Stmt st_;
+};
+
+}  // namespace
+
+Result<FeeListResult> Store::ListFeeRecords(const Query& q) {
+  FeeFilter filter = feeWhere(q);
+  auto c = lease();
+  FeeListResult out;
+  sql::Stmt sum(c.db,
+                std::string("SELECT COUNT(*), COALESCE(SUM(f.receivable_cents), 0), "
+                            "COALESCE(SUM(f.received_cents), 0), COALESCE(SUM(CASE WHEN "
+                            "f.receivable_cents > f.received_cents THEN f.receivable_cents - "
+                            "f.received_cents ELSE 0 END), 0)") +
+                    kFeeJoin + filter.sql);
+  auto row = sum.bind(filter.args).step();
+  if (!row) return std::unexpected(row.error());
+  if (*row) out.summary = {sum.i64(1), sum.i64(2), sum.i64(3), sum.i64(0)};
+  sum.reset();
+  out.total = out.summary.count;
+
+  sql::Stmt st(c.db, feeRowsSql(filter, q));
+  st.bind(filter.args);
+  auto r = sql::forEach(st, [&](const sql::Stmt& s) { scanFee(s, out.list.emplace_back()); });
+  if (!r) return std::unexpected(r.error());
+  return out;
+}
+
+Result<std::unique_ptr<Store::FeeCursor>> Store::OpenFeeCursor(const Query& q) {
+  Query all = q;
+  all.size = 0;
+  FeeFilter filter = feeWhere(all);
+  auto c = lease();
+  return std::make_unique<StmtFeeCursor>(std::move(c.lock), c.db, feeRowsSql(filter, all),
+                                         filter.args);
+}
+
+Result<int64_t> Store::SaveFeeRecord(const std::string& cashier, const std::string& receiptPrefix,
+                                     FeeInput in) {
+  if (in.houseId < 1) return fail("请选择房屋");
+  if (in.itemId < 1) return fail("请选择收费项目");
+  in.period = trim(in.period);
+  if (in.period.empty()) return fail("请填写费用期间，例如 2026-11 或 2026Q4");
+  if (in.receivableCents < 1) return fail("应收金额必须大于 0");
+  if (in.receivedCents < 0) return fail("实收金额不能为负数");
+  if (in.receivedCents > in.receivableCents) return fail("实收金额不能大于应收金额");
+  if (in.receivedCents >= 1) {
+    if (in.payDate.empty()) in.payDate = Today();
+    if (in.payMethod.empty()) return fail("请选择收费方式");
+  }
+  std::string status = feeStatus(in.receivableCents, in.receivedCents);
+
+  auto c = lease();
+  if (in.id <= 0) {
+    auto n = sql::scalarInt(
+        c.db, "SELECT COUNT(*) FROM fee_record WHERE house_id = ? AND item_id = ? AND period = ?",
+        {in.houseId, in.itemId, in.period});
+    if (!n) return std::unexpected(n.error());
+    if (*n > 0) return fail(kDuplicate);
+    in.receiptNo = trim(in.receiptNo);
+    if (in.receiptNo.empty() && in.receivedCents >= 1)
+      in.receiptNo = nextReceiptNo(receiptPrefix, in.payDate);
+    std::string now = Now();
+    sql::Stmt st(c.db,
+                 "INSERT INTO fee_record(house_id, item_id, period, receivable_cents, "
+                 "received_cents, pay_method, pay_date, cashier, receipt_no, adjust_reason, "
+                 "status, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    auto r = st.bind({in.houseId, in.itemId, in.period, in.receivableCents, in.receivedCents,
+                      in.payMethod, in.payDate, cashier, in.receiptNo, in.adjustReason, status,
+                      now, now})
+                 .run();
+    if (!r) {
+      // A second save of the same period that slipped past the count above.
+      if (contains(lower(r.error().message), "unique")) return fail(kDuplicate);
+      return std::unexpected(r.error());
+    }
+    return c.db.lastInsertId();
+  }
+
+  sql::Stmt cur(c.db, "SELECT receivable_cents FROM fee_record WHERE id = ?");
+  auto row = cur.bind({in.id}).step();
+  if (!row) return std::unexpected(row.error());
+  if (!*row) return fail(kRecordMissing);
+  int64_t storedReceivable = cur.i64(0);
+  cur.reset();
+  if (in.receivableCents != storedReceivable && trim(in.adjustReason).empty())
+    return fail("调整应收金额时必须填写调整原因");
+  // House, item and period stay as registered; the receipt number is kept as sent.
+  sql::Stmt st(c.db,
+               "UPDATE fee_record SET receivable_cents = ?, received_cents = ?, pay_method = ?, "
+               "pay_date = ?, cashier = ?, receipt_no = ?, adjust_reason = ?, status = ?, "
+               "updated_at = ? WHERE id = ?");
+  auto r = st.bind({in.receivableCents, in.receivedCents, in.payMethod, in.payDate, cashier,
+                    in.receiptNo, in.adjustReason, status, Now(), in.id})
+               .run();
+  if (!r) return std::unexpected(r.error());
+  return in.id;
+}
+
+std::string Store::nextReceiptNo(const std::string& prefix, const std::string& payDate) {
+  std::string date = payDate.empty() ? Today() : payDate;
+  std::erase(date, '-');
+  if (date.size() > 8) date.resize(8);
+  std::string head = (prefix.empty() ? std::string("SF") : prefix) + date;
+
+  auto c = lease();
+  // Lookup errors are tolerated: a failed count starts at 1, a failed check accepts.
+  int64_t issued =
+      sql::scalarInt(c.db, "SELECT COUNT(*) FROM fee_record WHERE receipt_no LIKE ?", {head + "%"})
+          .value_or(0);
+  for (int64_t n = issued + 1; n <= issued + 999; ++n) {
+    std::string candidate = head + fmt::format("{:04}", n);
+    auto taken =
+        sql::scalarInt(c.db, "SELECT COUNT(*) FROM fee_record WHERE receipt_no = ?", {candidate});
+    if (!taken || *taken == 0) return candidate;
+  }
+  auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+                   .count();
+  return head + fmt::format("{:04}", nanos % 10000);
+}
+
+Result<Receipt> Store::GetReceipt(int64_t id) {
+  auto cfg = Config();
+  if (!cfg) return std::unexpected(cfg.error());
+  auto setting = [&](const char* key) {
+    auto it = cfg->find(key);
+    return it == cfg->end() ? std::string() : it->second;
+  };
+  Receipt out;
+  out.title = setting("receipt_title");
+  if (out.title.empty()) out.title = setting("community_name") + " 物业费收据";
+  out.company = setting("company_name");
+
+  auto c = lease();
+  sql::Stmt st(c.db, fmt::format("SELECT f.receipt_no, {}, {}, i.name, f.period, "
+                                 "f.received_cents, f.pay_method, f.pay_date, f.cashier, "
+                                 "f.adjust_reason{} AND f.id = ?",
+                                 roomTextSql("h"), principalOwnerSql("h", "name"), kFeeJoin));
+  auto row = st.bind({id}).step();
+  if (!row || !*row) return fail(kRecordMissing);
+  out.receiptNo = st.text(0);
+  out.roomText = st.text(1);
+  out.ownerName = st.text(2);
+  out.itemName = st.text(3);
+  out.period = st.text(4);
+  out.amountCents = st.i64(5);
+  out.payMethod = st.text(6);
+  out.payDate = st.text(7);
+  out.cashier = st.text(8);
+  out.remark = st.text(9);
+  return out;
+}
+
+}  // namespace core

@@ -1,0 +1,66 @@
+// Batch generation of unpaid receivables for one item and period over the houses.
+#include "core/fee_rules.h"
+#include "core/store.h"
+#include "core/text.h"
+
+namespace core {
+
+Result<GenerateResult> Store::GenerateReceivables(const GenerateInput& in) {
+  if (in.itemId < 1) return fail("请选择收费项目");
+  std::string period = trim(in.period);
+  if (period.empty()) return fail("请填写费用期间");
+
+  auto c = lease();
+  sql::Stmt item(c.db, "SELECT method, cycle, unit_price_cents, enabled FROM fee_item WHERE id = ?");
+  auto found = item.bind({in.itemId}).step();
+  if (!found || !*found) return fail("收费项目不存在");
+  std::string method = item.text(0);
+  int64_t price = item.i64(2);
+  bool enabled = item.i64(3) == 1;
+  item.reset();
+  if (!enabled) return fail("该收费项目已停用，不能生成应收");
+
+  // The houses are read to the end before the transaction's statements run.
+  struct Target {
+    int64_t id;
+    double area;
+  };
+  std::vector<Target> houses;
+  {
+    std::string building = trim(in.buildingNo);
+    sql::Stmt st(c.db, building.empty() ? "SELECT id, area FROM house ORDER BY id"
+                                        : "SELECT id, area FROM house WHERE building_no = ? "
+                                          "ORDER BY id");
+    if (!building.empty()) st.bind({building});
+    auto r = sql::forEach(st, [&](const sql::Stmt& s) { houses.push_back({s.i64(0), s.real(1)}); });
+    if (!r) return std::unexpected(r.error());
+  }
+
+  GenerateResult out;
+  out.total = static_cast<int64_t>(houses.size());
+  sql::Transaction tx(c.db);
+  if (!tx.begun()) return std::unexpected(tx.begun().error());
+  std::string now = Now();
+  sql::Stmt ins(c.db,
+                "INSERT INTO fee_record(house_id, item_id, period, receivable_cents, "
+                "received_cents, status, created_at, updated_at) VALUES (?, ?, ?, ?, 0, ?, ?, ?) "
+                "ON CONFLICT(house_id, item_id, period) DO NOTHING");
+  for (const auto& h : houses) {
+    int64_t amount = houseAmountCents(method, price, h.area);
+    if (amount <= 0) {
+      ++out.skipped;
+      continue;
+    }
+    ins.reset();
+    auto r = ins.bind({h.id, in.itemId, period, amount, kFeeUnpaid, now, now}).run();
+    if (!r) return std::unexpected(r.error());  // the transaction rolls back on the way out
+    if (c.db.changes() == 1)
+      ++out.created;
+    else
+      ++out.skipped;
+  }
+  if (auto r = tx.commit(); !r) return std::unexpected(r.error());
+  return out;
+}
+
+}  // namespace core

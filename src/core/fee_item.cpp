@@ -1,0 +1,118 @@
+// Fee items: the list with reference counts, save with its checks, guarded delete and the
+// suggested amount of one house.
+#include <array>
+#include <string_view>
+
+#include "core/fee_rules.h"
+#include "core/store.h"
+#include "core/text.h"
+
+namespace core {
+
+namespace {
+
+constexpr std::array<std::string_view, 3> kMethods = {"按面积", "按户", "按车位"};
+constexpr std::array<std::string_view, 4> kCycles = {"月", "季", "年", "一次性"};
+
+constexpr const char* kItemMissing = "收费项目不存在";
+
+template <size_t N>
+bool oneOf(const std::array<std::string_view, N>& values, const std::string& v) {
+  for (auto x : values)
+    if (x == v) return true;
+  return false;
+}
+
+FeeItem scanItem(const sql::Stmt& st) {
+  return FeeItem{st.i64(0), st.text(1), st.text(2), st.i64(3), st.text(4),
+                 st.i64(5) == 1, st.text(6), 0};
+}
+
+constexpr const char* kItemColumns =
+    "SELECT id, name, method, unit_price_cents, cycle, enabled, remark";
+
+}  // namespace
+
+Result<std::vector<FeeItem>> Store::ListFeeItems(bool all) {
+  auto c = lease();
+  sql::Stmt st(c.db, std::string(kItemColumns) +
+                         ", (SELECT COUNT(*) FROM fee_record r WHERE r.item_id = fee_item.id) "
+                         "FROM fee_item" +
+                         (all ? "" : " WHERE enabled = 1") + " ORDER BY id");
+  std::vector<FeeItem> out;
+  auto r = sql::forEach(st, [&](const sql::Stmt& s) {
+    out.push_back(scanItem(s));
+    out.back().refCount = s.i64(7);
+  });
+  if (!r) return std::unexpected(r.error());
+  return out;
+}
+
+Status Store::SaveFeeItem(FeeItem item) {
+  item.name = trim(item.name);
+  if (item.name.empty()) return fail("请填写收费项目名称");
+  if (!oneOf(kMethods, item.method)) return fail("请选择有效的计费方式");
+  if (!oneOf(kCycles, item.cycle)) return fail("请选择有效的收费周期");
+  if (item.unitPriceCents < 0) return fail("单价不能为负数");
+
+  auto c = lease();
+  auto taken = sql::scalarInt(c.db, "SELECT COUNT(*) FROM fee_item WHERE name = ? AND id <> ?",
+                              {item.name, item.id > 0 ? item.id : int64_t{0}});
+  if (!taken) return std::unexpected(taken.error());
+  if (*taken > 0) return fail("收费项目名称已存在");
+  if (item.id <= 0) {
+    sql::Stmt st(c.db,
+                 "INSERT INTO fee_item(name, method, unit_price_cents, cycle, enabled, remark, "
+                 "created_at) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    return st
+        .bind({item.name, item.method, item.unitPriceCents, item.cycle, item.enabled, item.remark,
+               Now()})
+        .run();
+  }
+  // An id that matches no row updates nothing and still succeeds.
+  sql::Stmt st(c.db,
+               "UPDATE fee_item SET name = ?, method = ?, unit_price_cents = ?, cycle = ?, "
+               "enabled = ?, remark = ? WHERE id = ?");
+  return st
+      .bind({item.name, item.method, item.unitPriceCents, item.cycle, item.enabled, item.remark,
+             item.id})
+      .run();
+}
+
+Status Store::DeleteFeeItem(int64_t id) {
+  auto c = lease();
+  auto refs = sql::scalarInt(c.db, "SELECT COUNT(*) FROM fee_record WHERE item_id = ?", {id});
+  if (!refs) return std::unexpected(refs.error());
+  if (*refs > 0)
+    return fail("该收费项目已被 " + std::to_string(*refs) +
+                " 条收费记录引用，不能删除；可改为停用");
+  sql::Stmt st(c.db, "DELETE FROM fee_item WHERE id = ?");
+  if (auto r = st.bind({id}).run(); !r) return r;
+  if (c.db.changes() == 0) return fail(kItemMissing);
+  return {};
+}
+
+Result<int64_t> Store::SuggestedReceivable(int64_t houseId, int64_t itemId) {
+  auto c = lease();
+  sql::Stmt house(c.db, "SELECT area FROM house WHERE id = ?");
+  auto h = house.bind({houseId}).step();
+  if (!h || !*h) return fail("房屋不存在");
+  double area = house.real(0);
+  house.reset();
+
+  sql::Stmt item(c.db, "SELECT method, unit_price_cents FROM fee_item WHERE id = ?");
+  auto i = item.bind({itemId}).step();
+  if (!i || !*i) return fail(kItemMissing);
+  return houseAmountCents(item.text(0), item.i64(1), area);
+}
+
+Result<FeeItem> Store::FeeItemByID(int64_t id) {
+  auto c = lease();
+  sql::Stmt st(c.db, std::string(kItemColumns) + " FROM fee_item WHERE id = ?");
+  auto row = st.bind({id}).step();
+  if (!row) return std::unexpected(row.error());
+  if (!*row) return fail(kNoRows);
+  return scanItem(st);
+}
+
+}  // namespace core

@@ -1,0 +1,46 @@
+// Rules shared by the fee list, payments, batch generation, arrears and the fee exports:
+// the derived payment status, the outstanding amount, the amount of one house, and the
+// filter of the fee lists.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/records.h"
+#include "core/sqlite.h"
+
+namespace core {
+
+inline constexpr const char* kFeeSettled = "已结清";
+inline constexpr const char* kFeePartial = "部分缴纳";
+inline constexpr const char* kFeeUnpaid = "未缴纳";
+
+inline constexpr const char* kMethodArea = "按面积";
+
+// "已结清" when received covers a positive receivable, "部分缴纳" when anything was
+// received, else "未缴纳". Lists derive it from the amounts and never read the column.
+const char* feeStatus(int64_t receivableCents, int64_t receivedCents);
+
+// receivable - received when positive, else 0.
+inline int64_t outstandingCents(int64_t receivableCents, int64_t receivedCents) {
+  return receivableCents > receivedCents ? receivableCents - receivedCents : 0;
+}
+
+// The amount of one house: area x unit price rounded half away from zero for "按面积",
+// the unit price for every other method.
+int64_t houseAmountCents(std::string_view method, int64_t unitPriceCents, double area);
+
+// The same status rule as SQL over fee_record alias `f`.
+std::string feeStatusSql(std::string_view f);
+
+// Conditions of the fee lists over fee_record f joined with house h and fee_item i:
+// " AND ..." pieces to append to an always-true WHERE, with their bound values.
+struct FeeFilter {
+  std::string sql;
+  std::vector<sql::Value> args;
+};
+FeeFilter feeWhere(const Query& q);
+
+}  // namespace core

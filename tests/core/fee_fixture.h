@@ -1,0 +1,72 @@
+// Plain-SQL rows for the fee tests: houses, owners, items and fee records written on a second
+// connection to the store's file, so the tests depend on no other module's save rules.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/sqlite.h"
+
+namespace testing_support {
+
+class FeeRows {
+ public:
+  explicit FeeRows(const std::string& dbPath) {
+    EXPECT_TRUE(db_.open(dbPath));
+    EXPECT_TRUE(db_.exec("PRAGMA busy_timeout = 5000"));
+  }
+
+  void exec(const std::string& sql, const std::vector<core::sql::Value>& args = {}) {
+    core::sql::Stmt st(db_, sql);
+    auto r = st.bind(args).run();
+    EXPECT_TRUE(r) << sql << ": " << (r ? "" : r.error().message);
+  }
+  int64_t scalar(const std::string& sql, const std::vector<core::sql::Value>& args = {}) {
+    auto n = core::sql::scalarInt(db_, sql, args);
+    EXPECT_TRUE(n) << sql << ": " << (n ? "" : n.error().message);
+    return n.value_or(-1);
+  }
+  std::string text(const std::string& sql, const std::vector<core::sql::Value>& args = {}) {
+    core::sql::Stmt st(db_, sql);
+    auto row = st.bind(args).step();
+    EXPECT_TRUE(row && *row) << sql;
+    return row && *row ? st.text(0) : "";
+  }
+
+  int64_t house(const std::string& building, const std::string& unit, const std::string& room,
+                double area = 0) {
+    exec("INSERT INTO house(building_no, unit_no, room_no, area, created_at) "
+         "VALUES (?, ?, ?, ?, '2026-01-01 00:00:00')",
+         {building, unit, room, area});
+    return db_.lastInsertId();
+  }
+  int64_t owner(int64_t houseId, const std::string& name, const std::string& phone,
+                const std::string& relation = "主业主") {
+    exec("INSERT INTO owner(house_id, name, phone, relation, created_at) "
+         "VALUES (?, ?, ?, ?, '2026-01-01 00:00:00')",
+         {houseId, name, phone, relation});
+    return db_.lastInsertId();
+  }
+  int64_t item(const std::string& name, const std::string& method, int64_t priceCents,
+               bool enabled = true) {
+    exec("INSERT INTO fee_item(name, method, unit_price_cents, cycle, enabled, created_at) "
+         "VALUES (?, ?, ?, '月', ?, '2026-01-01 00:00:00')",
+         {name, method, priceCents, enabled});
+    return db_.lastInsertId();
+  }
+  int64_t fee(int64_t houseId, int64_t itemId, const std::string& period, int64_t receivable,
+              int64_t received = 0, const std::string& payDate = "") {
+    exec("INSERT INTO fee_record(house_id, item_id, period, receivable_cents, received_cents, "
+         "pay_method, pay_date, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, "
+         "'2026-01-01 00:00:00', '2026-01-01 00:00:00')",
+         {houseId, itemId, period, receivable, received, received > 0 ? "现金" : "", payDate});
+    return db_.lastInsertId();
+  }
+
+ private:
+  core::sql::Db db_;
+};
+
+}  // namespace testing_support

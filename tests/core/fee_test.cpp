@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include "core/fee_rules.h"
+#include "core/store.h"
+#include "core/fee_fixture.h"
+#include "support/fixture.h"
+
+using namespace testing_support;
+
+namespace {
+
+class FeeTest : public StoreTest {
+ protected:
+  FeeRows& rows() {
+    if (!rows_) rows_ = std::make_unique<FeeRows>(store().DBPath);
+    return *rows_;
+  }
+  // A paid registration on the fixture's day (2026-11-06) unless told otherwise.
+  core::Result<int64_t> pay(int64_t house, int64_t item, const std::string& period,
+                            int64_t receivable, int64_t received, const std::string& method = "现金",
+                            const std::string& receiptNo = "", const std::string& payDate = "",
+                            const std::string& prefix = "SF") {
+    return store().SaveFeeRecord("张会计", prefix,
+                                 {0, house, item, period, receivable, received, method, payDate,
+                                  receiptNo, ""});
+  }
+  core::FeeRecord record(int64_t id) {
+    auto all = store().ListFeeRecords({});
+    EXPECT_TRUE(all);
+    for (const auto& r : all->list)
+      if (r.id == id) return r;
+    ADD_FAILURE() << "no record " << id;
+    return {};
+  }
+  std::unique_ptr<FeeRows> rows_;
+};
+
+TEST_F(FeeTest, PaidRegistrationTrimsPeriodDatesItAndIssuesTheFirstNumber) {
+  int64_t h = rows().house("5", "", "501", 90);
+  auto id = pay(h, 1, " 2026-11 ", 10000, 10000);
+  ASSERT_TRUE(id) << id.error().message;
+  auto r = record(*id);
+  EXPECT_EQ(r.period, "2026-11");
+  EXPECT_EQ(r.payDate, "2026-11-06");
+  EXPECT_EQ(r.status, "已结清");
+  EXPECT_EQ(r.receiptNo, "SF202611060001");
+  EXPECT_EQ(r.cashier, "张会计");
+  EXPECT_EQ(r.createdAt, "2026-11-06 08:30:15");
+  EXPECT_EQ(rows().text("SELECT status FROM fee_record WHERE id = ?", {*id}), "已结清");
+
+  auto second = pay(h, 2, "2026-11", 3000, 3000);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(record(*second).receiptNo, "SF202611060002");
+
+  auto again = pay(h, 1, "2026-11", 10000, 10000);
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().message, "该期间费用已登记，请勿重复录入");
+  EXPECT_TRUE(pay(h, 1, "2026Q4", 10000, 10000));
+}
+
+TEST_F(FeeTest, ReceiptNumbersStepOverAHandTypedOne) {
+  int64_t h = rows().house("1", "", "101");
+  std::vector<std::string> got;
+  ASSERT_TRUE(pay(h, 1, "typed", 100, 100, "现金", " SF202611060007 "));
+  for (int m = 1; m <= 6; ++m) {
+    auto id = pay(h, 1, "2026-" + std::to_string(m), 100, 100);
+    ASSERT_TRUE(id);
+    got.push_back(record(*id).receiptNo);
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"SF202611060002", "SF202611060003", "SF202611060004",
+                                           "SF202611060005", "SF202611060006",
+                                           "SF202611060008"}));
+  EXPECT_EQ(rows().scalar("SELECT COUNT(*) FROM fee_record WHERE receipt_no = 'SF202611060007'"),
+            1);
+}
+
+TEST_F(FeeTest, ReceiptNumberPrefixAndDatePart) {
+  int64_t h = rows().house("1", "", "101");
+  auto noPrefix = pay(h, 1, "a", 100, 100, "现金", "", "2026-10-01", "");
+  auto slashes = pay(h, 1, "b", 100, 100, "现金", "", "2026/11/06", "WY");
+  auto other = pay(h, 1, "c", 100, 100, "现金", "", "2026-10-01", "WY");
+  ASSERT_TRUE(noPrefix && slashes && other);
+  EXPECT_EQ(record(*noPrefix).receiptNo, "SF202610010001");
+  EXPECT_EQ(record(*slashes).receiptNo, "WY2026/11/0001");
+  EXPECT_EQ(record(*other).receiptNo, "WY202610010001");
+}
+
+TEST_F(FeeTest, SaveRefusesInvalidInputInOrder) {
+  int64_t h = rows().house("1", "", "101");
+  struct Case {
+    core::FeeInput in;
+    const char* message;
+  } cases[] = {
+      {{0, 0, 0, "", 0, -1, "", "", "", ""}, "请选择房屋"},
+      {{0, h, 0, "", 0, -1, "", "", "", ""}, "请选择收费项目"},
+      {{0, h, 1, "  ", 0, -1, "", "", "", ""}, "请填写费用期间，例如 2026-11 或 2026Q4"},
+      {{0, h, 1, "2026-11", 0, -1, "", "", "", ""}, "应收金额必须大于 0"},
+      {{0, h, 1, "2026-11", 10000, -1, "", "", "", ""}, "实收金额不能为负数"},
+      {{0, h, 1, "2026-11", 10000, 10001, "", "", "", ""}, "实收金额不能大于应收金额"},
+      {{0, h, 1, "2026-11", 10000, 3000, "", "2026-11-01", "", ""}, "请选择收费方式"},
+      {{999999, h, 1, "2026-11", 10000, 0, "", "", "", ""}, "收费记录不存在"},
+  };
+  for (const auto& c : cases) {
+    auto r = store().SaveFeeRecord("张会计", "SF", c.in);
+    ASSERT_FALSE(r) << c.message;
+    EXPECT_EQ(r.error().message, c.message);
+  }
+  EXPECT_EQ(rows().scalar("SELECT COUNT(*) FROM fee_record"), 0);
+}
+
+TEST_F(FeeTest, StatusFollowsTheAmountsThroughEdits) {
+  int64_t h = rows().house("1", "", "101");
+  auto id = pay(h, 1, "2026-11", 10000, 0, "");
+  ASSERT_TRUE(id);
+  auto unpaid = record(*id);
+  EXPECT_EQ(unpaid.status, "未缴纳");
+  EXPECT_EQ(unpaid.receiptNo, "");
+  EXPECT_EQ(unpaid.payDate, "");
+
+  auto edit = [&](int64_t receivable, int64_t received, const std::string& reason = "") {
+    return store().SaveFeeRecord("李出纳", "SF",
+                                 {*id, 999, 999, "2030", receivable, received, "微信", "", "",
+                                  reason});
+  };
+  ASSERT_TRUE(edit(10000, 3000));
+  auto partial = record(*id);
+  EXPECT_EQ(partial.status, "部分缴纳");
+  EXPECT_EQ(partial.arrearsCents, 7000);
+  EXPECT_EQ(partial.payDate, "2026-11-06");
+  EXPECT_EQ(partial.cashier, "李出纳");
+  // An edit neither moves the record nor issues a number.
+  EXPECT_EQ(partial.houseId, h);
+  EXPECT_EQ(partial.itemId, 1);
+  EXPECT_EQ(partial.period, "2026-11");
+  EXPECT_EQ(partial.receiptNo, "");
+
+  auto noReason = edit(8000, 3000, "  ");
+  ASSERT_FALSE(noReason);
+  EXPECT_EQ(noReason.error().message, "调整应收金额时必须填写调整原因");
+  ASSERT_TRUE(edit(8000, 8000, "空置房按 80% 收取"));
+  EXPECT_EQ(record(*id).status, "已结清");
+  EXPECT_EQ(store().GetReceipt(*id)->remark, "空置房按 80% 收取");
+  ASSERT_TRUE(edit(8000, 0, "空置房按 80% 收取"));
+  EXPECT_EQ(record(*id).status, "未缴纳");
+}
+
+TEST_F(FeeTest, DuplicateThatSlipsPastTheCountIsReportedThroughTheUniqueIndex) {
+  int64_t h = rows().house("1", "", "101");
+  // Stands for a second save landing between the count and the insert.
+  rows().exec(
+      "CREATE TRIGGER sneak BEFORE INSERT ON fee_record WHEN NEW.cashier = '张会计' BEGIN "
+      "INSERT INTO fee_record(house_id, item_id, period, receivable_cents, created_at, "
+      "updated_at) VALUES (NEW.house_id, NEW.item_id, NEW.period, 1, '', ''); END");
+  auto r = pay(h, 1, "2026-11", 10000, 0, "");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "该期间费用已登记，请勿重复录入");
+
+  rows().exec("DROP TRIGGER sneak");
+  auto noHouse = pay(999, 1, "2026-11", 10000, 0, "");
+  ASSERT_FALSE(noHouse);
+  EXPECT_NE(noHouse.error().message, "该期间费用已登记，请勿重复录入");
+  EXPECT_NE(noHouse.error().message.find("FOREIGN KEY"), std::string::npos);
+}
+
+class FeeListTest : public FeeTest {
+ protected:
+  void SetUp() override {
+    auto& r = rows();
+    a_ = r.house("3", "2", "1801", 89.5);
+    b_ = r.house("3", "", "1802", 100);
+    c_ = r.house("12", "", "101", 50);
+    r.owner(a_, "家属甲", "13900000001", "家庭成员");
+    r.owner(a_, "王主", "13800000002");
+    r.owner(c_, "Zhao", "13700000003");
+    unpaid_ = r.fee(a_, 1, "2026-11", 22375);
+    partial_ = r.fee(b_, 1, "2026-11", 25000, 10000, "2026-11-03");
+    settled_ = r.fee(c_, 2, "2026-11", 3000, 3000, "2026-10-31");
+    partial2_ = r.fee(a_, 2, "2026-11", 3000, 1000, "2026-11-05");
+  }
+  std::vector<int64_t> ids(const core::Query& q) {
+    auto r = store().ListFeeRecords(q);
+    EXPECT_TRUE(r) << (r ? "" : r.error().message);
+    std::vector<int64_t> out;
+    if (r)
+      for (const auto& x : r->list) out.push_back(x.id);
+    return out;
+  }
+  int64_t a_, b_, c_, unpaid_, partial_, settled_, partial2_;
+};
+
+TEST_F(FeeListTest, RowsCarryDerivedFieldsNewestFirst) {
+  auto all = store().ListFeeRecords({});
+  ASSERT_TRUE(all);
+  ASSERT_EQ(all->list.size(), 4u);
+  const auto& r = all->list.back();
+  EXPECT_EQ(r.id, unpaid_);
+  EXPECT_EQ(r.roomText, "3栋2单元1801");
+  EXPECT_EQ(r.ownerName, "王主");
+  EXPECT_EQ(r.ownerPhone, "13800000002");
+  EXPECT_EQ(r.itemName, "物业服务费");
+  EXPECT_EQ(r.cycle, "月");
+  EXPECT_DOUBLE_EQ(r.area, 89.5);
+  EXPECT_EQ(r.unitPriceCents, 250);
+  EXPECT_EQ(r.arrearsCents, 22375);
+  EXPECT_EQ(r.status, "未缴纳");
+  EXPECT_EQ(all->list[0].id, partial2_);
+  EXPECT_EQ(all->list[1].roomText, "12栋101");
+  EXPECT_EQ(all->list[2].ownerName, "");
+}
+
+TEST_F(FeeListTest, SummaryCoversEveryMatchingRowNotOnlyThePage) {
+  core::Query q;
+  q.page = 2;
+  q.size = 3;
+  auto page = store().ListFeeRecords(q);
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->list.size(), 1u);
+  EXPECT_EQ(page->list[0].id, unpaid_);
+  EXPECT_EQ(page->total, 4);
+  EXPECT_EQ(page->summary.count, 4);
+  EXPECT_EQ(page->summary.receivableCents, 22375 + 25000 + 3000 + 3000);
+  EXPECT_EQ(page->summary.receivedCents, 10000 + 3000 + 1000);
+  EXPECT_EQ(page->summary.arrearsCents, 22375 + 15000 + 2000);
+
+  q = {};
+  q.status = " 部分缴纳 ";
+  auto partial = store().ListFeeRecords(q);
+  ASSERT_TRUE(partial);
+  EXPECT_EQ(partial->summary.count, 2);
+  EXPECT_EQ(partial->summary.receivableCents, 28000);
+  EXPECT_EQ(partial->summary.arrearsCents, 17000);
+
+  q.status = "没有这种状态";
+  auto none = store().ListFeeRecords(q);
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->list.empty());
+  EXPECT_EQ(none->summary.receivableCents, 0);
+}
+
+TEST_F(FeeListTest, Filters) {
+  auto q = [](auto set) {
+    core::Query x;
+    set(x);
+    return x;
+  };
+  using V = std::vector<int64_t>;
+  EXPECT_EQ(ids(q([](auto& x) { x.keyword = " 321801 "; })), (V{partial2_, unpaid_}));
+  EXPECT_EQ(ids(q([](auto& x) { x.keyword = "3栋"; })), V{});
+  EXPECT_EQ(ids(q([](auto& x) { x.keyword = "家属"; })), (V{partial2_, unpaid_}));  // any owner
+  EXPECT_EQ(ids(q([](auto& x) { x.keyword = "zhao"; })), V{settled_});
+  EXPECT_EQ(ids(q([](auto& x) { x.keyword = "0000000"; })), (V{partial2_, settled_, unpaid_}));
+  EXPECT_EQ(ids(q([](auto& x) { x.building = " 12 "; })), V{settled_});
+  EXPECT_EQ(ids(q([](auto& x) { x.itemId = 2; })), (V{partial2_, settled_}));
+  EXPECT_EQ(ids(q([](auto& x) { x.status = "已结清"; })), V{settled_});
+  EXPECT_EQ(ids(q([](auto& x) { x.status = "未缴纳"; })), V{unpaid_});
+  EXPECT_EQ(ids(q([](auto& x) { x.from = "2026-11-01"; })), (V{partial2_, partial_}));
+  EXPECT_EQ(ids(q([](auto& x) { x.to = "2026-11-30"; })).size(), 4u);  // empty dates sort first
+  EXPECT_EQ(ids(q([](auto& x) {
+              x.from = "2026-11-01";
+              x.to = "2026-11-04";
+            })),
+            V{partial_});
+  EXPECT_EQ(ids(q([](auto& x) { x.onlyArrears = true; })), (V{partial2_, partial_, unpaid_}));
+}
+
+TEST_F(FeeListTest, CursorStreamsTheWholeFilteredListWhateverThePage) {
+  core::Query q;
+  q.page = 2;
+  q.size = 1;
+  q.onlyArrears = true;
+  auto cursor = store().OpenFeeCursor(q);
+  ASSERT_TRUE(cursor);
+  std::vector<int64_t> got;
+  core::FeeRecord r;
+  for (;;) {
+    auto more = (*cursor)->next(r);
+    ASSERT_TRUE(more);
+    if (!*more) break;
+    got.push_back(r.id);
+    if (r.id == unpaid_) {
+      EXPECT_EQ(r.roomText, "3栋2单元1801");
+    }
+  }
+  EXPECT_EQ(got, (std::vector<int64_t>{partial2_, partial_, unpaid_}));
+}
+
+TEST_F(FeeListTest, ReceiptShowsTheReceivedAmountAndTheTitleFallback) {
+  auto unpaid = store().GetReceipt(unpaid_);
+  ASSERT_TRUE(unpaid);
+  EXPECT_EQ(unpaid->title, "我的小区 物业费收据");
+  EXPECT_EQ(unpaid->company, "");
+  EXPECT_EQ(unpaid->amountCents, 0);
+  EXPECT_EQ(unpaid->receiptNo, "");
+  EXPECT_EQ(unpaid->payMethod, "");
+  EXPECT_EQ(unpaid->payDate, "");
+  EXPECT_EQ(unpaid->roomText, "3栋2单元1801");
+  EXPECT_EQ(unpaid->ownerName, "王主");
+  EXPECT_EQ(unpaid->itemName, "物业服务费");
+
+  ASSERT_TRUE(store().SetConfig({{"receipt_title", "锦园收费凭证"}, {"company_name", "锦园物业"}}));
+  auto partial = store().GetReceipt(partial_);
+  ASSERT_TRUE(partial);
+  EXPECT_EQ(partial->title, "锦园收费凭证");
+  EXPECT_EQ(partial->company, "锦园物业");
+  EXPECT_EQ(partial->amountCents, 10000);
+  EXPECT_EQ(partial->payDate, "2026-11-03");
+  EXPECT_EQ(partial->period, "2026-11");
+  EXPECT_EQ(store().GetReceipt(999).error().message, "收费记录不存在");
+}
+
+}  // namespace
