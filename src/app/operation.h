@@ -109,5 +109,6 @@ class OperationTable {
 void addSessionOperations(OperationTable& t);
 void addUserOperations(OperationTable& t);
 void addSettingsOperations(OperationTable& t);
+void addHouseOperations(OperationTable& t);
 
 }  // namespace app

@@ -11,6 +11,7 @@ const std::vector<Operation>& Operations() {
     addSessionOperations(t);
     addUserOperations(t);
     addSettingsOperations(t);
+    addHouseOperations(t);
     auto ops = t.take();
     std::sort(ops.begin(), ops.end(),
               [](const Operation& a, const Operation& b) { return a.name < b.name; });

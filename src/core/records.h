@@ -108,6 +108,65 @@ struct Dict {
 
 // --- Houses and owners
 
+// One row of the house list; roomText and the owner fields are derived when read.
+struct House {
+  int64_t id = 0;
+  std::string buildingNo, unitNo, roomNo, roomText;
+  double area = 0;
+  std::string propertyType, status, handoverDate, remark, ownerName, ownerPhone;
+  int64_t ownerCount = 0;
+  std::string createdAt;
+  HOLLENBY_FIELDS(f("id", id); f("buildingNo", buildingNo); f("unitNo", unitNo);
+                  f("roomNo", roomNo); f("roomText", roomText); f("area", area);
+                  f("propertyType", propertyType); f("status", status);
+                  f("handoverDate", handoverDate); f("remark", remark);
+                  f("ownerName", ownerName); f("ownerPhone", ownerPhone);
+                  f("ownerCount", ownerCount); f("createdAt", createdAt);)
+};
+
+struct HouseInput {
+  int64_t id = 0;
+  std::string buildingNo, unitNo, roomNo;
+  double area = 0;
+  std::string propertyType, status, handoverDate, remark;
+  HOLLENBY_FIELDS(f("id", id); f("buildingNo", buildingNo); f("unitNo", unitNo);
+                  f("roomNo", roomNo); f("area", area); f("propertyType", propertyType);
+                  f("status", status); f("handoverDate", handoverDate); f("remark", remark);)
+};
+
+// One entry of the house picker.
+struct RoomOption {
+  int64_t id = 0;
+  std::string roomText;
+  double area = 0;
+  std::string owner, status;
+  HOLLENBY_FIELDS(f("id", id); f("roomText", roomText); f("area", area); f("owner", owner);
+                  f("status", status);)
+};
+
+struct Owner {
+  int64_t id = 0, houseId = 0;
+  std::string name, phone, idCard, relation, moveInDate;
+  bool resident = false;
+  std::string remark, attachments, roomText, buildingNo, createdAt;
+  HOLLENBY_FIELDS(f("id", id); f("houseId", houseId); f("name", name); f("phone", phone);
+                  f("idCard", idCard); f("relation", relation); f("moveInDate", moveInDate);
+                  f("resident", resident); f("remark", remark); f("attachments", attachments);
+                  f("roomText", roomText); f("buildingNo", buildingNo);
+                  f("createdAt", createdAt);)
+};
+
+struct OwnerInput {
+  int64_t id = 0, houseId = 0;
+  std::string name, phone, idCard, relation, moveInDate;
+  bool resident = false;
+  std::string remark, attachments;
+  HOLLENBY_FIELDS(f("id", id); f("houseId", houseId); f("name", name); f("phone", phone);
+                  f("idCard", idCard); f("relation", relation); f("moveInDate", moveInDate);
+                  f("resident", resident); f("remark", remark);
+                  f("attachments", attachments);)
+};
+
 // --- Fees
 
 // One charge kind; refCount is filled by the list only.

@@ -83,6 +83,19 @@ class Store {
   Status DeleteDict(int64_t id);
 
   // --- Houses and owners (house.cpp, owner.cpp)
+  // Houses in natural order with their principal owner; total counts before paging.
+  Result<ListResult<House>> ListHouses(const Query& q);
+  // Distinct building numbers by integer value.
+  Result<std::vector<std::string>> HouseBuildings();
+  // Every house for the picker, in natural order.
+  Result<std::vector<RoomOption>> RoomOptions();
+  Status SaveHouse(HouseInput in);
+  // Refused while fee records, work orders or visitors point to the house; owners cascade.
+  Status DeleteHouse(int64_t id);
+  Result<ListResult<Owner>> ListOwners(const Query& q);
+  // At most one "主业主" per house.
+  Status SaveOwner(OwnerInput in);
+  Status DeleteOwner(int64_t id);
 
   // --- Fee items, fee records, batch generation, arrears (fee_item.cpp, fee.cpp, arrears.cpp)
   // Items in id order, each with its fee-record count; all = false leaves out disabled ones.

@@ -1,0 +1,104 @@
+// House register and owner operations, with their two exports.
+#include "app/operation.h"
+
+namespace app {
+
+using core::Result;
+using core::Status;
+
+namespace {
+
+// Hands out the rows of a list already read in full, one per call.
+template <class T, class F>
+excel::RowSource rowsOf(std::vector<T> list, F toRow) {
+  auto items = std::make_shared<std::vector<T>>(std::move(list));
+  auto next = std::make_shared<size_t>(0);
+  return [items, next, toRow](std::vector<excel::Cell>& row) {
+    if (*next >= items->size()) return false;
+    toRow((*items)[(*next)++], row);
+    return true;
+  };
+}
+
+Result<std::string> exportHouses(Ctx& c, core::Query q) {
+  q.size = 0;  // every matching house, in the list's order
+  auto houses = c.store->ListHouses(q);
+  if (!houses) return std::unexpected(houses.error());
+  return c.app.saveExcel(
+      "房屋档案.xlsx", "房屋档案",
+      {"楼栋", "单元", "房号", "建筑面积(㎡)", "房屋性质", "房屋状态", "主业主", "联系电话",
+       "交付日期", "备注"},
+      rowsOf(std::move(houses->list), [](const core::House& h, std::vector<excel::Cell>& row) {
+        row = {h.buildingNo, h.unitNo,    h.roomNo,     h.area,         h.propertyType,
+               h.status,     h.ownerName, h.ownerPhone, h.handoverDate, h.remark};
+      }));
+}
+
+Result<std::string> exportOwners(Ctx& c, core::Query q) {
+  q.size = 0;
+  auto owners = c.store->ListOwners(q);
+  if (!owners) return std::unexpected(owners.error());
+  return c.app.saveExcel(
+      "业主档案.xlsx", "业主档案",
+      {"房号", "姓名", "联系电话", "身份证号", "与业主关系", "入住日期", "是否常住", "备注",
+       "登记时间"},
+      rowsOf(std::move(owners->list), [](const core::Owner& o, std::vector<excel::Cell>& row) {
+        row = {o.roomText,   o.name,   o.phone,
+               o.idCard,     o.relation, o.moveInDate,
+               std::string(o.resident ? "是" : "否"), o.remark, o.createdAt};
+      }));
+}
+
+}  // namespace
+
+void addHouseOperations(OperationTable& t) {
+  t.add("ListHouses", read("houses"), {"query"},
+        [](Ctx& c, core::Query q) -> Result<core::ListResult<core::House>> {
+          return c.store->ListHouses(q);
+        });
+
+  t.add("HouseBuildings", read("houses"), {},
+        [](Ctx& c) -> Result<std::vector<std::string>> { return c.store->HouseBuildings(); });
+
+  t.add("RoomOptions", login(), {},
+        [](Ctx& c) -> Result<std::vector<core::RoomOption>> { return c.store->RoomOptions(); });
+
+  t.add("SaveHouse", write("houses"), {"input"}, [](Ctx& c, core::HouseInput in) -> Status {
+    auto r = c.store->SaveHouse(in);
+    // the numbers as the user typed them, untrimmed; an empty unit still prints 单元
+    if (r)
+      c.app.log(in.id < 1 ? "新增房屋" : "修改房屋",
+                in.buildingNo + "栋" + in.unitNo + "单元" + in.roomNo, "");
+    return r;
+  });
+
+  t.add("DeleteHouse", write("houses"), {"id"}, [](Ctx& c, int64_t id) -> Status {
+    auto r = c.store->DeleteHouse(id);
+    if (r) c.app.log("删除房屋", "房屋 ID " + std::to_string(id), "");
+    return r;
+  });
+
+  t.add("ListOwners", read("houses"), {"query"},
+        [](Ctx& c, core::Query q) -> Result<core::ListResult<core::Owner>> {
+          return c.store->ListOwners(q);
+        });
+
+  t.add("SaveOwner", write("houses"), {"input"}, [](Ctx& c, core::OwnerInput in) -> Status {
+    auto r = c.store->SaveOwner(in);
+    if (r) c.app.log(in.id < 1 ? "登记业主" : "修改业主", in.name, "");
+    return r;
+  });
+
+  t.add("DeleteOwner", write("houses"), {"id"}, [](Ctx& c, int64_t id) -> Status {
+    auto r = c.store->DeleteOwner(id);
+    if (r) c.app.log("删除业主", "业主 ID " + std::to_string(id), "");
+    return r;
+  });
+
+  t.add("ExportHouses", read("houses"), {"query"},
+        [](Ctx& c, core::Query q) { return exportHouses(c, std::move(q)); });
+  t.add("ExportOwners", read("houses"), {"query"},
+        [](Ctx& c, core::Query q) { return exportOwners(c, std::move(q)); });
+}
+
+}  // namespace app

@@ -1,0 +1,174 @@
+// The house register: list with filters, building list, picker, save and guarded delete.
+#include <fmt/format.h>
+
+#include "core/property.h"
+#include "core/store.h"
+#include "core/text.h"
+
+namespace core {
+
+namespace {
+
+constexpr const char* kHouseMissing = "房屋不存在或已被删除";
+constexpr const char* kHouseTaken = "该房号已存在，请核对楼栋与单元";
+
+struct Filter {
+  std::string sql;  // " AND ..." conditions after an always-true WHERE
+  std::vector<sql::Value> args;
+};
+
+// Keyword over the numbers and the owners' names and phones; building and status exact.
+Filter houseWhere(const Query& q) {
+  Filter f;
+  if (std::string kw = trim(q.keyword); !kw.empty()) {
+    f.sql +=
+        " AND (h.building_no LIKE ? OR h.unit_no LIKE ? OR h.room_no LIKE ? OR EXISTS ("
+        "SELECT 1 FROM owner o WHERE o.house_id = h.id AND (o.name LIKE ? OR o.phone LIKE ?)))";
+    for (int i = 0; i < 5; ++i) f.args.emplace_back("%" + kw + "%");
+  }
+  if (std::string b = trim(q.building); !b.empty()) {
+    f.sql += " AND h.building_no = ?";
+    f.args.emplace_back(b);
+  }
+  if (std::string s = trim(q.status); !s.empty()) {
+    f.sql += " AND h.status = ?";
+    f.args.emplace_back(s);
+  }
+  return f;
+}
+
+// The thirteen columns of the list query, in order.
+House scanHouse(const sql::Stmt& st) {
+  House h;
+  h.id = st.i64(0);
+  h.buildingNo = st.text(1);
+  h.unitNo = st.text(2);
+  h.roomNo = st.text(3);
+  h.area = st.real(4);
+  h.propertyType = st.text(5);
+  h.status = st.text(6);
+  h.handoverDate = st.text(7);
+  h.remark = st.text(8);
+  h.createdAt = st.text(9);
+  h.ownerName = st.text(10);
+  h.ownerPhone = st.text(11);
+  h.ownerCount = st.i64(12);
+  h.roomText = formatRoom(h.buildingNo, h.unitNo, h.roomNo);
+  return h;
+}
+
+}  // namespace
+
+Result<ListResult<House>> Store::ListHouses(const Query& q) {
+  Filter f = houseWhere(q);
+  auto c = lease();
+  ListResult<House> out;
+  auto total = sql::scalarInt(c.db, "SELECT COUNT(*) FROM house h WHERE 1=1" + f.sql, f.args);
+  if (!total) return std::unexpected(total.error());
+  out.total = *total;
+  sql::Stmt st(c.db,
+               fmt::format("SELECT h.id, h.building_no, h.unit_no, h.room_no, h.area, "
+                           "h.property_type, h.status, h.handover_date, h.remark, h.created_at, "
+                           "{}, {}, (SELECT COUNT(*) FROM owner oc WHERE oc.house_id = h.id) "
+                           "FROM house h WHERE 1=1{} ORDER BY {}{}",
+                           principalOwnerSql("h", "name"), principalOwnerSql("h", "phone"), f.sql,
+                           naturalOrderSql("h", true), pageClause(q)));
+  st.bind(f.args);
+  auto r = sql::forEach(st, [&](const sql::Stmt& s) { out.list.push_back(scanHouse(s)); });
+  if (!r) return std::unexpected(r.error());
+  return out;
+}
+
+Result<std::vector<std::string>> Store::HouseBuildings() {
+  auto c = lease();
+  // The text itself breaks ties between equal integer values so the order is stable.
+  sql::Stmt st(c.db,
+               "SELECT DISTINCT building_no FROM house "
+               "ORDER BY CAST(building_no AS INTEGER), building_no");
+  std::vector<std::string> out;
+  auto r = sql::forEach(st, [&](const sql::Stmt& s) { out.push_back(s.text(0)); });
+  if (!r) return std::unexpected(r.error());
+  return out;
+}
+
+Result<std::vector<RoomOption>> Store::RoomOptions() {
+  auto c = lease();
+  sql::Stmt st(c.db, fmt::format("SELECT h.id, h.building_no, h.unit_no, h.room_no, h.area, "
+                                 "h.status, {} FROM house h ORDER BY {}",
+                                 principalOwnerSql("h", "name"), naturalOrderSql("h", false)));
+  std::vector<RoomOption> out;
+  auto r = sql::forEach(st, [&](const sql::Stmt& s) {
+    out.push_back({s.i64(0), formatRoom(s.text(1), s.text(2), s.text(3)), s.real(4), s.text(6),
+                   s.text(5)});
+  });
+  if (!r) return std::unexpected(r.error());
+  return out;
+}
+
+Status Store::SaveHouse(HouseInput in) {
+  in.buildingNo = trim(in.buildingNo);
+  in.unitNo = trim(in.unitNo);
+  in.roomNo = trim(in.roomNo);
+  if (in.buildingNo.empty() || in.roomNo.empty()) return fail("楼栋与房号为必填项");
+  if (in.area < 0) return fail("建筑面积不能为负数");
+  if (in.propertyType.empty()) in.propertyType = "住宅";
+  if (in.status.empty()) in.status = "空置";
+
+  auto c = lease();
+  if (in.id <= 0) {
+    auto n = sql::scalarInt(
+        c.db, "SELECT COUNT(*) FROM house WHERE building_no = ? AND unit_no = ? AND room_no = ?",
+        {in.buildingNo, in.unitNo, in.roomNo});
+    if (!n) return std::unexpected(n.error());
+    if (*n > 0) return fail(kHouseTaken);
+    sql::Stmt st(c.db,
+                 "INSERT INTO house(building_no, unit_no, room_no, area, property_type, status, "
+                 "handover_date, remark, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    return st
+        .bind({in.buildingNo, in.unitNo, in.roomNo, in.area, in.propertyType, in.status,
+               in.handoverDate, in.remark, Now()})
+        .run();
+  }
+
+  auto exists = sql::scalarInt(c.db, "SELECT COUNT(*) FROM house WHERE id = ?", {in.id});
+  if (!exists) return std::unexpected(exists.error());
+  if (*exists == 0) return fail(kHouseMissing);
+  auto n = sql::scalarInt(c.db,
+                          "SELECT COUNT(*) FROM house WHERE building_no = ? AND unit_no = ? "
+                          "AND room_no = ? AND id <> ?",
+                          {in.buildingNo, in.unitNo, in.roomNo, in.id});
+  if (!n) return std::unexpected(n.error());
+  if (*n > 0) return fail(kHouseTaken);
+  sql::Stmt st(c.db,
+               "UPDATE house SET building_no = ?, unit_no = ?, room_no = ?, area = ?, "
+               "property_type = ?, status = ?, handover_date = ?, remark = ? WHERE id = ?");
+  return st
+      .bind({in.buildingNo, in.unitNo, in.roomNo, in.area, in.propertyType, in.status,
+             in.handoverDate, in.remark, in.id})
+      .run();
+}
+
+Status Store::DeleteHouse(int64_t id) {
+  struct Refusal {
+    const char* sql;
+    const char* message;
+  };
+  static constexpr Refusal kRefusals[] = {
+      {"SELECT COUNT(*) FROM fee_record WHERE house_id = ?",
+       "该房屋已有收费记录，不能删除；请先处理关联收费数据"},
+      {"SELECT COUNT(*) FROM workorder WHERE house_id = ?", "该房屋已有报修工单，不能删除"},
+      {"SELECT COUNT(*) FROM visitor WHERE house_id = ?", "该房屋已有访客记录，不能删除"},
+  };
+  auto c = lease();
+  for (const auto& refusal : kRefusals) {
+    auto n = sql::scalarInt(c.db, refusal.sql, {id});
+    if (!n) return std::unexpected(n.error());
+    if (*n > 0) return fail(refusal.message);
+  }
+  sql::Stmt st(c.db, "DELETE FROM house WHERE id = ?");
+  if (auto r = st.bind({id}).run(); !r) return r;
+  if (c.db.changes() == 0) return fail(kHouseMissing);
+  return {};
+}
+
+}  // namespace core

@@ -1,0 +1,130 @@
+// Owners and residents of a house: list, save with the one-owner-of-record rule, delete.
+#include <fmt/format.h>
+
+#include "core/property.h"
+#include "core/store.h"
+#include "core/text.h"
+
+namespace core {
+
+namespace {
+
+constexpr const char* kPrincipal = "主业主";
+
+struct Filter {
+  std::string sql;
+  std::vector<sql::Value> args;
+};
+
+// The keyword also meets the house's numbers run together (3, 2, 1801 -> 321801), without
+// the 栋 and 单元 of the room text.
+Filter ownerWhere(const Query& q) {
+  Filter f;
+  if (std::string kw = trim(q.keyword); !kw.empty()) {
+    f.sql +=
+        " AND (o.name LIKE ? OR o.phone LIKE ? OR o.id_card LIKE ? "
+        "OR (h.building_no || h.unit_no || h.room_no) LIKE ?)";
+    for (int i = 0; i < 4; ++i) f.args.emplace_back("%" + kw + "%");
+  }
+  if (std::string b = trim(q.building); !b.empty()) {
+    f.sql += " AND h.building_no = ?";
+    f.args.emplace_back(b);
+  }
+  return f;
+}
+
+Owner scanOwner(const sql::Stmt& st) {
+  Owner o;
+  o.id = st.i64(0);
+  o.houseId = st.i64(1);
+  o.name = st.text(2);
+  o.phone = st.text(3);
+  o.idCard = st.text(4);
+  o.relation = st.text(5);
+  o.moveInDate = st.text(6);
+  o.resident = st.i64(7) == 1;
+  o.remark = st.text(8);
+  o.attachments = st.text(9);
+  o.createdAt = st.text(10);
+  o.buildingNo = st.text(11);
+  o.roomText = formatRoom(o.buildingNo, st.text(12), st.text(13));
+  return o;
+}
+
+}  // namespace
+
+Result<ListResult<Owner>> Store::ListOwners(const Query& q) {
+  Filter f = ownerWhere(q);
+  const std::string from = " FROM owner o JOIN house h ON h.id = o.house_id WHERE 1=1" + f.sql;
+  auto c = lease();
+  ListResult<Owner> out;
+  auto total = sql::scalarInt(c.db, "SELECT COUNT(*)" + from, f.args);
+  if (!total) return std::unexpected(total.error());
+  out.total = *total;
+  sql::Stmt st(c.db, fmt::format("SELECT o.id, o.house_id, o.name, o.phone, o.id_card, "
+                                 "o.relation, o.move_in_date, o.resident, o.remark, "
+                                 "o.attachments, o.created_at, h.building_no, h.unit_no, "
+                                 "h.room_no{} ORDER BY {}, o.id{}",
+                                 from, naturalOrderSql("h", true), pageClause(q)));
+  st.bind(f.args);
+  auto r = sql::forEach(st, [&](const sql::Stmt& s) { out.list.push_back(scanOwner(s)); });
+  if (!r) return std::unexpected(r.error());
+  return out;
+}
+
+Status Store::SaveOwner(OwnerInput in) {
+  if (in.houseId <= 0) return fail("请选择房屋");
+  if (trim(in.name).empty()) return fail("请填写业主姓名");
+  in.phone = trim(in.phone);
+  if (!validMobile(in.phone)) return fail("联系电话需为 11 位手机号");
+
+  auto c = lease();
+  auto house = sql::scalarInt(c.db, "SELECT COUNT(*) FROM house WHERE id = ?", {in.houseId});
+  if (!house) return std::unexpected(house.error());
+  if (*house == 0) return fail("所选房屋不存在");
+
+  if (in.relation.empty()) in.relation = kPrincipal;
+  if (in.relation == kPrincipal) {
+    auto n = sql::scalarInt(
+        c.db, "SELECT COUNT(*) FROM owner WHERE house_id = ? AND relation = ? AND id <> ?",
+        {in.houseId, kPrincipal, in.id});
+    if (!n) return std::unexpected(n.error());
+    if (*n > 0) return fail("该房屋已登记主业主，同一房屋只能有一名主业主");
+  }
+
+  in.attachments = trim(in.attachments);
+  if (in.attachments.empty()) in.attachments = "[]";
+  in.name = trim(in.name);
+  in.idCard = trim(in.idCard);
+
+  if (in.id <= 0) {
+    sql::Stmt st(c.db,
+                 "INSERT INTO owner(house_id, name, phone, id_card, relation, move_in_date, "
+                 "resident, remark, attachments, created_at) "
+                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    return st
+        .bind({in.houseId, in.name, in.phone, in.idCard, in.relation, in.moveInDate, in.resident,
+               in.remark, in.attachments, Now()})
+        .run();
+  }
+  sql::Stmt st(c.db,
+               "UPDATE owner SET house_id = ?, name = ?, phone = ?, id_card = ?, relation = ?, "
+               "move_in_date = ?, resident = ?, remark = ?, attachments = ? WHERE id = ?");
+  if (auto r = st.bind({in.houseId, in.name, in.phone, in.idCard, in.relation, in.moveInDate,
+                        in.resident, in.remark, in.attachments, in.id})
+                   .run();
+      !r)
+    return r;
+  if (c.db.changes() == 0) return fail("业主不存在或已被删除");
+  return {};
+}
+
+Status Store::DeleteOwner(int64_t id) {
+  auto c = lease();
+  sql::Stmt st(c.db, "DELETE FROM owner WHERE id = ?");
+  if (auto r = st.bind({id}).run(); !r) return r;
+  if (c.db.changes() == 0) return fail("业主档案不存在或已被删除");
+  return {};
+}
+
+}  // namespace core
