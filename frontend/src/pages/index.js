@@ -1,0 +1,29 @@
+// Page key -> component. A page joins with one import and one entry in `components`.
+import Dashboard from './Dashboard.vue'
+
+/** The component name of each page key. */
+export const pageComponentNames = {
+  dashboard: 'Dashboard',
+  houses: 'Houses',
+  fees: 'Fees',
+  parking: 'Parking',
+  workorder: 'WorkOrders',
+  visitor: 'Visitors',
+  ledger: 'Ledger',
+  notice: 'Notices',
+  report: 'Reports',
+  users: 'Users',
+  settings: 'Settings',
+  logs: 'Logs',
+}
+
+/** The components built so far, by name. */
+export const components = {
+  Dashboard,
+}
+
+/** The component for a page key; unknown keys and pages not built yet show the dashboard. */
+export function pageComponent(key) {
+  const name = Object.hasOwn(pageComponentNames, key) ? pageComponentNames[key] : ''
+  return Object.hasOwn(components, name) ? components[name] : Dashboard
+}

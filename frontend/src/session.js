@@ -1,0 +1,26 @@
+// Start-up and sign-out: the two moves of the front end that touch the whole state.
+import { api } from './bridge.js'
+import { uiState, answerConfirm } from './state.js'
+
+/** Asks the back end for the start-up record; a failure shows the boot error screen. */
+export async function boot() {
+  uiState.ready = false
+  uiState.bootError = ''
+  try {
+    uiState.bootstrap = await api.Bootstrap()
+  } catch (e) {
+    uiState.bootError = e.message
+  }
+  uiState.ready = true
+}
+
+/** Back to the sign-in view at once; the back end is told afterwards and may fail silently. */
+export function signOut() {
+  answerConfirm(false)
+  uiState.user = null
+  uiState.page = 'dashboard'
+  // The hand-overs between pages belong to the user who set them.
+  uiState.feeTab = 'ledger'
+  uiState.workorderStatus = ''
+  return api.Logout().catch(() => {})
+}
