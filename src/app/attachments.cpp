@@ -1,10 +1,40 @@
-// Attachment operations.
-#include "app/app.h"
+// Attachment operations: upload through the open-file dialog (or serve mode's upload),
+// data URLs for display, and deletion. None writes a log row.
+#include "app/operation.h"
 
 namespace app {
 
-Reply App::uploadAttachmentBytes(const std::string&, std::string_view) {
-  return Reply{false, "null", "附件上传暂不可用"};
+using core::Attachment;
+using core::Result;
+using core::Status;
+
+void addAttachmentOperations(OperationTable& t) {
+  t.add("UploadAttachment", login(), {}, [](Ctx& c) -> Result<std::optional<Attachment>> {
+    std::string chosen = c.app.dialogs().OpenPath(
+        "选择附件", FileFilter{"图片或 PDF", {"*.jpg", "*.jpeg", "*.png", "*.webp", "*.pdf"}});
+    if (chosen.empty()) return std::nullopt;
+    auto a = c.store->ImportAttachment(chosen);
+    if (!a) return std::unexpected(a.error());
+    return *a;
+  });
+
+  t.add("GetAttachmentDataURL", login(), {"path"}, [](Ctx& c, std::string path) {
+    return c.store->AttachmentDataURL(path);
+  });
+
+  t.add("DeleteAttachment", login(), {"path"}, [](Ctx& c, std::string path) -> Status {
+    return c.store->DeleteAttachment(path);
+  });
+}
+
+Reply App::uploadAttachmentBytes(const std::string& fileName, std::string_view bytes) {
+  auto user = requireLogin();
+  if (!user) return Reply{false, "null", user.error().message};
+  auto store = db();
+  if (!store) return Reply{false, "null", store.error().message};
+  auto a = (*store)->SaveAttachment(fileName, bytes);
+  if (!a) return Reply{false, "null", a.error().message};
+  return Reply{true, encode(*a).dump(-1, ' ', false, json::error_handler_t::replace), ""};
 }
 
 }  // namespace app

@@ -109,6 +109,7 @@ class OperationTable {
 void addSessionOperations(OperationTable& t);
 void addUserOperations(OperationTable& t);
 void addSettingsOperations(OperationTable& t);
+void addAttachmentOperations(OperationTable& t);
 void addHouseOperations(OperationTable& t);
 
 }  // namespace app

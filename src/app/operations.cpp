@@ -11,6 +11,7 @@ const std::vector<Operation>& Operations() {
     addSessionOperations(t);
     addUserOperations(t);
     addSettingsOperations(t);
+    addAttachmentOperations(t);
     addHouseOperations(t);
     auto ops = t.take();
     std::sort(ops.begin(), ops.end(),

@@ -288,4 +288,12 @@ struct Urge {
 
 // --- Attachments
 
+// A stored copy of a chosen file: path "attachments/<stored name>", the chosen file's own
+// name and its size in bytes.
+struct Attachment {
+  std::string path, name;
+  int64_t size = 0;
+  HOLLENBY_FIELDS(f("path", path); f("name", name); f("size", size);)
+};
+
 }  // namespace core

@@ -137,6 +137,19 @@ class Store {
   Result<std::vector<Urge>> ListUrges(int64_t feeId);
 
   // --- Attachments (attachment.cpp)
+  // Files only, no database work: these take no lease, so a large file never holds up
+  // other operations. Stored names are never reused: an upload never replaces a file.
+  // Copies the file at sourcePath (the open dialog's choice) into AttachmentDir.
+  Result<Attachment> ImportAttachment(const std::string& sourcePath);
+  // Stores bytes sent under fileName (serve mode's upload), with the same checks.
+  Result<Attachment> SaveAttachment(const std::string& fileName, std::string_view bytes);
+  // "data:<type>;base64,..." of a stored attachment.
+  Result<std::string> AttachmentDataURL(const std::string& rel);
+  // A missing file counts as deleted.
+  Status DeleteAttachment(const std::string& rel);
+  // The resolved path when rel names a file inside AttachmentDir (symlinks resolved),
+  // else "附件路径不合法".
+  Result<std::string> CheckedAttachmentPath(std::string_view rel) const;
 
   // --- Parking, vehicles, work orders, visitors, ledger, notices, dashboard, reports
 

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "support/fixture.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+// Answers the open dialog with a scripted path and remembers what it was asked.
+class PickingDialogs final : public app::Dialogs {
+ public:
+  std::string answer, title;
+  app::FileFilter filter;
+  int asked = 0;
+
+  std::string SavePath(const std::string&, const std::string&, const app::FileFilter&) override {
+    return "";
+  }
+  std::string OpenPath(const std::string& t, const app::FileFilter& f) override {
+    ++asked;
+    title = t;
+    filter = f;
+    return answer;
+  }
+};
+
+class AttachmentApiTest : public testing_support::AppTest {
+ protected:
+  AttachmentApiTest() {
+    app_->setDialogs(dialogs_);
+    start();
+  }
+  size_t stored() {
+    auto dir = (*app_->db())->AttachmentDir;
+    return static_cast<size_t>(
+        std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+  }
+  std::shared_ptr<PickingDialogs> dialogs_ = std::make_shared<PickingDialogs>();
+};
+
+}  // namespace
+
+TEST_F(AttachmentApiTest, UploadShowTheFileAndDeleteItAsAnySignedInUser) {
+  EXPECT_EQ(err("UploadAttachment"), "登录状态已失效，请重新登录");
+  EXPECT_EQ(dialogs_->asked, 0) << "the guard runs before the dialog";
+
+  createAdmin();
+  signInAs("staff", "普通员工", "");  // no pages at all: attachments need only a login
+  auto cancelled = ok("UploadAttachment");
+  EXPECT_TRUE(cancelled.is_null());
+  EXPECT_EQ(dialogs_->title, "选择附件");
+  EXPECT_EQ(dialogs_->filter.name, "图片或 PDF");
+  EXPECT_EQ(dialogs_->filter.patterns,
+            (std::vector<std::string>{"*.jpg", "*.jpeg", "*.png", "*.webp", "*.pdf"}));
+  EXPECT_EQ(stored(), 0u);
+
+  dialogs_->answer = (dir_.path() / "Scan.PDF").string();
+  std::ofstream(dialogs_->answer, std::ios::binary) << "foobar";
+  auto a = ok("UploadAttachment");
+  ASSERT_TRUE(a.is_object());
+  EXPECT_EQ(a["name"], "Scan.PDF");
+  EXPECT_EQ(a["size"], 6);
+  const std::string path = a["path"];
+  EXPECT_EQ(ok("GetAttachmentDataURL", {path}), "data:application/pdf;base64,Zm9vYmFy");
+  EXPECT_EQ(err("GetAttachmentDataURL", {"hollenby.db"}), "附件路径不合法");
+
+  const auto logBefore = logRows();
+  ok("DeleteAttachment", {path});
+  ok("DeleteAttachment", {path});
+  EXPECT_EQ(stored(), 0u);
+  EXPECT_EQ(logRows(), logBefore) << "attachment operations write no log row";
+}
+
+TEST_F(AttachmentApiTest, UploadedBytesGoThroughTheSameGuardAndChecks) {
+  auto r = app_->uploadAttachmentBytes("a.png", "PNG");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, "登录状态已失效，请重新登录");
+
+  createAdmin();
+  r = app_->uploadAttachmentBytes("a.gif", "GIF");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, "仅支持 JPG、PNG、WEBP 图片或 PDF 文件");
+
+  r = app_->uploadAttachmentBytes("room 1.png", "PNG");
+  ASSERT_TRUE(r.ok) << r.error;
+  auto a = json::parse(r.result);
+  EXPECT_EQ(a["name"], "room 1.png");
+  EXPECT_EQ(a["size"], 3);
+  EXPECT_EQ(ok("GetAttachmentDataURL", json::array({a["path"]})), "data:image/png;base64,UE5H");
+}
+
+TEST(AttachmentBytes, FailWhenTheStoreIsNotOpen) {
+  app::App app;
+  app.setSession(core::SessionUser{1, "admin", "管理员", "管理员", ""});
+  auto r = app.uploadAttachmentBytes("a.png", "PNG");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, "本地数据库尚未就绪，请稍后重试");
+}
