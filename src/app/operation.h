@@ -110,6 +110,7 @@ void addSessionOperations(OperationTable& t);
 void addUserOperations(OperationTable& t);
 void addSettingsOperations(OperationTable& t);
 void addAttachmentOperations(OperationTable& t);
+void addFeeOperations(OperationTable& t);
 void addHouseOperations(OperationTable& t);
 
 }  // namespace app

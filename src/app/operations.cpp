@@ -12,6 +12,7 @@ const std::vector<Operation>& Operations() {
     addUserOperations(t);
     addSettingsOperations(t);
     addAttachmentOperations(t);
+    addFeeOperations(t);
     addHouseOperations(t);
     auto ops = t.take();
     std::sort(ops.begin(), ops.end(),

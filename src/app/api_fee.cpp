@@ -1,0 +1,89 @@
+// Fee items, fee records and receipts, batch generation, arrears and dunning.
+#include <fmt/format.h>
+
+#include "app/operation.h"
+#include "core/text.h"
+
+namespace app {
+
+using core::Result;
+using core::Status;
+
+// The three fee exports (api_fee_export.cpp).
+void addFeeExportOperations(OperationTable& t);
+
+void addFeeOperations(OperationTable& t) {
+  addFeeExportOperations(t);
+
+  t.add("ListFeeItems", login(), {"all"}, [](Ctx& c, bool all) -> Result<std::vector<core::FeeItem>> {
+    return c.store->ListFeeItems(all);
+  });
+
+  t.add("SaveFeeItem", admin(), {"item"}, [](Ctx& c, core::FeeItem item) -> Status {
+    auto r = c.store->SaveFeeItem(item);
+    if (r) c.app.log("保存收费项目", item.name, "");
+    return r;
+  });
+
+  t.add("DeleteFeeItem", admin(), {"id"}, [](Ctx& c, int64_t id) -> Status {
+    auto r = c.store->DeleteFeeItem(id);
+    if (r) c.app.log("删除收费项目", fmt::format("项目 ID {}", id), "");
+    return r;
+  });
+
+  t.add("SuggestedReceivable", login(), {"houseId", "itemId"},
+        [](Ctx& c, int64_t houseId, int64_t itemId) -> Result<int64_t> {
+          return c.store->SuggestedReceivable(houseId, itemId);
+        });
+
+  t.add("ListFeeRecords", read("fees"), {"query"},
+        [](Ctx& c, core::Query q) -> Result<core::FeeListResult> {
+          return c.store->ListFeeRecords(q);
+        });
+
+  t.add("SaveFeeRecord", write("fees"), {"input"},
+        [](Ctx& c, core::FeeInput in) -> Result<int64_t> {
+          // An unreadable setting counts as no prefix; the store then uses its default.
+          std::string prefix;
+          if (auto cfg = c.store->Config()) {
+            if (auto it = cfg->find("receipt_prefix"); it != cfg->end()) prefix = it->second;
+          }
+          auto id = c.store->SaveFeeRecord(c.user.name, prefix, in);
+          if (id)
+            c.app.log(in.id < 1 ? "收费登记" : "修改收费记录",
+                      "金额 " + core::yuan(in.receivedCents) + " 元", "");
+          return id;
+        });
+
+  t.add("GetReceipt", read("fees"), {"feeId"}, [](Ctx& c, int64_t feeId) -> Result<core::Receipt> {
+    return c.store->GetReceipt(feeId);
+  });
+
+  t.add("GenerateReceivables", write("fees"), {"input"},
+        [](Ctx& c, core::GenerateInput in) -> Result<core::GenerateResult> {
+          auto r = c.store->GenerateReceivables(in);
+          if (r)
+            c.app.log("批量生成应收", "期间 " + in.period,
+                      fmt::format("生成 {} 条，跳过 {} 条", r->created, r->skipped));
+          return r;
+        });
+
+  t.add("ListArrears", read("fees"), {"query"},
+        [](Ctx& c, core::Query q) -> Result<std::vector<core::ArrearRow>> {
+          return c.store->ListArrears(q);
+        });
+
+  t.add("AddUrge", write("fees"), {"feeId", "method", "reply"},
+        [](Ctx& c, int64_t feeId, std::string method, std::string reply) -> Status {
+          auto r = c.store->AddUrge(feeId, method, reply, c.user.name);
+          if (r) c.app.log("欠费催缴", fmt::format("收费记录 ID {}", feeId), "方式：" + method);
+          return r;
+        });
+
+  t.add("ListUrges", read("fees"), {"feeId"},
+        [](Ctx& c, int64_t feeId) -> Result<std::vector<core::Urge>> {
+          return c.store->ListUrges(feeId);
+        });
+}
+
+}  // namespace app

@@ -1,0 +1,132 @@
+// The three fee exports: the fee ledger (streamed from the store, it can be very long),
+// the arrears list and the fee items.
+#include <filesystem>
+#include <memory>
+
+#include "app/operation.h"
+#include "core/text.h"
+
+namespace app {
+
+using core::Result;
+
+namespace {
+
+double yuanCell(int64_t cents) { return static_cast<double>(cents) / 100.0; }
+
+// Rows of a fee cursor opened on the first call, i.e. after the save dialog, so the
+// connection is not held while the user chooses a file. A read error ends the rows and is
+// kept for the caller.
+struct FeeSheetRows {
+  core::Store* store;
+  core::Query query;
+  std::unique_ptr<core::Store::FeeCursor> cursor;
+  std::optional<core::Error> error;
+
+  bool next(std::vector<excel::Cell>& row) {
+    if (error) return false;
+    if (!cursor) {
+      auto opened = store->OpenFeeCursor(query);
+      if (!opened) return fail(opened.error());
+      cursor = std::move(*opened);
+    }
+    core::FeeRecord f;
+    auto more = cursor->next(f);
+    if (!more) return fail(more.error());
+    if (!*more) {
+      cursor.reset();  // hands the connection back before the workbook is closed
+      return false;
+    }
+    row = {f.roomText,        f.ownerName,   f.ownerPhone,
+           f.itemName,        f.period,      yuanCell(f.receivableCents),
+           yuanCell(f.receivedCents), yuanCell(f.arrearsCents), f.status,
+           f.payMethod,       f.payDate,     f.receiptNo,
+           f.cashier,         f.adjustReason};
+    return true;
+  }
+  bool fail(core::Error e) {
+    error = std::move(e);
+    cursor.reset();
+    return false;
+  }
+};
+
+Result<std::string> exportFees(Ctx& c, core::Query q) {
+  q.size = 0;
+  // The same filter read once up front, so a failing list fails before the dialog opens.
+  core::Query probe = q;
+  probe.page = 1;
+  probe.size = 1;
+  if (auto r = c.store->ListFeeRecords(probe); !r) return std::unexpected(r.error());
+
+  auto rows = std::make_shared<FeeSheetRows>(FeeSheetRows{c.store, q, nullptr, std::nullopt});
+  auto path = c.app.saveExcel(
+      "物业费收费台账.xlsx", "收费台账",
+      {"房号", "业主", "联系电话", "收费项目", "费用期间", "应收金额(元)", "实收金额(元)",
+       "欠费金额(元)", "状态", "收费方式", "收费日期", "收据号", "收费员", "调整原因"},
+      [rows](std::vector<excel::Cell>& row) { return rows->next(row); });
+  rows->cursor.reset();
+  if (path && rows->error) {
+    // A workbook cut short by a read error is not left behind as if it were complete.
+    std::error_code ec;
+    std::filesystem::remove(*path, ec);
+    return std::unexpected(*rows->error);
+  }
+  return path;
+}
+
+// Hands out the rows of a list already read in full, one per call.
+template <class T, class F>
+excel::RowSource rowsOf(std::vector<T> list, F toRow) {
+  auto items = std::make_shared<std::vector<T>>(std::move(list));
+  auto next = std::make_shared<size_t>(0);
+  return [items, next, toRow](std::vector<excel::Cell>& row) {
+    if (*next >= items->size()) return false;
+    toRow((*items)[(*next)++], row);
+    return true;
+  };
+}
+
+// 物业服务费/2026-10 250.00元；垃圾清运费/2026 120.00元
+std::string arrearsDetail(const std::vector<core::ArrearItem>& items) {
+  std::vector<std::string> parts;
+  for (const auto& i : items)
+    parts.push_back(i.itemName + "/" + i.period + " " + core::yuan(i.outstandingCents) + "元");
+  return core::join(parts, "；");
+}
+
+Result<std::string> exportArrears(Ctx& c, const core::Query& q) {
+  auto rows = c.store->ListArrears(q);
+  if (!rows) return std::unexpected(rows.error());
+  return c.app.saveExcel(
+      "欠费催缴清单.xlsx", "欠费清单",
+      {"房号", "业主", "联系电话", "欠费金额(元)", "最长逾期天数", "风险等级", "最近缴费日期",
+       "欠费明细"},
+      rowsOf(std::move(*rows), [](const core::ArrearRow& r, std::vector<excel::Cell>& row) {
+        row = {r.roomText,   r.ownerName,     r.phone,  yuanCell(r.arrearsCents),
+               r.maxDays,    r.level,         r.lastPayDate, arrearsDetail(r.items)};
+      }));
+}
+
+Result<std::string> exportFeeItems(Ctx& c) {
+  auto items = c.store->ListFeeItems(true);
+  if (!items) return std::unexpected(items.error());
+  return c.app.saveExcel(
+      "收费项目.xlsx", "收费项目", {"收费项目", "计费方式", "单价(元)", "收费周期", "状态", "备注"},
+      rowsOf(std::move(*items), [](const core::FeeItem& i, std::vector<excel::Cell>& row) {
+        row = {i.name,  i.method, yuanCell(i.unitPriceCents),
+               i.cycle, std::string(i.enabled ? "启用" : "停用"), i.remark};
+      }));
+}
+
+}  // namespace
+
+void addFeeExportOperations(OperationTable& t) {
+  t.add("ExportFees", read("fees"), {"query"},
+        [](Ctx& c, core::Query q) { return exportFees(c, std::move(q)); });
+  t.add("ExportArrears", read("fees"), {"query"},
+        [](Ctx& c, core::Query q) { return exportArrears(c, q); });
+  t.add("ExportFeeItems", admin(), {}, [](Ctx& c) { return exportFeeItems(c); });
+}
+
+}  // namespace app
