@@ -1,12 +1,12 @@
 #include "shell/serve_shell.h"
 
 #include <httplib.h>
-#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -183,14 +183,31 @@ std::string InjectBridge(std::string_view html, std::string_view script) {
   return out;
 }
 
+namespace {
+
+// Self-pipe: a signal may land on any thread (libraries start their own), so the handler
+// only writes a byte and the main thread waits for it.
+int stopPipe[2] = {-1, -1};
+
+void onStopSignal(int) {
+  char byte = 1;
+  [[maybe_unused]] ssize_t n = write(stopPipe[1], &byte, 1);
+}
+
+void waitForStop() {
+  char byte = 0;
+  while (read(stopPipe[0], &byte, 1) < 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace
+
 core::Status RunServe(app::App& app, const ServeOptions& options) {
-  // Signals go to the thread waiting for them, never into httplib's threads.
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGINT);
-  sigaddset(&stop, SIGTERM);
-  sigaddset(&stop, SIGHUP);
-  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  if (pipe(stopPipe) != 0) return core::fail("无法启动本地服务");
+  struct sigaction action {};
+  action.sa_handler = onStopSignal;
+  sigemptyset(&action.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
   auto token = NewToken();
@@ -228,10 +245,9 @@ core::Status RunServe(app::App& app, const ServeOptions& options) {
   bool listened = true;
   std::thread listener([&] {
     listened = svr.listen_after_bind();
-    kill(getpid(), SIGTERM);  // wakes the wait below when listening ended on its own
+    onStopSignal(0);  // wakes the wait below when listening ended on its own
   });
-  int sig = 0;
-  sigwait(&stop, &sig);
+  waitForStop();
   svr.stop();
   listener.join();
   app.setDialogs(nullptr);

@@ -1,5 +1,6 @@
 #include "shell/webview_shell.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <thread>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "shell/assets.h"
@@ -92,6 +94,7 @@ class Window {
                                  WebKitPolicyDecisionType type, gpointer);
   static void onViewClose(WebKitWebView*, gpointer data);
   static void onDestroy(GtkWidget*, gpointer data);
+  static gboolean onSignal(gpointer data);
 
   void dispatch(std::string message, WebKitScriptMessageReply* reply, JSCContext* js);
 
@@ -205,6 +208,13 @@ void Window::onViewClose(WebKitWebView*, gpointer data) {
   if (self->window_) gtk_widget_destroy(self->window_);
 }
 
+// SIGINT and SIGTERM close the window like the user would, so shut-down still runs.
+gboolean Window::onSignal(gpointer data) {
+  auto* self = static_cast<Window*>(data);
+  if (self->window_) gtk_widget_destroy(self->window_);
+  return G_SOURCE_CONTINUE;
+}
+
 void Window::onDestroy(GtkWidget*, gpointer data) {
   static_cast<Window*>(data)->window_ = nullptr;
   gtk_main_quit();
@@ -261,6 +271,16 @@ core::Status Window::run() {
   gtk_window_set_default_size(GTK_WINDOW(window_), options_.width, options_.height);
   gtk_widget_set_size_request(window_, options_.minWidth, options_.minHeight);
   gtk_window_set_resizable(GTK_WINDOW(window_), options_.resizable ? TRUE : FALSE);
+  // The window itself shows before the view's first frame; give it the page colour too.
+  GRef<GtkCssProvider> css(gtk_css_provider_new());
+  std::string rule = fmt::format("window {{ background-color: rgba({},{},{},{}); }}",
+                                 static_cast<int>(bg.red * 255 + 0.5),
+                                 static_cast<int>(bg.green * 255 + 0.5),
+                                 static_cast<int>(bg.blue * 255 + 0.5), bg.alpha);
+  gtk_css_provider_load_from_data(css.get(), rule.c_str(), -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(window_),
+                                 GTK_STYLE_PROVIDER(css.get()),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   g_signal_connect(window_, "destroy", G_CALLBACK(&Window::onDestroy), this);
 
@@ -273,10 +293,14 @@ core::Status Window::run() {
     app_.setDialogs(native);
   }
 
+  guint sigint = g_unix_signal_add(SIGINT, &Window::onSignal, this);
+  guint sigterm = g_unix_signal_add(SIGTERM, &Window::onSignal, this);
   webkit_web_view_load_uri(view_, kStartUri);
   gtk_widget_show_all(window_);
   gtk_main();
 
+  g_source_remove(sigint);
+  g_source_remove(sigterm);
   closing_ = true;
   if (native) native->closeAll();
   starter.join();

@@ -1,0 +1,122 @@
+// Shared helpers of the UI and serve-mode tests: start `hollenby --serve` on a fresh data
+// folder, call its API, and launch the system's Chromium through playwright-core.
+import { spawn } from 'node:child_process'
+import { createRequire } from 'node:module'
+import { accessSync, constants, mkdtempSync, rmSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import path from 'node:path'
+import { fileURLToPath } from 'node:url'
+
+export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..')
+export const binary = process.env.HOLLENBY_BIN || path.join(root, 'build', 'hollenby')
+
+export const SERVE_LINE = /^Hollenby serving at http:\/\/127\.0\.0\.1:(\d+)\/#token=([A-Za-z0-9_-]{43})$/
+
+export function freshDataDir(prefix = 'hollenby-e2e-') {
+  return mkdtempSync(path.join(tmpdir(), prefix))
+}
+
+export function removeDir(dir) {
+  rmSync(dir, { recursive: true, force: true })
+}
+
+// Resolves with the exit code once `proc` has ended, or rejects after `ms`.
+export function exited(proc, ms = 15000) {
+  if (proc.exitCode !== null || proc.signalCode !== null) return Promise.resolve(proc.exitCode)
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`process ${proc.pid} did not exit`)), ms)
+    proc.once('exit', (code) => {
+      clearTimeout(timer)
+      resolve(code)
+    })
+  })
+}
+
+// Runs hollenby to its end (for argument errors); resolves {code, stdout, stderr}.
+export function runToEnd(args, env = {}) {
+  return new Promise((resolve, reject) => {
+    const proc = spawn(binary, args, { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] })
+    let stdout = ''
+    let stderr = ''
+    proc.stdout.on('data', (d) => { stdout += d })
+    proc.stderr.on('data', (d) => { stderr += d })
+    proc.on('error', reject)
+    proc.on('close', (code) => resolve({ code, stdout, stderr }))
+  })
+}
+
+// Starts `hollenby --serve --port 0` and waits for its one address line.
+export async function startServe({ dataDir, env = {} } = {}) {
+  const proc = spawn(binary, ['--serve', '--port', '0'], {
+    env: { ...process.env, HOLLENBY_DATA_DIR: dataDir, ...env },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  })
+  const out = { stdout: '', stderr: '' }
+  proc.stderr.on('data', (d) => { out.stderr += d })
+  const line = await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error('no serve line; stderr: ' + out.stderr)), 20000)
+    proc.stdout.on('data', (d) => {
+      out.stdout += d
+      const nl = out.stdout.indexOf('\n')
+      if (nl >= 0) {
+        clearTimeout(timer)
+        resolve(out.stdout.slice(0, nl))
+      }
+    })
+    proc.on('exit', (code) => reject(new Error(`hollenby exited with ${code}: ${out.stderr}`)))
+  })
+  const m = SERVE_LINE.exec(line)
+  if (!m) throw new Error('unexpected serve line: ' + line)
+  const port = Number(m[1])
+  const server = {
+    proc, line, port, token: m[2], out,
+    origin: `http://127.0.0.1:${port}`,
+    url: line.slice('Hollenby serving at '.length),
+    async stop() {
+      if (proc.exitCode === null && proc.signalCode === null) proc.kill('SIGTERM')
+      return exited(proc)
+    },
+  }
+  return server
+}
+
+// One operation through the serve API; resolves the parsed envelope.
+export async function call(server, op, args = [], headers = {}) {
+  const res = await fetch(`${server.origin}/api/call`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json', 'X-Hollenby-Token': server.token, ...headers },
+    body: JSON.stringify({ op, args }),
+  })
+  return { status: res.status, body: await res.json() }
+}
+
+// An operation that must succeed; resolves its result.
+export async function ok(server, op, ...args) {
+  const { status, body } = await call(server, op, args)
+  if (status !== 200 || !body.ok) throw new Error(`${op} failed: ${status} ${JSON.stringify(body)}`)
+  return body.result
+}
+
+export function findOnPath(name) {
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    if (!dir) continue
+    const candidate = path.join(dir, name)
+    try {
+      accessSync(candidate, constants.X_OK)
+      return candidate
+    } catch {
+      // keep looking
+    }
+  }
+  return null
+}
+
+// Chromium from PATH, headless; the sandbox is only given up when running as root.
+export async function launchChromium() {
+  const executablePath = findOnPath('chromium')
+  if (!executablePath) throw new Error('chromium not found on PATH')
+  const require = createRequire(path.join(root, 'frontend', 'package.json'))
+  const { chromium } = require('playwright-core')
+  const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []
+  return chromium.launch({ executablePath, headless: true, args })
+}
