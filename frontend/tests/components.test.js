@@ -1,0 +1,118 @@
+import { afterEach, describe, expect, test } from 'vitest'
+import { mount } from '@vue/test-utils'
+import Pager from '../src/components/Pager.vue'
+import Icon from '../src/components/Icon.vue'
+import Modal from '../src/components/Modal.vue'
+import { iconNames } from '../src/components/icons.js'
+import { pageComponent } from '../src/pages/index.js'
+import Dashboard from '../src/pages/Dashboard.vue'
+
+describe('Pager', () => {
+  const numbers = (w) => w.findAll('.pager-num').map((b) => Number(b.text()))
+  const prev = (w) => w.find('[aria-label=上一页]')
+  const next = (w) => w.find('[aria-label=下一页]')
+
+  test('with no rows shows one page and both arrows disabled', () => {
+    const w = mount(Pager, { props: { total: 0 } })
+    expect(w.find('.pager-total').text()).toBe('共 0 条')
+    expect(numbers(w)).toEqual([1])
+    expect(prev(w).attributes('disabled')).toBeDefined()
+    expect(next(w).attributes('disabled')).toBeDefined()
+  })
+
+  test.each([
+    [95, 10, 10, [6, 7, 8, 9, 10]],
+    [95, 1, 10, [1, 2, 3, 4, 5]],
+    [95, 5, 10, [3, 4, 5, 6, 7]],
+    [95, 9, 10, [6, 7, 8, 9, 10]],
+    [30, 2, 10, [1, 2, 3]],
+    [100, 2, 50, [1, 2]],
+  ])('total %i on page %i at %i per page shows %j', (total, page, size, shown) => {
+    const w = mount(Pager, { props: { total, page, size } })
+    expect(numbers(w)).toEqual(shown)
+    expect(w.find('.pager-num.active').text()).toBe(String(page))
+  })
+
+  test('clicks raise a change only for another existing page', async () => {
+    const w = mount(Pager, { props: { total: 95, page: 10, size: 20 } })
+    // 95 rows at 20 per page are five pages, so page 10 is past the end.
+    await next(w).trigger('click')
+    await w.findAll('.pager-num').at(-1).trigger('click')
+    expect(w.emitted('change')).toEqual([[{ page: 5, size: 20 }]])
+
+    await w.setProps({ page: 5 })
+    await w.find('.pager-num.active').trigger('click')
+    await next(w).trigger('click')
+    await prev(w).trigger('click')
+    expect(w.emitted('change').slice(1)).toEqual([[{ page: 4, size: 20 }]])
+  })
+
+  test('choosing a size goes back to page 1', async () => {
+    const w = mount(Pager, { props: { total: 95, page: 4, size: 10 } })
+    expect(w.findAll('option').map((o) => o.text())).toEqual(['10 条/页', '20 条/页', '50 条/页'])
+    await w.find('select').setValue('50')
+    expect(w.emitted('change')).toEqual([[{ page: 1, size: 50 }]])
+  })
+})
+
+describe('Icon', () => {
+  test('draws every listed name and falls back to info', () => {
+    expect(iconNames).toHaveLength(44)
+    const svgOf = (name) => mount(Icon, { props: { name } }).find('svg')
+    const info = svgOf('info').html()
+    for (const name of iconNames.filter((n) => n !== 'info')) {
+      expect(svgOf(name).html(), name).not.toBe(info)
+    }
+    expect(svgOf('no-such-icon').html()).toBe(info)
+    const svg = svgOf('car')
+    expect(svg.attributes()).toMatchObject({ width: '18', height: '18', 'stroke-width': '1.8', 'aria-hidden': 'true' })
+  })
+})
+
+describe('Modal', () => {
+  afterEach(() => {
+    document.body.innerHTML = ''
+  })
+
+  const open = (props = {}, slots = {}) =>
+    mount(Modal, { props: { show: true, title: '修改密码', ...props }, slots, attachTo: document.body })
+
+  test('closes from the mask only when allowed, and never by itself', async () => {
+    const w = open()
+    document.querySelector('.modal').dispatchEvent(new MouseEvent('mousedown', { bubbles: true }))
+    expect(w.emitted('close')).toBeUndefined()
+    document.querySelector('.modal-mask').dispatchEvent(new MouseEvent('mousedown', { bubbles: true }))
+    expect(w.emitted('close')).toHaveLength(1)
+    expect(document.querySelector('.modal')).not.toBeNull()
+    w.unmount()
+
+    const fixed = open({ maskClose: false })
+    document.querySelector('.modal-mask').dispatchEvent(new MouseEvent('mousedown', { bubbles: true }))
+    expect(fixed.emitted('close')).toBeUndefined()
+    document.querySelector('[aria-label=关闭]').click()
+    expect(fixed.emitted('close')).toHaveLength(1)
+    fixed.unmount()
+  })
+
+  test('draws a footer only when given one, in the chosen width', () => {
+    const bare = open({ size: 'wide', sub: '修改成功后请使用新密码重新登录' })
+    expect(document.querySelector('.modal').className).toContain('modal-wide')
+    expect(document.querySelector('.modal-sub').textContent).toBe('修改成功后请使用新密码重新登录')
+    expect(document.querySelector('.modal-foot')).toBeNull()
+    bare.unmount()
+    open({}, { footer: '<button>保存</button>' })
+    expect(document.querySelector('.modal-foot').textContent).toBe('保存')
+  })
+
+  test('draws nothing while hidden', () => {
+    open({ show: false })
+    expect(document.querySelector('.modal-mask')).toBeNull()
+  })
+})
+
+test('page keys without a built page, and unknown keys, show the dashboard', () => {
+  expect(pageComponent('dashboard')).toBe(Dashboard)
+  expect(pageComponent('logs')).toBeDefined()
+  expect(pageComponent('nope')).toBe(Dashboard)
+  expect(pageComponent('constructor')).toBe(Dashboard)
+})
