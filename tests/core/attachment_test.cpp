@@ -91,7 +91,8 @@ TEST_F(AttachmentTest, DataUrlContentTypesAndLimits) {
   put(attachments() / "over.png", std::string(5242881, 'x'));
   fs::create_directory(attachments() / "folder.png");
   EXPECT_TRUE(store().AttachmentDataURL("attachments/limit.png"));
-  for (const char* rel : {"attachments/over.png", "attachments/none.png", "attachments/folder.png"}) {
+  for (const char* rel :
+       {"attachments/over.png", "attachments/none.png", "attachments/folder.png"}) {
     auto url = store().AttachmentDataURL(rel);
     ASSERT_FALSE(url) << rel;
     EXPECT_EQ(url.error().message, "附件不存在或超出大小限制") << rel;
