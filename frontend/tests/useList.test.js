@@ -1,0 +1,84 @@
+import { beforeEach, describe, expect, test } from 'vitest'
+import { runExport, useAction, useList } from '../src/composables/useList.js'
+import { uiState } from '../src/state.js'
+import { resetState } from './helpers.js'
+
+beforeEach(resetState)
+
+// A load whose answers the test releases one by one, in any order.
+function controlledLoad() {
+  const pending = []
+  const load = (query) => new Promise((resolve, reject) => pending.push({ query, resolve, reject }))
+  return { load, pending }
+}
+
+describe('useList', () => {
+  test('query goes to page 1, reset clears the filters but keeps the page size', async () => {
+    const seen = []
+    const lst = useList(async (q) => (seen.push(q), { list: [q.page], total: 31 }), { keyword: '', building: '' })
+    await lst.change({ page: 3, size: 20 })
+    lst.filter.keyword = '1801'
+    lst.filter.building = '3'
+    await lst.query()
+    lst.filter.page = 2
+    await lst.reset()
+    expect(seen).toEqual([
+      { page: 3, size: 20, keyword: '', building: '' },
+      { page: 1, size: 20, keyword: '1801', building: '3' },
+      { page: 1, size: 20, keyword: '', building: '' },
+    ])
+    expect(lst.total.value).toBe(31)
+  })
+
+  test('a late answer of an older load does not replace the newer rows', async () => {
+    const { load, pending } = controlledLoad()
+    const lst = useList(load)
+    const first = lst.reload()
+    const second = lst.reload()
+    pending[1].resolve({ list: ['new'], total: 1 })
+    await second
+    pending[0].resolve({ list: ['old'], total: 9 })
+    await first
+    expect(lst.list.value).toEqual(['new'])
+    expect(lst.total.value).toBe(1)
+    expect(lst.loading.value).toBe(false)
+  })
+
+  test('a failing load toasts its text and keeps the rows on screen', async () => {
+    let fail = false
+    const lst = useList(async () => {
+      if (fail) throw new Error('当前账号没有该功能的访问权限')
+      return { list: ['a', 'b'], total: 2 }
+    })
+    await lst.reload()
+    fail = true
+    await lst.reload()
+    expect(lst.list.value).toEqual(['a', 'b'])
+    expect(uiState.toast).toMatchObject({ message: '当前账号没有该功能的访问权限', type: 'error' })
+  })
+})
+
+test('useAction keeps the failure text and refuses a second run while busy', async () => {
+  const { busy, error, run } = useAction()
+  let release
+  const first = run(() => new Promise((resolve) => (release = resolve)))
+  expect(busy.value).toBe(true)
+  await expect(run(async () => {})).resolves.toBe(false)
+  release()
+  await expect(first).resolves.toBe(true)
+  await expect(run(async () => Promise.reject(new Error('请填写车位编号')))).resolves.toBe(false)
+  expect(error.value).toBe('请填写车位编号')
+  expect(busy.value).toBe(false)
+})
+
+describe('runExport', () => {
+  test.each([
+    ['a saved path', async () => '/home/office/房屋档案.xlsx', { message: '已导出到 /home/office/房屋档案.xlsx', type: 'success' }],
+    ['a cancelled save dialog', async () => '', null],
+    ['a failure', async () => Promise.reject(new Error('导出失败：disk full')), { message: '导出失败：disk full', type: 'error' }],
+  ])('after %s', async (_, call, toast) => {
+    await runExport(call)
+    if (toast) expect(uiState.toast).toMatchObject(toast)
+    else expect(uiState.toast).toBeNull()
+  })
+})
