@@ -1,0 +1,155 @@
+// The community-scale benchmark: generates a large community once, then times the heavy
+// operations through the store and the App, each against the plain SQLite statement that
+// answers the same question, and prints the ratios. Not a test: nothing here fails a build.
+//
+//   build/hollenby_bench [--houses N] [--months N] [--runs N]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fmt/format.h>
+#include <functional>
+#include <string>
+
+#include "app/app.h"
+#include "community.h"
+#include "core/sqlite.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct SaveTo final : app::Dialogs {
+  std::string path;
+  std::string SavePath(const std::string&, const std::string&, const app::FileFilter&) override {
+    return path;
+  }
+  std::string OpenPath(const std::string&, const app::FileFilter&) override { return ""; }
+};
+
+// Best wall time of `runs` calls, in milliseconds.
+double best(int runs, const std::function<void()>& f) {
+  double out = 1e300;
+  for (int i = 0; i < runs; ++i) {
+    auto t0 = Clock::now();
+    f();
+    out = std::min(out, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  }
+  return out;
+}
+
+void rawQuery(core::sql::Db& db, const std::string& sql) {
+  core::sql::Stmt st(db, sql);
+  int64_t sink = 0;
+  (void)core::sql::forEach(st, [&](auto& s) { sink += s.i64(0); });
+}
+
+void row(const char* name, double ours, double raw) {
+  std::printf("%-34s %10.1f ms %10.1f ms %8.2fx\n", name, ours, raw, raw > 0 ? ours / raw : 0.0);
+}
+
+void mustOk(const app::Reply& r, const char* what) {
+  if (!r.ok) {
+    std::fprintf(stderr, "%s failed: %s\n", what, r.error.c_str());
+    std::exit(1);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bench::CommunitySize size;
+  int runs = 3;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string a = argv[i];
+    int v = std::atoi(argv[i + 1]);
+    if (a == "--houses") size.houses = v;
+    if (a == "--months") size.months = v;
+    if (a == "--runs") runs = v;
+  }
+  setenv("TZ", "CST-8", 1);
+  tzset();
+  fs::path dir = fs::temp_directory_path() / "hollenby-bench";
+  fs::remove_all(dir);
+  setenv("HOLLENBY_DATA_DIR", dir.c_str(), 1);
+  auto clock = std::make_shared<core::FixedClock>(core::fromLocal({2026, 11, 6, 8, 30, 15}));
+
+  auto t0 = Clock::now();
+  {
+    auto seeded = core::Store::Open(clock);  // schema and seed
+    if (!seeded) return std::fprintf(stderr, "%s\n", seeded.error().message.c_str()), 1;
+    auto g = bench::Generate((*seeded)->DBPath, size);
+    if (!g) return std::fprintf(stderr, "%s\n", g.error().message.c_str()), 1;
+    std::printf("community: %lld houses, %lld owners, %lld fee records, %lld urges, %lld logs "
+                "(%.1f s)\n",
+                (long long)g->houses, (long long)g->owners, (long long)g->fees,
+                (long long)g->urges, (long long)g->logs,
+                std::chrono::duration<double>(Clock::now() - t0).count());
+  }
+
+  clock->advance(1);  // a new second: the start-up backup gets its own name
+  app::App a(clock);
+  auto t1 = Clock::now();
+  a.startup();  // includes the start-up backup of the whole file
+  double startMs = std::chrono::duration<double, std::milli>(Clock::now() - t1).count();
+  auto dialogs = std::make_shared<SaveTo>();
+  a.setDialogs(dialogs);
+  mustOk(a.call("CreateFirstAdmin", R"(["admin","管理员","admin123"])"), "CreateFirstAdmin");
+
+  core::sql::Db raw;
+  if (!raw.open((dir / "hollenby.db").string())) return 1;
+
+  std::printf("%-34s %13s %13s %9s\n", "operation", "ours", "plain SQL", "ratio");
+  row("start-up (schema, seed, backup)", startMs, 0);
+
+  auto timeCall = [&](const char* name, const char* op, const std::string& args,
+                      const std::string& plain) {
+    double ours = best(runs, [&] { mustOk(a.call(op, args), op); });
+    double base = best(runs, [&] { rawQuery(raw, plain); });
+    row(name, ours, base);
+  };
+
+  timeCall("ListHouses page 1", "ListHouses", R"([{"page":1,"size":20}])",
+           "SELECT COUNT(*) FROM house; SELECT id FROM house ORDER BY id LIMIT 20");
+  timeCall("ListHouses keyword (owner phone)", "ListHouses",
+           R"([{"page":1,"size":20,"keyword":"1380"}])",
+           "SELECT COUNT(*) FROM house h WHERE EXISTS (SELECT 1 FROM owner o WHERE o.house_id = "
+           "h.id AND o.phone LIKE '%1380%')");
+  timeCall("ListOwners page 1", "ListOwners", R"([{"page":1,"size":20}])",
+           "SELECT COUNT(*) FROM owner");
+  timeCall("ListFeeRecords page 1 + summary", "ListFeeRecords", R"([{"page":1,"size":20}])",
+           "SELECT COUNT(*), SUM(receivable_cents), SUM(received_cents) FROM fee_record");
+  timeCall("ListFeeRecords last page", "ListFeeRecords", R"([{"page":30000,"size":20}])",
+           "SELECT id FROM fee_record ORDER BY id DESC LIMIT 20 OFFSET 599980");
+  timeCall("ListFeeRecords one building", "ListFeeRecords",
+           R"([{"page":1,"size":20,"building":"7"}])",
+           "SELECT COUNT(*) FROM fee_record f JOIN house h ON h.id = f.house_id "
+           "WHERE h.building_no = '7'");
+  timeCall("ListArrears", "ListArrears", R"([{}])",
+           "SELECT house_id, SUM(receivable_cents - received_cents) FROM fee_record "
+           "WHERE status <> '已结清' GROUP BY house_id");
+  timeCall("ListLogs page 1", "ListLogs", R"([{"page":1,"size":20}])",
+           "SELECT COUNT(*) FROM op_log");
+
+  dialogs->path = (dir / "fees.xlsx").string();
+  double exportMs = best(1, [&] { mustOk(a.call("ExportFees", R"([{"size":0}])"), "ExportFees"); });
+  double exportRaw = best(1, [&] {
+    rawQuery(raw, "SELECT f.id, f.period, f.receivable_cents FROM fee_record f "
+                  "JOIN house h ON h.id = f.house_id JOIN fee_item i ON i.id = f.item_id");
+  });
+  row("ExportFees (every record)", exportMs, exportRaw);
+  std::printf("  workbook: %.1f MiB\n", fs::file_size(dialogs->path) / 1048576.0);
+
+  double gen = best(1, [&] {
+    mustOk(a.call("GenerateReceivables", R"([{"itemId":2,"period":"2027-01"}])"), "Generate");
+  });
+  double genRaw = best(1, [&] {
+    (void)raw.exec("BEGIN; INSERT OR IGNORE INTO fee_record(house_id, item_id, period, "
+                   "receivable_cents, status, created_at, updated_at) SELECT id, 3, '2027-01', "
+                   "3000, '未缴纳', 'x', 'x' FROM house; COMMIT;");
+  });
+  row("GenerateReceivables (all houses)", gen, genRaw);
+  a.shutdown();
+  return 0;
+}

@@ -1,0 +1,108 @@
+#include "community.h"
+
+#include <fmt/format.h>
+
+#include <random>
+
+#include "core/sqlite.h"
+
+namespace bench {
+
+namespace sql = core::sql;
+
+core::Result<Generated> Generate(const std::string& dbPath, const CommunitySize& size) {
+  sql::Db db;
+  if (auto r = db.open(dbPath); !r) return std::unexpected(r.error());
+  (void)db.exec("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA synchronous=OFF;");
+  std::mt19937 rng(20261106);
+  Generated g;
+  const char* created = "2022-01-01 09:00:00";
+
+  sql::Transaction tx(db);
+  if (!tx.begun()) return std::unexpected(tx.begun().error());
+  static const char* kSurnames = "王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗";
+  static const char* kGiven[] = {"伟", "芳", "娜", "敏", "静", "强", "磊", "洋", "艳", "勇"};
+  {
+    sql::Stmt house(db,
+                    "INSERT INTO house(building_no, unit_no, room_no, area, property_type, status, "
+                    "created_at) VALUES (?, ?, ?, ?, '住宅', ?, ?)");
+    sql::Stmt owner(db,
+                    "INSERT INTO owner(house_id, name, phone, relation, created_at) "
+                    "VALUES (?, ?, ?, ?, ?)");
+    for (int i = 0; i < size.houses; ++i) {
+      int building = i / 256 + 1, unit = (i / 64) % 4 + 1, floor = (i % 64) / 2 + 1;
+      std::string room = fmt::format("{}{:02}", floor, i % 2 + 1);
+      double area = 60 + (rng() % 9000) / 100.0;
+      const char* status = rng() % 10 < 8 ? "已入住" : (rng() % 2 ? "出租" : "空置");
+      house.reset();
+      if (auto r = house.bind({std::to_string(building), std::to_string(unit), room, area, status,
+                               created}).run();
+          !r)
+        return std::unexpected(r.error());
+      int64_t houseId = db.lastInsertId();
+      ++g.houses;
+      int owners = 1 + rng() % 3;
+      for (int k = 0; k < owners; ++k) {
+        std::string name = std::string(kSurnames + 3 * (rng() % 20), 3) + kGiven[rng() % 10];
+        std::string phone = fmt::format("13{:09}", rng() % 1000000000);
+        owner.reset();
+        if (auto r = owner.bind({houseId, name, phone, k == 0 ? "主业主" : "家庭成员", created}).run(); !r)
+          return std::unexpected(r.error());
+        ++g.owners;
+      }
+    }
+  }
+  {
+    sql::Stmt fee(db,
+                  "INSERT INTO fee_record(house_id, item_id, period, receivable_cents, "
+                  "received_cents, pay_method, pay_date, cashier, receipt_no, status, created_at, "
+                  "updated_at) VALUES (?, 1, ?, ?, ?, ?, ?, '收费员甲', ?, ?, ?, ?)");
+    int64_t receipt = 0;
+    for (int m = 0; m < size.months; ++m) {
+      int year = 2022 + m / 12, month = m % 12 + 1;
+      std::string period = fmt::format("{}-{:02}", year, month);
+      std::string payDate = fmt::format("{}-{:02}-{:02}", year, month, 5 + m % 20);
+      for (int h = 1; h <= size.houses; ++h) {
+        int64_t due = 20000 + (h * 37) % 10000;
+        int roll = rng() % 100;
+        int64_t got = roll < 8 ? 0 : roll < 11 ? due / 2 : due;
+        const char* status = got == 0 ? "未缴纳" : got < due ? "部分缴纳" : "已结清";
+        std::string receiptNo =
+            got > 0 ? fmt::format("SF{}{:02}{:02}{:04}", year, month, 5 + m % 20, ++receipt % 10000)
+                    : "";
+        fee.reset();
+        if (auto r = fee.bind({int64_t(h), period, due, got, got > 0 ? "微信" : "",
+                               got > 0 ? payDate : "", receiptNo, status, created, created})
+                         .run();
+            !r)
+          return std::unexpected(r.error());
+        ++g.fees;
+      }
+    }
+  }
+  {
+    sql::Stmt urge(db,
+                   "INSERT INTO urge(fee_id, urge_time, method, operator, reply, created_at) "
+                   "SELECT id, '2026-11-01 10:00:00', '电话', '收费员甲', '下周缴', ? FROM fee_record "
+                   "WHERE status <> '已结清' AND id % 7 = 0");
+    if (auto r = urge.bind({created}).run(); !r) return std::unexpected(r.error());
+    g.urges = db.changes();
+  }
+  {
+    sql::Stmt log(db,
+                  "INSERT INTO op_log(log_time, username, role, action, target, result, remark) "
+                  "VALUES (?, 'clerk', '收费员', '收费登记', ?, '成功', '')");
+    for (int i = 0; i < size.logs; ++i) {
+      log.reset();
+      std::string t = fmt::format("2026-{:02}-{:02} {:02}:{:02}:00", 9 + i % 3, 1 + i % 28,
+                                  8 + i % 10, i % 60);
+      if (auto r = log.bind({t, fmt::format("金额 {}.00 元", 100 + i % 900)}).run(); !r)
+        return std::unexpected(r.error());
+      ++g.logs;
+    }
+  }
+  if (auto r = tx.commit(); !r) return std::unexpected(r.error());
+  return g;
+}
+
+}  // namespace bench
