@@ -13,7 +13,7 @@ packages=(
   fonts-noto-cjk
   python3 python3-openpyxl
   nodejs npm
-  chromium xvfb xauth webkit2gtk-driver
+  chromium xvfb xauth webkit2gtk-driver x11-utils
 )
 
 missing=()
