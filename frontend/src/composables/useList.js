@@ -94,3 +94,24 @@ export async function runExport(call) {
     showToast(e.message, 'error')
   }
 }
+
+/**
+ * An export button's busy state: while the call runs `exporting` is true (the button is
+ * disabled and reads "导出中…") and further clicks are ignored.
+ */
+export function useExport() {
+  const exporting = ref(false)
+
+  /** @param {() => Promise<string>} call */
+  async function run(call) {
+    if (exporting.value) return
+    exporting.value = true
+    try {
+      await runExport(call)
+    } finally {
+      exporting.value = false
+    }
+  }
+
+  return { exporting, run }
+}
