@@ -1,5 +1,6 @@
 // Page key -> component. A page joins with one import and one entry in `components`.
 import Dashboard from './Dashboard.vue'
+import Houses from './Houses.vue'
 
 /** The component name of each page key. */
 export const pageComponentNames = {
@@ -20,6 +21,7 @@ export const pageComponentNames = {
 /** The components built so far, by name. */
 export const components = {
   Dashboard,
+  Houses,
 }
 
 /** The component for a page key; unknown keys and pages not built yet show the dashboard. */
