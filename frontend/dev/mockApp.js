@@ -66,5 +66,13 @@ export function installMockApp(params) {
     }),
   }
 
-  window.hollenby = { App }
+  // Operations this mock does not know answer with a clear refusal rather than "missing binding".
+  const unknown = (name) => answer(() => {
+    throw new Error(`模拟后端未提供 ${name}`)
+  })
+  window.hollenby = {
+    App: new Proxy(App, {
+      get: (target, name) => (typeof name !== 'string' || name in target ? target[name] : unknown(name)),
+    }),
+  }
 }
