@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/operation.h"
+#include "app/rows.h"
 #include "core/text.h"
 
 namespace app {
@@ -73,18 +74,6 @@ Result<std::string> exportFees(Ctx& c, core::Query q) {
     return std::unexpected(*rows->error);
   }
   return path;
-}
-
-// Hands out the rows of a list already read in full, one per call.
-template <class T, class F>
-excel::RowSource rowsOf(std::vector<T> list, F toRow) {
-  auto items = std::make_shared<std::vector<T>>(std::move(list));
-  auto next = std::make_shared<size_t>(0);
-  return [items, next, toRow](std::vector<excel::Cell>& row) {
-    if (*next >= items->size()) return false;
-    toRow((*items)[(*next)++], row);
-    return true;
-  };
 }
 
 // 物业服务费/2026-10 250.00元；垃圾清运费/2026 120.00元

@@ -1,5 +1,6 @@
 // House register and owner operations, with their two exports.
 #include "app/operation.h"
+#include "app/rows.h"
 
 namespace app {
 
@@ -7,18 +8,6 @@ using core::Result;
 using core::Status;
 
 namespace {
-
-// Hands out the rows of a list already read in full, one per call.
-template <class T, class F>
-excel::RowSource rowsOf(std::vector<T> list, F toRow) {
-  auto items = std::make_shared<std::vector<T>>(std::move(list));
-  auto next = std::make_shared<size_t>(0);
-  return [items, next, toRow](std::vector<excel::Cell>& row) {
-    if (*next >= items->size()) return false;
-    toRow((*items)[(*next)++], row);
-    return true;
-  };
-}
 
 Result<std::string> exportHouses(Ctx& c, core::Query q) {
   q.size = 0;  // every matching house, in the list's order
