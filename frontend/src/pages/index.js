@@ -1,5 +1,6 @@
 // Page key -> component. A page joins with one import and one entry in `components`.
 import Dashboard from './Dashboard.vue'
+import Fees from './Fees.vue'
 import Houses from './Houses.vue'
 
 /** The component name of each page key. */
@@ -21,6 +22,7 @@ export const pageComponentNames = {
 /** The components built so far, by name. */
 export const components = {
   Dashboard,
+  Fees,
   Houses,
 }
 

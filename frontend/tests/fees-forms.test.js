@@ -1,0 +1,113 @@
+import { describe, expect, test } from 'vitest'
+import {
+  applySuggestion,
+  arrearsFigures,
+  checkPayment,
+  feeInput,
+  itemPayLabel,
+  paymentFromArrear,
+  paymentFromRecord,
+  roomKeyword,
+} from '../src/pages/fees/feeForms.js'
+
+const valid = { houseId: 3, itemId: 1, period: '2026-11', receivableYuan: 100, receivedYuan: 40 }
+
+describe('payment form checks', () => {
+  test.each([
+    [{ houseId: 0 }, '请选择房屋与收费项目'],
+    [{ itemId: 0 }, '请选择房屋与收费项目'],
+    [{ period: '   ' }, '请填写费用期间'],
+    [{ receivableYuan: 0 }, '应收金额必须大于 0'],
+    [{ receivableYuan: '' }, '应收金额必须大于 0'],
+    [{ receivableYuan: 0.004 }, '应收金额必须大于 0'],
+    [{ receivedYuan: 100.01 }, '实收金额不能大于应收金额'],
+    [{ receivedYuan: 100 }, ''],
+    [{ receivedYuan: '' }, ''],
+  ])('%o -> %s', (change, message) => {
+    expect(checkPayment({ ...valid, ...change })).toBe(message)
+  })
+})
+
+describe('the record a payment saves', () => {
+  test('amounts in cents, period trimmed, an empty received amount sent as 0', () => {
+    const input = feeInput({
+      ...valid,
+      id: 7,
+      period: ' 2026Q4 ',
+      receivableYuan: 0.1 + 0.2,
+      receivedYuan: '',
+      payMethod: '微信',
+      payDate: '2026-11-06',
+      receiptNo: 'SF1',
+      adjustReason: '空置',
+    })
+    expect(input).toEqual({
+      id: 7,
+      houseId: 3,
+      itemId: 1,
+      period: '2026Q4',
+      receivableCents: 30,
+      receivedCents: 0,
+      payMethod: '微信',
+      payDate: '2026-11-06',
+      receiptNo: 'SF1',
+      adjustReason: '空置',
+    })
+  })
+
+  test('a stored record round-trips unchanged through the form', () => {
+    const record = {
+      id: 9, houseId: 2, itemId: 4, period: '2026-10', receivableCents: 22375, receivedCents: 10000,
+      payMethod: '现金', payDate: '2026-10-08', receiptNo: 'SF202610080001', adjustReason: '按 70% 收取',
+    }
+    const input = feeInput(paymentFromRecord(record))
+    for (const key of Object.keys(input)) expect(input[key], key).toBe(record[key])
+  })
+
+  test('an arrears item falls back to its stored amounts, not to the remainder', () => {
+    const row = { houseId: 2, roomText: '1栋1单元101' }
+    const item = { feeId: 9, itemName: '物业服务费', period: '2026-10', outstandingCents: 12375, receivableCents: 22375, receivedCents: 10000 }
+    const form = paymentFromArrear(row, item, [{ id: 1, name: '物业服务费' }], new Date(2026, 10, 6))
+    expect(form).toMatchObject({ id: 9, houseId: 2, itemId: 1, receivableYuan: 223.75, receivedYuan: 100, payDate: '2026-11-06' })
+    expect(paymentFromArrear(row, item, [], new Date(2026, 10, 6)).itemId).toBe(0)
+  })
+})
+
+describe('suggested receivable', () => {
+  test.each([
+    // received before, typed by the user, received after
+    [0, false, 223.75],
+    ['', true, 223.75],
+    [0, true, 223.75],
+    [150, false, 223.75], // filled by an earlier suggestion: follows the new one
+    [150, true, 150], // typed: kept
+  ])('received %o (typed %o) becomes %o', (before, typed, after) => {
+    const form = { receivableYuan: 10, receivedYuan: before }
+    applySuggestion(form, 22375, typed)
+    expect(form).toEqual({ receivableYuan: 223.75, receivedYuan: after })
+  })
+})
+
+test.each([
+  ['3栋2单元1801', '321801'],
+  ['2栋301', '2301'],
+  ['A栋B1单元0101', 'AB10101'],
+  ['临街商铺', ''],
+])('room text %s searches the fee list as %s', (roomText, keyword) => {
+  expect(roomKeyword(roomText)).toBe(keyword)
+})
+
+test('item choices show the unit price in yuan and the unit of the method', () => {
+  expect(itemPayLabel({ name: '物业服务费', method: '按面积', unitPriceCents: 250 })).toBe('物业服务费（按面积 · 2.50 元/㎡）')
+  expect(itemPayLabel({ name: '车位管理费', method: '按车位', unitPriceCents: 8000 })).toBe('车位管理费（按车位 · 80.00 元/户）')
+})
+
+test('arrears strip: exactly 90 days is not heavy', () => {
+  const rows = [
+    { arrearsCents: 50000, maxDays: 91 },
+    { arrearsCents: 30000, maxDays: 90 },
+    { arrearsCents: 125, maxDays: 0 },
+  ]
+  expect(arrearsFigures(rows)).toEqual({ count: 3, totalCents: 80125, heavy: 1 })
+  expect(arrearsFigures([])).toEqual({ count: 0, totalCents: 0, heavy: 0 })
+})
