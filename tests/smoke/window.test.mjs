@@ -4,7 +4,7 @@
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync, spawn } from 'node:child_process'
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs'
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import net from 'node:net'
 import path from 'node:path'
 import { binary, exited, findOnPath, freshDataDir, removeDir, root } from '../e2e/lib.mjs'
@@ -54,7 +54,11 @@ function startXvfb() {
 }
 
 let xvfb, driver, driverUrl, session, dataDir
-const env = () => ({ ...process.env, DISPLAY: xvfb.display, HOLLENBY_DATA_DIR: dataDir, GDK_BACKEND: 'x11' })
+const answers = () => path.join(dataDir, 'dialog-answers')
+const env = () => ({
+  ...process.env, DISPLAY: xvfb.display, HOLLENBY_DATA_DIR: dataDir, GDK_BACKEND: 'x11',
+  HOLLENBY_DIALOG_ANSWERS: answers(),
+})
 
 async function wd(method, p, body) {
   const res = await fetch(driverUrl + p, {
@@ -131,6 +135,35 @@ test('first run signs in and shows the shell in a 1280 x 820 window', async () =
   near(shot.at(8, 500), '#e9ebef', 'sidebar')
   near(shot.at(700, 600), '#f4f6f9', 'main region')
   near(shot.at(640, 818), '#ffffff', 'footer')
+})
+
+test('every desktop call is answered, and dialogs answer from the script', async () => {
+  writeFileSync(answers(), `${path.join(dataDir, 'fee-items')}\n\n`)
+  const outcome = await wd('POST', s('/execute/async'), {
+    script: `const done = arguments[arguments.length - 1];
+      const h = window.webkit.messageHandlers.hollenby;
+      const App = window.hollenby.App;
+      const why = (p) => p.then((r) => ['resolved', r], (e) => [e instanceof Error ? 'Error' : 'other', e.message]);
+      Promise.all([
+        h.postMessage(JSON.stringify({ op: 'NoSuchOperation', args: [] })),
+        h.postMessage('not json'),
+        h.postMessage(42),
+        why(App.ListUsers({ page: 1, size: 20 }).then((r) => r.total)),
+        why(App.ListUsers('not a query')),
+        why(App.ExportFeeItems()),
+        why(App.ExportFeeItems()),
+      ]).then(done, (e) => done('failed: ' + e));`,
+    args: [],
+  })
+  assert.equal(JSON.parse(outcome[0]).error, '未知的操作：NoSuchOperation')
+  assert.equal(JSON.parse(outcome[1]).ok, false)
+  assert.equal(JSON.parse(outcome[2]).ok, false)
+  assert.deepEqual(outcome[3], ['resolved', 1])
+  assert.equal(outcome[4][0], 'Error')
+  assert.match(outcome[4][1], /ListUsers/)
+  const saved = path.join(dataDir, 'fee-items.xlsx')
+  assert.deepEqual(outcome.slice(5), [['resolved', saved], ['resolved', '']], 'a path, then an empty line: cancel')
+  assert.equal(readFileSync(saved).subarray(0, 2).toString(), 'PK')
 })
 
 test('closing the window runs the shut-down hook', async () => {
