@@ -28,5 +28,5 @@ foreach(suite ${HOLLENBY_NODE_SUITES})
   add_test(NAME ${folder}_${name} COMMAND ${NODE_EXECUTABLE} --test ${suite})
   set_tests_properties(${folder}_${name} PROPERTIES
     TIMEOUT 300
-    ENVIRONMENT "HOLLENBY_BIN=$<TARGET_FILE:hollenby>")
+    ENVIRONMENT "HOLLENBY_BIN=$<TARGET_FILE:hollenby>;HOLLENBY_SMOKE_OUT=${CMAKE_BINARY_DIR}")
 endforeach()

@@ -150,9 +150,9 @@ test('every desktop call is answered, and dialogs answer from the script', async
         h.postMessage(42),
         why(App.ListUsers({ page: 1, size: 20 }).then((r) => r.total)),
         why(App.ListUsers('not a query')),
-        why(App.ExportFeeItems()),
-        why(App.ExportFeeItems()),
-      ]).then(done, (e) => done('failed: ' + e));`,
+        // One after the other: concurrent calls would race for the answers' order.
+        why(App.ExportFeeItems()).then(async (first) => [first, await why(App.ExportFeeItems())]),
+      ]).then((r) => done([...r.slice(0, 5), ...r[5]]), (e) => done('failed: ' + e));`,
     args: [],
   })
   assert.equal(JSON.parse(outcome[0]).error, '未知的操作：NoSuchOperation')
