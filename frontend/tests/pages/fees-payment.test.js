@@ -2,8 +2,8 @@
 // fills, and what a save sends.
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
-import PaymentDialog from '../src/pages/fees/PaymentDialog.vue'
-import { blankPayment, paymentFromRecord } from '../src/pages/fees/feeForms.js'
+import PaymentDialog from '../../src/pages/fees/PaymentDialog.vue'
+import { blankPayment, paymentFromRecord } from '../../src/pages/fees/feeForms.js'
 
 const items = [
   { id: 1, name: '物业服务费', method: '按面积', unitPriceCents: 250, cycle: '月' },

@@ -8,7 +8,7 @@ import {
   paymentFromArrear,
   paymentFromRecord,
   roomKeyword,
-} from '../src/pages/fees/feeForms.js'
+} from '../../src/pages/fees/feeForms.js'
 
 const valid = { houseId: 3, itemId: 1, period: '2026-11', receivableYuan: 100, receivedYuan: 40 }
 

@@ -2,8 +2,8 @@
 // item, read-only controls and the export button.
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
-import Fees from '../src/pages/Fees.vue'
-import { uiState } from '../src/state.js'
+import Fees from '../../src/pages/Fees.vue'
+import { uiState } from '../../src/state.js'
 
 const record = {
   id: 21, houseId: 11, itemId: 1, period: '2026-10', receivableCents: 22375, receivedCents: 10000,
