@@ -107,7 +107,7 @@ describe('owner dialog', () => {
         resident: true, remark: '', attachments: '[]',
       },
     ])
-    expect(since(before + 1)).toEqual(['ListHouses', 'ListOwners'])
+    expect(since(before + 1)).toEqual(['ListHouses', 'ListOwners', 'RoomOptions'])
     expect(dialog(w, '登记业主')).toBeUndefined()
     expect(uiState.toast.message).toBe('业主已登记')
   })
@@ -203,15 +203,19 @@ describe('export and delete', () => {
     expect(uiState.toast.message).toBe('已导出到 /data/exports/业主档案.xlsx')
   })
 
-  test('deleting a house asks first, then reloads houses and room choices; a refusal is a toast', async () => {
+  test('deleting a house asks first, then reloads houses, room choices and opened owners; a refusal is a toast', async () => {
     const w = await open(users.admin)
+    // the owners tab opened once: its rows go with the house
+    await w.findAll('[role=tab]')[1].trigger('click')
+    await flushPromises()
+    await w.findAll('[role=tab]')[0].trigger('click')
     await w.findAll('tbody tr')[0].find('.btn-text.danger').trigger('click')
     expect(uiState.confirm).toMatchObject({ message: '确定删除房屋「3栋1801」吗？删除后不可恢复。', title: '删除房屋', danger: true, confirmText: '删除' })
     const before = calls.length
     answerConfirm(true)
     await flushPromises()
     expect(calls[before]).toEqual(['DeleteHouse', 1])
-    expect(since(before + 1)).toEqual(['ListHouses', 'RoomOptions'])
+    expect(since(before + 1)).toEqual(['ListHouses', 'ListOwners', 'RoomOptions'])
 
     handlers.DeleteHouse = () => {
       throw new Error('该房屋已有收费记录，不能删除；请先处理关联收费数据')
