@@ -4,6 +4,7 @@
 import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
+import { mkdirSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import path from 'node:path'
 import { freshDataDir, launchChromium, ok, removeDir, root, startServe } from './lib.mjs'
@@ -147,7 +148,10 @@ describe('fees page', () => {
     await sheet.getByText(`NO. ${receiptNo}`).waitFor()
     assert.equal(await sheet.locator('.receipt-amount strong').innerText(), '¥120.00')
     await page.emulateMedia({ media: 'print' })
-    await page.screenshot({ path: path.join(tmpdir(), 'hollenby-e2e-fees-receipt-print.png') })
+    // Kept for a look: the build folder under CTest, else the temp folder.
+    const shots = path.join(process.env.HOLLENBY_SMOKE_OUT || tmpdir(), 'e2e-shots')
+    mkdirSync(shots, { recursive: true })
+    await page.screenshot({ path: path.join(shots, 'fees-receipt-print.png') })
     const printed = await page.evaluate(() => {
       const area = document.querySelector('.print-area')
       const stray = []
