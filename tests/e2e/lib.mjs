@@ -32,10 +32,13 @@ export function exited(proc, ms = 15000) {
   })
 }
 
-// Runs hollenby to its end (for argument errors); resolves {code, stdout, stderr}.
+// Runs hollenby to its end (for start-up errors); resolves {code, stdout, stderr}. An env
+// value of null removes that variable.
 export function runToEnd(args, env = {}) {
+  const merged = { ...process.env, ...env }
+  for (const [k, v] of Object.entries(env)) if (v === null) delete merged[k]
   return new Promise((resolve, reject) => {
-    const proc = spawn(binary, args, { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] })
+    const proc = spawn(binary, args, { env: merged, stdio: ['ignore', 'pipe', 'pipe'] })
     let stdout = ''
     let stderr = ''
     proc.stdout.on('data', (d) => { stdout += d })

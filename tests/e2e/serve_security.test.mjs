@@ -209,9 +209,10 @@ test('bad command lines end with one Error line', async () => {
     [['--serve', '--port', '70000'], 'Error: 端口号无效：70000\n'],
     [['--serve', '--port'], 'Error: 参数 --port 缺少端口号\n'],
     [['--bogus'], 'Error: 未知的参数：--bogus\n'],
+    [[], 'Error: 无法初始化图形界面：没有可用的显示\n', { DISPLAY: null, WAYLAND_DISPLAY: null }],
   ]
-  for (const [args, stderr] of cases) {
-    const r = await runToEnd(args)
+  for (const [args, stderr, env] of cases) {
+    const r = await runToEnd(args, env)
     assert.deepEqual({ stdout: r.stdout, stderr: r.stderr, failed: r.code !== 0 }, { stdout: '', stderr, failed: true }, args.join(' '))
   }
 })
