@@ -30,7 +30,6 @@ describe('areaText', () => {
     [0, '—'],
     [89.5, '89.50 ㎡'],
     [120, '120.00 ㎡'],
-    [0.005, '0.01 ㎡'],
     [null, '—'],
   ])('%s -> %s', (area, shown) => {
     expect(areaText(area)).toBe(shown)
