@@ -195,8 +195,11 @@ describe('houses and owners page', () => {
     assert.deepEqual(cells.slice(0, 8), ['3栋1801', '张三', '13800138000', '110105********002X', '主业主', '—', '是', '2 个'])
 
     // A second owner of record for the house is refused; a family member is not.
+    // No house chosen: the page checks nothing itself, the back end's text shows in the dialog.
     await page.getByRole('button', { name: '登记业主' }).click()
     d = dialog(page, '登记业主')
+    await d.getByRole('button', { name: '保存' }).click()
+    await d.getByRole('alert').filter({ hasText: '请选择房屋' }).waitFor()
     await d.getByLabel('所属房屋').selectOption({ label: '3栋1801（张三）' })
     await d.getByPlaceholder('业主姓名').fill('张小')
     await d.getByRole('button', { name: '保存' }).click()
