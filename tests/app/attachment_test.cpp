@@ -2,30 +2,13 @@
 
 #include <fstream>
 
+#include "support/dialogs.h"
 #include "support/fixture.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
-
-// Answers the open dialog with a scripted path and remembers what it was asked.
-class PickingDialogs final : public app::Dialogs {
- public:
-  std::string answer, title;
-  app::FileFilter filter;
-  int asked = 0;
-
-  std::string SavePath(const std::string&, const std::string&, const app::FileFilter&) override {
-    return "";
-  }
-  std::string OpenPath(const std::string& t, const app::FileFilter& f) override {
-    ++asked;
-    title = t;
-    filter = f;
-    return answer;
-  }
-};
 
 class AttachmentApiTest : public testing_support::AppTest {
  protected:
@@ -38,7 +21,7 @@ class AttachmentApiTest : public testing_support::AppTest {
     return static_cast<size_t>(
         std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
   }
-  std::shared_ptr<PickingDialogs> dialogs_ = std::make_shared<PickingDialogs>();
+  std::shared_ptr<testing_support::ScriptedDialogs> dialogs_ = std::make_shared<testing_support::ScriptedDialogs>();
 };
 
 }  // namespace

@@ -2,31 +2,13 @@
 
 #include "app/app.h"
 #include "excel/xlsx_reader.h"
+#include "support/dialogs.h"
 #include "support/fixture.h"
 
 namespace fs = std::filesystem;
 using testing_support::TempDir;
 
 namespace {
-
-// Answers the save dialog with a scripted path and remembers what it was asked.
-class ScriptedDialogs final : public app::Dialogs {
- public:
-  std::string answer;
-  std::string title, suggested;
-  app::FileFilter filter;
-  int asked = 0;
-
-  std::string SavePath(const std::string& t, const std::string& s,
-                       const app::FileFilter& f) override {
-    ++asked;
-    title = t;
-    suggested = s;
-    filter = f;
-    return answer;
-  }
-  std::string OpenPath(const std::string&, const app::FileFilter&) override { return ""; }
-};
 
 excel::RowSource oneRow() {
   auto done = std::make_shared<bool>(false);
@@ -51,7 +33,7 @@ class SaveExcelTest : public ::testing::Test {
 
   TempDir dir_;
   app::App app_;
-  std::shared_ptr<ScriptedDialogs> dialogs_ = std::make_shared<ScriptedDialogs>();
+  std::shared_ptr<testing_support::ScriptedDialogs> dialogs_ = std::make_shared<testing_support::ScriptedDialogs>();
 };
 
 }  // namespace

@@ -2,22 +2,13 @@
 
 #include "core/fee_fixture.h"
 #include "excel/xlsx_reader.h"
+#include "support/dialogs.h"
 #include "support/fixture.h"
 
 using namespace testing_support;
 using nlohmann::json;
 
 namespace {
-
-class SaveAnswer final : public app::Dialogs {
- public:
-  std::string answer, suggested;
-  std::string SavePath(const std::string&, const std::string& s, const app::FileFilter&) override {
-    suggested = s;
-    return answer;
-  }
-  std::string OpenPath(const std::string&, const app::FileFilter&) override { return ""; }
-};
 
 class FeeApiTest : public AppTest {
  protected:
@@ -44,7 +35,7 @@ class FeeApiTest : public AppTest {
 
   std::unique_ptr<FeeRows> rows_;
   int64_t house_ = 0;
-  std::shared_ptr<SaveAnswer> dialogs_ = std::make_shared<SaveAnswer>();
+  std::shared_ptr<ScriptedDialogs> dialogs_ = std::make_shared<ScriptedDialogs>();
 };
 
 TEST_F(FeeApiTest, PaymentTakesTheCashierAndPrefixAndLogsTheReceivedAmount) {

@@ -1,23 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "excel/xlsx_reader.h"
+#include "support/dialogs.h"
 #include "support/fixture.h"
 
 using namespace testing_support;
 using nlohmann::json;
 
 namespace {
-
-// Answers the save dialog with `answer` and remembers the suggested name.
-class SaveAs final : public app::Dialogs {
- public:
-  std::string answer, suggested;
-  std::string SavePath(const std::string&, const std::string& s, const app::FileFilter&) override {
-    suggested = s;
-    return answer;
-  }
-  std::string OpenPath(const std::string&, const app::FileFilter&) override { return ""; }
-};
 
 class HouseApiTest : public AppTest {
  protected:
@@ -124,7 +114,7 @@ TEST_F(HouseApiTest, GuardsPerRole) {
 }
 
 TEST_F(HouseApiTest, ExportsWriteEveryMatchingRowInListOrder) {
-  auto dialogs = std::make_shared<SaveAs>();
+  auto dialogs = std::make_shared<ScriptedDialogs>();
   app_->setDialogs(dialogs);
   for (const char* b : {"10", "2", "A"})
     ok("SaveHouse", {{{"buildingNo", b}, {"unitNo", "1"}, {"roomNo", "101"}, {"area", 88.5},
