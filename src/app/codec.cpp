@@ -11,6 +11,13 @@ json encode(const std::string& v) { return v; }
 void decode(const json& j, int64_t& out, const std::string& path) {
   out = 0;
   if (j.is_null()) return;
+  if (j.is_number_unsigned()) {
+    // above the int64 range it would wrap to a negative id
+    auto u = j.get<uint64_t>();
+    if (u > static_cast<uint64_t>(INT64_MAX)) throw DecodeError{path, "整数"};
+    out = static_cast<int64_t>(u);
+    return;
+  }
   if (j.is_number_integer()) {
     out = j.get<int64_t>();
     return;

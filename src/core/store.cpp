@@ -35,12 +35,14 @@ namespace {
 
 Status makeDirs(const fs::path& dir) {
   std::error_code ec;
-  fs::create_directories(dir, ec);
+  bool created = fs::create_directories(dir, ec);
   if (!ec && !fs::is_directory(dir, ec)) ec = std::make_error_code(std::errc::not_a_directory);
   if (ec) return fail(fmt::format("mkdir {}: {}", dir.string(), ec.message()));
-  fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                           fs::perms::others_read | fs::perms::others_exec,
-                  ec);  // best effort, as on systems without such permissions
+  // Only a new folder gets rwxr-xr-x: a folder the user has locked down stays as it is.
+  if (created)
+    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec,
+                    ec);  // best effort, as on systems without such permissions
   return {};
 }
 
@@ -121,7 +123,8 @@ void Store::backup() {
 
 std::string Store::AttachmentPath(std::string_view rel) const {
   if (rel.starts_with('/')) rel.remove_prefix(1);
-  return (fs::path(DataDir) / fs::path(rel)).lexically_normal().string();
+  // A join: a second leading "/" must not make the path absolute and replace DataDir.
+  return (fs::path(DataDir) / fs::path(rel).relative_path()).lexically_normal().string();
 }
 
 }  // namespace core

@@ -85,8 +85,10 @@ bool contains(std::string_view haystack, std::string_view needle) {
 int64_t ParseIntDefault(std::string_view text, int64_t def) {
   std::string t = trim(text);
   std::string_view v = t;
-  if (!v.empty() && v[0] == '+') v.remove_prefix(1);
-  if (v.empty() || v[0] == '+') return def;
+  bool plus = !v.empty() && v[0] == '+';
+  if (plus) v.remove_prefix(1);
+  // one sign at most: "+-5" is not a number
+  if (v.empty() || v[0] == '+' || (plus && v[0] == '-')) return def;
   int64_t out = 0;
   auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
   if (ec != std::errc() || ptr != v.data() + v.size()) return def;

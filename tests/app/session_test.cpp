@@ -143,6 +143,7 @@ TEST_F(Bridge, DecodingIsStrictAboutTypesAndLenientAboutPresence) {
       {"ListDict", "[12]", "操作 ListDict 的参数 dtype 类型不正确，应为文本"},
       {"DeleteDict", "[\"5\"]", "操作 DeleteDict 的参数 id 类型不正确，应为整数"},
       {"DeleteDict", "[1.5]", "操作 DeleteDict 的参数 id 类型不正确，应为整数"},
+      {"DeleteDict", "[18446744073709551615]", "操作 DeleteDict 的参数 id 类型不正确，应为整数"},
       {"ListUsers", "[{\"page\": \"1\"}]", "操作 ListUsers 的参数 query.page 类型不正确，应为整数"},
       {"ListUsers", "[[]]", "操作 ListUsers 的参数 query 类型不正确，应为对象"},
       {"SaveDict", "[{\"dtype\":\"x\",\"value\":\"y\",\"enabled\":1}]",

@@ -149,6 +149,18 @@ TEST_F(OpenTest, UnusableDataFolderReportsWhichStepFailed) {
   EXPECT_GT(s.error().message.size(), std::string("无法创建数据目录：").size());
 }
 
+TEST_F(OpenTest, NewFoldersAreRwxrXrXAndExistingOnesKeepTheirPermissions) {
+  fs::path attachments = dir_.path() / "data" / "attachments";
+  fs::create_directories(attachments);
+  fs::permissions(attachments, fs::perms::owner_all);
+  auto s = open();
+  ASSERT_TRUE(s);
+  EXPECT_EQ(fs::status(attachments).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(fs::status(s->BackupDir).permissions() & fs::perms::all,
+            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                fs::perms::others_read | fs::perms::others_exec);
+}
+
 TEST_F(OpenTest, DatabasePathThatIsAFolderFailsToOpen) {
   fs::create_directories(dir_.path() / "data" / "hollenby.db");
   auto s = core::Store::Open(clock_);
@@ -188,7 +200,7 @@ TEST(ParseIntDefault, Table) {
     const char* text;
     int64_t want;
   } cases[] = {{" 15 ", 15}, {"abc", 7}, {"", 7}, {"-3", -3}, {"+4", 4}, {"1.5", 7},
-               {"99999999999999999999", 7}, {"12a", 7}, {"--1", 7}};
+               {"99999999999999999999", 7}, {"12a", 7}, {"--1", 7}, {"+-5", 7}};
   for (const auto& c : cases) EXPECT_EQ(core::ParseIntDefault(c.text, 7), c.want) << c.text;
 }
 
@@ -196,5 +208,6 @@ TEST_F(OpenTest, AttachmentPathResolvesBothForms) {
   auto& s = store();
   EXPECT_EQ(s.AttachmentPath("attachments/a.png"), s.AttachmentPath("/attachments/a.png"));
   EXPECT_EQ(s.AttachmentPath("attachments/a.png"), s.AttachmentDir + "/a.png");
+  EXPECT_EQ(s.AttachmentPath("//attachments/a.png"), s.AttachmentDir + "/a.png");  // joined, not absolute
   EXPECT_EQ(s.AttachmentPath("attachments/../hollenby.db"), s.DBPath);
 }
