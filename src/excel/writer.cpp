@@ -133,7 +133,11 @@ double libraryWidth(double width) { return (width * 7 - 5) / 7 + 1e-9; }
 std::string tempPathBeside(const fs::path& target) {
   std::random_device rd;
   auto tag = fmt::format("{:x}{:x}-{}", rd(), rd(), getpid());
-  return (target.parent_path() / ("." + target.filename().string() + "." + tag + ".tmp")).string();
+  std::string name = "." + target.filename().string() + "." + tag + ".tmp";
+  // A long but valid target name must not fail because its temporary name is too long.
+  constexpr size_t kMaxNameBytes = 255;
+  if (name.size() > kMaxNameBytes) name = "." + tag + ".xlsx.tmp";
+  return (target.parent_path() / name).string();
 }
 
 }  // namespace

@@ -135,6 +135,16 @@ TEST(ExcelWriter, ReplacesAnExistingFile) {
       << "no temporary file is left beside the workbook";
 }
 
+TEST(ExcelWriter, ALongButValidFileNameIsWritten) {
+  TempDir dir;
+  // 239 bytes: within the file system's limit, though its temporary name would not be.
+  const fs::path path = dir.path() / (repeat("欠", 78) + ".xlsx");
+  auto r = excel::Write(path.string(), "s", {"列"}, rowsOf({{std::string("值")}}));
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_EQ(ReadXlsx(path.string())["rows"][1][0][0], "值");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
 TEST(ExcelWriter, FailuresKeepAnEarlierFileAndLeaveNoTemporaryFile) {
   TempDir dir;
   const fs::path keep = dir.path() / "keep.xlsx";
