@@ -62,6 +62,13 @@ TEST_F(SessionOps, FirstAdministratorThenSignInAndOut) {
                        }));
 }
 
+TEST_F(SessionOps, LogWithoutASessionIsNotSignedIn) {
+  app_->log("导出日志", "操作日志", "");  // before start-up: nowhere to write, nothing happens
+  start();
+  app_->log("导出日志", "操作日志", "");
+  EXPECT_EQ(logRows(), std::vector<std::string>{"导出日志|操作日志||未登录||成功"});
+}
+
 TEST_F(SessionOps, UserAdministrationRowsAndSelfProtection) {
   start();
   createAdmin();

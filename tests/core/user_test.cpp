@@ -116,6 +116,17 @@ TEST_F(UserTest, LockoutStateTable) {
   ASSERT_TRUE(st.step().value());
   EXPECT_EQ(st.text(0), "");
   EXPECT_EQ(st.text(1), "2026-11-06 08:35:15");
+
+  // Refusals while locked write nothing; the rows carry the name as typed, trimmed.
+  core::sql::Stmt logs(raw(), "SELECT username, action, target, result, remark FROM op_log ORDER BY id");
+  std::vector<std::string> rows;
+  ASSERT_TRUE(core::sql::forEach(logs, [&](auto& l) {
+    rows.push_back(l.text(0) + "|" + l.text(1) + "|" + l.text(2) + "|" + l.text(3) + "|" + l.text(4));
+  }));
+  std::vector<std::string> want(4, "admin|登录失败|账号密码校验|失败|账号或密码不正确");
+  want.push_back("ADMIN|登录失败|密码连续错误 5 次|失败|账号锁定 5 分钟");
+  want.push_back("ADMIN|登录|系统登录|成功|");
+  EXPECT_EQ(rows, want);
 }
 
 TEST_F(UserTest, SignInFailuresAndTheirLogRows) {
