@@ -28,7 +28,10 @@ Result<std::string> ResolveDataDir() {
 std::string pageClause(const Query& q) {
   if (q.size <= 0) return "";
   int64_t page = q.page <= 0 ? 1 : q.page;
-  return fmt::format(" LIMIT {} OFFSET {}", q.size, (page - 1) * q.size);
+  int64_t offset = 0;
+  // a page far past the end must not overflow: it simply lists nothing
+  if (__builtin_mul_overflow(page - 1, q.size, &offset)) offset = INT64_MAX;
+  return fmt::format(" LIMIT {} OFFSET {}", q.size, offset);
 }
 
 namespace {

@@ -186,6 +186,7 @@ TEST(PageClause, Table) {
   } cases[] = {
       {0, 20, " LIMIT 20 OFFSET 0"}, {3, 20, " LIMIT 20 OFFSET 40"}, {-2, 5, " LIMIT 5 OFFSET 0"},
       {4, 0, ""},                    {1, -1, ""},
+      {INT64_MAX, 20, " LIMIT 20 OFFSET 9223372036854775807"},
   };
   for (const auto& c : cases) {
     core::Query q;
