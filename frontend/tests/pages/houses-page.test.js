@@ -31,6 +31,7 @@ beforeEach(() => {
     ListHouses: () => ({ list: houseRows, total: 2 }),
     ListOwners: () => ({ list: ownerRows, total: 1 }),
     SaveOwner: () => null,
+    SaveHouse: () => 1,
     DeleteHouse: () => null,
     UploadAttachment: () => null,
     GetAttachmentDataURL: (path) => `data:image/png;base64,${path}`,
@@ -110,6 +111,26 @@ describe('owner dialog', () => {
     expect(since(before + 1)).toEqual(['ListHouses', 'ListOwners', 'RoomOptions'])
     expect(dialog(w, '登记业主')).toBeUndefined()
     expect(uiState.toast.message).toBe('业主已登记')
+  })
+
+  test('owners loaded by a save before their tab opened follow a later house change', async () => {
+    const w = await open(users.admin)
+    await w.findAll('tbody tr')[0].findAll('button')[0].trigger('click')
+    await dialog(w, '登记业主').find('input[placeholder=业主姓名]').setValue('李四')
+    await dialog(w, '登记业主').find('.modal-foot .btn-primary').trigger('click')
+    await flushPromises()
+
+    // the house gets a unit: its owners' room text changes with it
+    handlers.ListOwners = () => ({ list: [{ ...ownerRows[0], roomText: '3栋1单元1801' }], total: 1 })
+    await w.findAll('tbody tr')[0].findAll('button')[1].trigger('click')
+    await dialog(w, '编辑房屋').find('input[placeholder="例如 2"]').setValue('1')
+    const before = calls.length
+    await dialog(w, '编辑房屋').find('.modal-foot .btn-primary').trigger('click')
+    await flushPromises()
+    expect(since(before + 1)).toEqual(['HouseBuildings', 'ListHouses', 'ListOwners', 'RoomOptions'])
+    await w.findAll('[role=tab]')[1].trigger('click')
+    await flushPromises()
+    expect(w.find('tbody td').text()).toBe('3栋1单元1801')
   })
 
   test('a refused save keeps the dialog open with the back end text', async () => {
