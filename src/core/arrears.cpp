@@ -14,14 +14,14 @@ namespace core {
 Result<std::vector<ArrearRow>> Store::ListArrears(const Query& q) {
   FeeFilter filter = feeWhere(q);
   auto c = lease();
-  sql::Stmt st(
-      c.db, fmt::format("SELECT f.id, f.house_id, f.period, f.receivable_cents, f.received_cents, "
-                        "h.building_no, h.unit_no, h.room_no, {}, {}, i.name, f.pay_date "
-                        "FROM fee_record f JOIN house h ON h.id = f.house_id "
-                        "JOIN fee_item i ON i.id = f.item_id "
-                        "WHERE f.receivable_cents > f.received_cents{} ORDER BY f.house_id, f.id",
-                        principalOwnerSql("h", "name"), principalOwnerSql("h", "phone"),
-                        filter.sql));
+  // The unary plus keeps the planner from walking idx_fee_house in order, which looks up
+  // every record of the table by row id to test the amounts; sorting the owing ones is cheaper.
+  sql::Stmt st(c.db, "SELECT f.id, f.house_id, f.period, f.receivable_cents, f.received_cents, "
+                     "h.building_no, h.unit_no, h.room_no, i.name, f.pay_date "
+                     "FROM fee_record f JOIN house h ON h.id = f.house_id "
+                     "JOIN fee_item i ON i.id = f.item_id "
+                     "WHERE f.receivable_cents > f.received_cents" +
+                         filter.sql + " ORDER BY +f.house_id, f.id");
   st.bind(filter.args);
   std::time_t now = clock().now();
   std::vector<ArrearRow> rows;
@@ -33,13 +33,11 @@ Result<std::vector<ArrearRow>> Store::ListArrears(const Query& q) {
       ArrearRow& row = rows.emplace_back();
       row.houseId = houseId;
       row.roomText = formatRoom(s.text(5), s.text(6), s.text(7));
-      row.ownerName = s.text(8);
-      row.phone = s.text(9);
     }
     ArrearRow& row = rows[it->second];
     ArrearItem item;
     item.feeId = s.i64(0);
-    item.itemName = s.text(10);
+    item.itemName = s.text(8);
     item.period = s.text(2);
     item.receivableCents = s.i64(3);
     item.receivedCents = s.i64(4);
@@ -48,10 +46,25 @@ Result<std::vector<ArrearRow>> Store::ListArrears(const Query& q) {
     item.status = item.days > 0 ? "逾期" : "未到期";
     row.arrearsCents += item.outstandingCents;
     row.maxDays = std::max(row.maxDays, item.days);
-    if (std::string payDate = s.text(11); payDate > row.lastPayDate) row.lastPayDate = payDate;
+    if (std::string payDate = s.text(9); payDate > row.lastPayDate) row.lastPayDate = payDate;
     row.items.push_back(std::move(item));
   });
   if (!r) return std::unexpected(r.error());
+  // The principal owner once per house: a house owes for many records, and looking the owner
+  // up in the query above costs two sorted subqueries per record.
+  sql::Stmt owner(c.db, fmt::format("SELECT {}, {} FROM house h WHERE h.id = ?",
+                                    principalOwnerSql("h", "name"),
+                                    principalOwnerSql("h", "phone")));
+  for (auto& row : rows) {
+    owner.reset();
+    auto found = owner.bind({row.houseId}).step();
+    if (!found) return std::unexpected(found.error());
+    if (*found) {
+      row.ownerName = owner.text(0);
+      row.phone = owner.text(1);
+    }
+  }
+  owner.reset();
   for (auto& row : rows) row.level = arrearsLevel(row.maxDays);
   // Stable: rows equal in both keys keep ascending house id from the query.
   std::stable_sort(rows.begin(), rows.end(), [](const ArrearRow& a, const ArrearRow& b) {

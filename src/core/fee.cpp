@@ -1,6 +1,7 @@
 // Fee records: the list with its summary, a streaming cursor for exports, registration and
 // editing with receipt numbers, and the printable receipt.
 #include <chrono>
+#include <unordered_set>
 #include <fmt/format.h>
 
 #include "core/fee_rules.h"
@@ -174,15 +175,24 @@ std::string Store::nextReceiptNo(const std::string& prefix, const std::string& p
   std::string head = (prefix.empty() ? std::string("SF") : prefix) + date;
 
   auto c = lease();
-  // Lookup errors are tolerated: a failed count starts at 1, a failed check accepts.
-  int64_t issued =
-      sql::scalarInt(c.db, "SELECT COUNT(*) FROM fee_record WHERE receipt_no LIKE ?", {head + "%"})
-          .value_or(0);
+  // One pass over the table reads the numbers the pattern matches: their count is the
+  // starting point, and every exact match of a candidate is among them, so candidates are
+  // checked in memory rather than by a scan each. A failed read counts as nothing issued.
+  int64_t issued = 0;
+  std::unordered_set<std::string> taken;
+  sql::Stmt st(c.db, "SELECT receipt_no FROM fee_record WHERE receipt_no LIKE ?");
+  st.bind({head + "%"});
+  auto read = sql::forEach(st, [&](const sql::Stmt& s) {
+    ++issued;
+    taken.insert(s.text(0));
+  });
+  if (!read) {
+    issued = 0;
+    taken.clear();
+  }
   for (int64_t n = issued + 1; n <= issued + 999; ++n) {
     std::string candidate = head + fmt::format("{:04}", n);
-    auto taken =
-        sql::scalarInt(c.db, "SELECT COUNT(*) FROM fee_record WHERE receipt_no = ?", {candidate});
-    if (!taken || *taken == 0) return candidate;
+    if (!taken.contains(candidate)) return candidate;  // exact, case-sensitive
   }
   auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
                    std::chrono::system_clock::now().time_since_epoch())

@@ -35,10 +35,13 @@ constexpr const char* kItemColumns =
 
 Result<std::vector<FeeItem>> Store::ListFeeItems(bool all) {
   auto c = lease();
+  // One pass counts the records of every item; a count per item would read the whole
+  // table once for each item.
   sql::Stmt st(c.db, std::string(kItemColumns) +
-                         ", (SELECT COUNT(*) FROM fee_record r WHERE r.item_id = fee_item.id) "
-                         "FROM fee_item" +
-                         (all ? "" : " WHERE enabled = 1") + " ORDER BY id");
+                         ", COALESCE(n.refs, 0) FROM fee_item LEFT JOIN (SELECT item_id, "
+                         "COUNT(*) AS refs FROM fee_record GROUP BY item_id) n "
+                         "ON n.item_id = fee_item.id" +
+                         (all ? "" : " WHERE enabled = 1") + " ORDER BY fee_item.id");
   std::vector<FeeItem> out;
   auto r = sql::forEach(st, [&](const sql::Stmt& s) {
     out.push_back(scanItem(s));

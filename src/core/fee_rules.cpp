@@ -28,9 +28,11 @@ std::string feeStatusSql(std::string_view f) {
 FeeFilter feeWhere(const Query& q) {
   FeeFilter out;
   if (std::string kw = trim(q.keyword); !kw.empty()) {
+    // Matched once per house rather than once per record: a house has many records.
     out.sql +=
-        " AND ((h.building_no || h.unit_no || h.room_no) LIKE ? OR EXISTS (SELECT 1 FROM owner o "
-        "WHERE o.house_id = h.id AND (o.name LIKE ? OR o.phone LIKE ?)))";
+        " AND h.id IN (SELECT kh.id FROM house kh WHERE (kh.building_no || kh.unit_no || "
+        "kh.room_no) LIKE ? OR EXISTS (SELECT 1 FROM owner o WHERE o.house_id = kh.id AND "
+        "(o.name LIKE ? OR o.phone LIKE ?)))";
     for (int i = 0; i < 3; ++i) out.args.emplace_back("%" + kw + "%");
   }
   if (std::string b = trim(q.building); !b.empty()) {

@@ -77,6 +77,9 @@ TEST_F(ArrearsTest, SortsByDebtThenDaysThenHouseId) {
   r.fee(h3, 2, "2026-10", 50000);
   r.fee(h4, 2, "2027", 60000);
   r.fee(h5, 2, "2026-12", 100, 0);
+  // Owners follow their own house through the sort.
+  r.owner(h3, "丙", "13300000003");
+  r.owner(h4, "丁", "13400000004");
 
   std::vector<int64_t> order;
   for (const auto& row : list()) order.push_back(row.houseId);
@@ -86,6 +89,12 @@ TEST_F(ArrearsTest, SortsByDebtThenDaysThenHouseId) {
   EXPECT_EQ(all[1].level, "中度");
   EXPECT_EQ(all[2].level, "轻度");
   EXPECT_EQ(all[0].lastPayDate, "");
+  EXPECT_EQ(all[0].ownerName, "丁");
+  EXPECT_EQ(all[0].phone, "13400000004");
+  EXPECT_EQ(all[1].ownerName, "丙");
+  EXPECT_EQ(all[1].phone, "13300000003");
+  EXPECT_EQ(all[2].ownerName, "");
+  EXPECT_EQ(all[2].phone, "");
 }
 
 TEST_F(ArrearsTest, FiltersOfTheFeeListApply) {

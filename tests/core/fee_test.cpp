@@ -74,6 +74,33 @@ TEST_F(FeeTest, ReceiptNumbersStepOverAHandTypedOne) {
             1);
 }
 
+// The count that starts the sequence ignores ASCII case and counts every row; the check of
+// a candidate is exact.
+TEST_F(FeeTest, ReceiptNumberStartsAfterTheCountAndSkipsExactMatchesOnly) {
+  int64_t h = rows().house("1", "", "101");
+  struct Case {
+    std::vector<const char*> stored;
+    const char* next;
+  } cases[] = {
+      {{}, "SF202611060001"},
+      {{"SF202611050001", "WY202611060001"}, "SF202611060001"},
+      {{"sf202611060002"}, "SF202611060002"},
+      {{"SF202611060005", "SF202611060005"}, "SF202611060003"},
+      {{"SF202611060002", "SF202611060003", "SF202611060004"}, "SF202611060005"},
+      {{"SF20261106"}, "SF202611060002"},
+  };
+  for (const auto& c : cases) {
+    rows().exec("DELETE FROM fee_record");
+    int n = 0;
+    for (const char* no : c.stored) {
+      int64_t id = rows().fee(h, 1, "p" + std::to_string(++n), 100);
+      rows().exec("UPDATE fee_record SET receipt_no = ? WHERE id = ?", {no, id});
+    }
+    EXPECT_EQ(store().nextReceiptNo("SF", "2026-11-06"), c.next)
+        << (c.stored.empty() ? "none" : c.stored[0]);
+  }
+}
+
 TEST_F(FeeTest, ReceiptNumberPrefixAndDatePart) {
   int64_t h = rows().house("1", "", "101");
   auto noPrefix = pay(h, 1, "a", 100, 100, "现金", "", "2026-10-01", "");
