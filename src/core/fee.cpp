@@ -1,6 +1,7 @@
 // Fee records: the list with its summary, a streaming cursor for exports, registration and
 // editing with receipt numbers, and the printable receipt.
 #include <chrono>
+#include <unordered_map>
 #include <unordered_set>
 #include <fmt/format.h>
 
@@ -20,14 +21,15 @@ constexpr const char* kFeeJoin =
     " FROM fee_record f JOIN house h ON h.id = f.house_id JOIN fee_item i ON i.id = f.item_id"
     " WHERE 1=1";
 
-std::string feeRowsSql(const FeeFilter& filter, const Query& q) {
+// withOwners false leaves the owner's name and phone empty for the caller to fill.
+std::string feeRowsSql(const FeeFilter& filter, const Query& q, bool withOwners = true) {
   return fmt::format(
       "SELECT f.id, f.house_id, f.item_id, f.period, f.receivable_cents, f.received_cents, "
       "f.pay_method, f.pay_date, f.cashier, f.receipt_no, f.adjust_reason, h.building_no, "
       "h.unit_no, h.room_no, {}, {}, i.name, i.cycle, h.area, i.unit_price_cents, f.created_at"
       "{}{} ORDER BY f.id DESC{}",
-      principalOwnerSql("h", "name"), principalOwnerSql("h", "phone"), kFeeJoin, filter.sql,
-      pageClause(q));
+      withOwners ? principalOwnerSql("h", "name") : "''",
+      withOwners ? principalOwnerSql("h", "phone") : "''", kFeeJoin, filter.sql, pageClause(q));
 }
 
 void scanFee(const sql::Stmt& st, FeeRecord& r) {
@@ -54,21 +56,34 @@ void scanFee(const sql::Stmt& st, FeeRecord& r) {
   r.createdAt = st.text(20);
 }
 
+struct HouseOwner {
+  std::string name, phone;
+};
+using OwnersByHouse = std::unordered_map<int64_t, HouseOwner>;
+
 class StmtFeeCursor final : public Store::FeeCursor {
  public:
+  // The rows' statement leaves the owner out; it comes from `owners`, read beforehand.
   StmtFeeCursor(std::unique_lock<std::recursive_mutex> lock, sql::Db& db, const std::string& sql,
-                const std::vector<sql::Value>& args)
-      : lock_(std::move(lock)), st_(db, sql) {
+                const std::vector<sql::Value>& args, OwnersByHouse owners)
+      : lock_(std::move(lock)), owners_(std::move(owners)), st_(db, sql) {
     st_.bind(args);
   }
   Result<bool> next(FeeRecord& row) override {
     auto r = st_.step();
-    if (r && *r) scanFee(st_, row);
+    if (r && *r) {
+      scanFee(st_, row);
+      if (auto it = owners_.find(row.houseId); it != owners_.end()) {
+        row.ownerName = it->second.name;
+        row.ownerPhone = it->second.phone;
+      }
+    }
     return r;
   }
 
  private:
   std::unique_lock<std::recursive_mutex> lock_;  // declared first: released after the statement
+  OwnersByHouse owners_;
   sql::Stmt st_;
 };
 
@@ -102,8 +117,17 @@ Result<std::unique_ptr<Store::FeeCursor>> Store::OpenFeeCursor(const Query& q) {
   all.size = 0;
   FeeFilter filter = feeWhere(all);
   auto c = lease();
-  return std::make_unique<StmtFeeCursor>(std::move(c.lock), c.db, feeRowsSql(filter, all),
-                                         filter.args);
+  // Every house's principal owner, read once under the same lease: looked up per row, the
+  // owner of a house would be found again for each of its records.
+  OwnersByHouse owners;
+  sql::Stmt st(c.db, fmt::format("SELECT h.id, {}, {} FROM house h", principalOwnerSql("h", "name"),
+                                 principalOwnerSql("h", "phone")));
+  auto r = sql::forEach(
+      st, [&](const sql::Stmt& s) { owners.emplace(s.i64(0), HouseOwner{s.text(1), s.text(2)}); });
+  if (!r) return std::unexpected(r.error());
+  return std::make_unique<StmtFeeCursor>(std::move(c.lock), c.db,
+                                         feeRowsSql(filter, all, false), filter.args,
+                                         std::move(owners));
 }
 
 Result<int64_t> Store::SaveFeeRecord(const std::string& cashier, const std::string& receiptPrefix,

@@ -307,6 +307,9 @@ TEST_F(FeeListTest, CursorStreamsTheWholeFilteredListWhateverThePage) {
     if (r.id == unpaid_) {
       EXPECT_EQ(r.roomText, "3栋2单元1801");
     }
+    // The principal owner of each record's own house, empty for a house without owners.
+    EXPECT_EQ(r.ownerName, r.houseId == a_ ? "王主" : "") << r.id;
+    EXPECT_EQ(r.ownerPhone, r.houseId == a_ ? "13800000002" : "") << r.id;
   }
   EXPECT_EQ(got, (std::vector<int64_t>{partial2_, partial_, unpaid_}));
 }
