@@ -126,11 +126,31 @@ int main(int argc, char** argv) {
            R"([{"page":1,"size":20,"building":"7"}])",
            "SELECT COUNT(*) FROM fee_record f JOIN house h ON h.id = f.house_id "
            "WHERE h.building_no = '7'");
+  timeCall("ListFeeRecords keyword (surname)", "ListFeeRecords",
+           R"([{"page":1,"size":20,"keyword":"王"}])",
+           "SELECT COUNT(*) FROM fee_record f WHERE EXISTS (SELECT 1 FROM owner o WHERE "
+           "o.house_id = f.house_id AND o.name LIKE '%王%')");
+  timeCall("ListFeeItems (with reference counts)", "ListFeeItems", "[true]",
+           "SELECT item_id, COUNT(*) FROM fee_record GROUP BY item_id");
   timeCall("ListArrears", "ListArrears", R"([{}])",
            "SELECT house_id, SUM(receivable_cents - received_cents) FROM fee_record "
            "WHERE status <> '已结清' GROUP BY house_id");
   timeCall("ListLogs page 1", "ListLogs", R"([{"page":1,"size":20}])",
            "SELECT COUNT(*) FROM op_log");
+
+  // A paid registration: validation, receipt number lookup, insert.
+  int seq = 0;
+  double pay = best(runs, [&] {
+    mustOk(a.call("SaveFeeRecord",
+                  fmt::format(R"([{{"houseId":{},"itemId":4,"period":"2026","receivableCents":30000,)"
+                              R"("receivedCents":30000,"payMethod":"现金"}}])",
+                              ++seq)),
+           "SaveFeeRecord");
+  });
+  double payRaw = best(runs, [&] {
+    rawQuery(raw, "SELECT COUNT(*) FROM fee_record WHERE receipt_no LIKE 'SF20261106%'");
+  });
+  row("SaveFeeRecord (paid, new receipt)", pay, payRaw);
 
   dialogs->path = (dir / "fees.xlsx").string();
   double exportMs = best(1, [&] { mustOk(a.call("ExportFees", R"([{"size":0}])"), "ExportFees"); });
