@@ -28,35 +28,20 @@ std::string feeStatusSql(std::string_view f) {
 FeeFilter feeWhere(const Query& q) {
   FeeFilter out;
   if (std::string kw = trim(q.keyword); !kw.empty()) {
+    std::string p = "%" + kw + "%";
     // Matched once per house rather than once per record: a house has many records.
-    out.sql +=
-        " AND h.id IN (SELECT kh.id FROM house kh WHERE (kh.building_no || kh.unit_no || "
-        "kh.room_no) LIKE ? OR EXISTS (SELECT 1 FROM owner o WHERE o.house_id = kh.id AND "
-        "(o.name LIKE ? OR o.phone LIKE ?)))";
-    for (int i = 0; i < 3; ++i) out.args.emplace_back("%" + kw + "%");
+    out.add("h.id IN (SELECT kh.id FROM house kh WHERE (kh.building_no || kh.unit_no || "
+            "kh.room_no) LIKE ? OR EXISTS (SELECT 1 FROM owner o WHERE o.house_id = kh.id AND "
+            "(o.name LIKE ? OR o.phone LIKE ?)))",
+            {p, p, p});
   }
-  if (std::string b = trim(q.building); !b.empty()) {
-    out.sql += " AND h.building_no = ?";
-    out.args.emplace_back(b);
-  }
-  if (q.itemId > 0) {
-    out.sql += " AND f.item_id = ?";
-    out.args.emplace_back(q.itemId);
-  }
-  if (std::string s = trim(q.status); !s.empty()) {
-    out.sql += " AND " + feeStatusSql("f") + " = ?";
-    out.args.emplace_back(s);
-  }
+  out.addTrimmed("h.building_no = ?", q.building);
+  if (q.itemId > 0) out.add("f.item_id = ?", {q.itemId});
+  out.addTrimmed(feeStatusSql("f") + " = ?", q.status);
   // Dates are compared as sent: an empty pay date sorts before any date.
-  if (!q.from.empty()) {
-    out.sql += " AND f.pay_date >= ?";
-    out.args.emplace_back(q.from);
-  }
-  if (!q.to.empty()) {
-    out.sql += " AND f.pay_date <= ?";
-    out.args.emplace_back(q.to);
-  }
-  if (q.onlyArrears) out.sql += " AND f.receivable_cents > f.received_cents";
+  if (!q.from.empty()) out.add("f.pay_date >= ?", {q.from});
+  if (!q.to.empty()) out.add("f.pay_date <= ?", {q.to});
+  if (q.onlyArrears) out.add("f.receivable_cents > f.received_cents");
   return out;
 }
 

@@ -12,28 +12,17 @@ namespace {
 constexpr const char* kHouseMissing = "房屋不存在或已被删除";
 constexpr const char* kHouseTaken = "该房号已存在，请核对楼栋与单元";
 
-struct Filter {
-  std::string sql;  // " AND ..." conditions after an always-true WHERE
-  std::vector<sql::Value> args;
-};
-
 // Keyword over the numbers and the owners' names and phones; building and status exact.
-Filter houseWhere(const Query& q) {
-  Filter f;
+sql::Filter houseWhere(const Query& q) {
+  sql::Filter f;
   if (std::string kw = trim(q.keyword); !kw.empty()) {
-    f.sql +=
-        " AND (h.building_no LIKE ? OR h.unit_no LIKE ? OR h.room_no LIKE ? OR EXISTS ("
-        "SELECT 1 FROM owner o WHERE o.house_id = h.id AND (o.name LIKE ? OR o.phone LIKE ?)))";
-    for (int i = 0; i < 5; ++i) f.args.emplace_back("%" + kw + "%");
+    std::string p = "%" + kw + "%";
+    f.add("(h.building_no LIKE ? OR h.unit_no LIKE ? OR h.room_no LIKE ? OR EXISTS ("
+          "SELECT 1 FROM owner o WHERE o.house_id = h.id AND (o.name LIKE ? OR o.phone LIKE ?)))",
+          {p, p, p, p, p});
   }
-  if (std::string b = trim(q.building); !b.empty()) {
-    f.sql += " AND h.building_no = ?";
-    f.args.emplace_back(b);
-  }
-  if (std::string s = trim(q.status); !s.empty()) {
-    f.sql += " AND h.status = ?";
-    f.args.emplace_back(s);
-  }
+  f.addTrimmed("h.building_no = ?", q.building);
+  f.addTrimmed("h.status = ?", q.status);
   return f;
 }
 
@@ -60,7 +49,7 @@ House scanHouse(const sql::Stmt& st) {
 }  // namespace
 
 Result<ListResult<House>> Store::ListHouses(const Query& q) {
-  Filter f = houseWhere(q);
+  sql::Filter f = houseWhere(q);
   auto c = lease();
   ListResult<House> out;
   auto total = sql::scalarInt(c.db, "SELECT COUNT(*) FROM house h WHERE 1=1" + f.sql, f.args);

@@ -15,45 +15,32 @@ void Store::AddLog(const std::string& username, const std::string& role,
 }
 
 Result<ListResult<Log>> Store::ListLogs(const Query& q) {
-  std::vector<std::string> where;
-  std::vector<sql::Value> args;
+  sql::Filter f;
   if (std::string kw = trim(q.keyword); !kw.empty()) {
-    where.push_back("(username LIKE ? OR action LIKE ? OR target LIKE ? OR remark LIKE ?)");
-    for (int i = 0; i < 4; ++i) args.emplace_back("%" + kw + "%");
+    std::string p = "%" + kw + "%";
+    f.add("(username LIKE ? OR action LIKE ? OR target LIKE ? OR remark LIKE ?)", {p, p, p, p});
   }
-  auto exact = [&](const std::string& value, const char* cond) {
-    if (trim(value).empty()) return;
-    where.push_back(cond);
-    args.emplace_back(value);
-  };
-  exact(q.action, "action = ?");
-  exact(q.username, "username = ?");
-  if (!trim(q.from).empty()) {
-    where.push_back("log_time >= ?");
-    args.emplace_back(q.from + " 00:00:00");
-  }
-  if (!trim(q.to).empty()) {
-    where.push_back("log_time <= ?");
-    args.emplace_back(q.to + " 23:59:59");
-  }
-  std::string cond = where.empty() ? "" : " WHERE " + join(where, " AND ");
+  // exact matches on the value as sent
+  if (!trim(q.action).empty()) f.add("action = ?", {q.action});
+  if (!trim(q.username).empty()) f.add("username = ?", {q.username});
+  if (!trim(q.from).empty()) f.add("log_time >= ?", {q.from + " 00:00:00"});
+  if (!trim(q.to).empty()) f.add("log_time <= ?", {q.to + " 23:59:59"});
 
   auto c = lease();
   ListResult<Log> out;
-  auto total = sql::scalarInt(c.db, "SELECT COUNT(*) FROM op_log" + cond, args);
+  auto total = sql::scalarInt(c.db, "SELECT COUNT(*) FROM op_log" + f.where(), f.args);
   if (!total) return std::unexpected(total.error());
   out.total = *total;
   sql::Stmt st(c.db,
                "SELECT id, log_time, username, role, action, target, result, remark FROM op_log" +
-                   cond + " ORDER BY id DESC" + pageClause(q));
-  st.bind(args);
-  for (;;) {
-    auto row = st.step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return out;
-    out.list.push_back({st.i64(0), st.text(1), st.text(2), st.text(3), st.text(4), st.text(5),
-                        st.text(6), st.text(7)});
-  }
+                   f.where() + " ORDER BY id DESC" + pageClause(q));
+  st.bind(f.args);
+  auto r = sql::forEach(st, [&](auto& s) {
+    out.list.push_back(
+        {s.i64(0), s.text(1), s.text(2), s.text(3), s.text(4), s.text(5), s.text(6), s.text(7)});
+  });
+  if (!r) return std::unexpected(r.error());
+  return out;
 }
 
 Result<LogFilterOptions> Store::GetLogFilterOptions() {
@@ -61,12 +48,9 @@ Result<LogFilterOptions> Store::GetLogFilterOptions() {
   auto distinct = [&](const char* sql) -> Result<std::vector<std::string>> {
     sql::Stmt st(c.db, sql);
     std::vector<std::string> out;
-    for (;;) {
-      auto row = st.step();
-      if (!row) return std::unexpected(row.error());
-      if (!*row) return out;
-      out.push_back(st.text(0));
-    }
+    auto r = sql::forEach(st, [&](auto& s) { out.push_back(s.text(0)); });
+    if (!r) return std::unexpected(r.error());
+    return out;
   };
   auto actions = distinct("SELECT DISTINCT action FROM op_log ORDER BY action");
   if (!actions) return std::unexpected(actions.error());

@@ -11,25 +11,17 @@ namespace {
 
 constexpr const char* kPrincipal = "主业主";
 
-struct Filter {
-  std::string sql;
-  std::vector<sql::Value> args;
-};
-
 // The keyword also meets the house's numbers run together (3, 2, 1801 -> 321801), without
 // the 栋 and 单元 of the room text.
-Filter ownerWhere(const Query& q) {
-  Filter f;
+sql::Filter ownerWhere(const Query& q) {
+  sql::Filter f;
   if (std::string kw = trim(q.keyword); !kw.empty()) {
-    f.sql +=
-        " AND (o.name LIKE ? OR o.phone LIKE ? OR o.id_card LIKE ? "
-        "OR (h.building_no || h.unit_no || h.room_no) LIKE ?)";
-    for (int i = 0; i < 4; ++i) f.args.emplace_back("%" + kw + "%");
+    std::string p = "%" + kw + "%";
+    f.add("(o.name LIKE ? OR o.phone LIKE ? OR o.id_card LIKE ? "
+          "OR (h.building_no || h.unit_no || h.room_no) LIKE ?)",
+          {p, p, p, p});
   }
-  if (std::string b = trim(q.building); !b.empty()) {
-    f.sql += " AND h.building_no = ?";
-    f.args.emplace_back(b);
-  }
+  f.addTrimmed("h.building_no = ?", q.building);
   return f;
 }
 
@@ -54,7 +46,7 @@ Owner scanOwner(const sql::Stmt& st) {
 }  // namespace
 
 Result<ListResult<Owner>> Store::ListOwners(const Query& q) {
-  Filter f = ownerWhere(q);
+  sql::Filter f = ownerWhere(q);
   const std::string from = " FROM owner o JOIN house h ON h.id = o.house_id WHERE 1=1" + f.sql;
   auto c = lease();
   ListResult<Owner> out;

@@ -1,5 +1,7 @@
 #include "core/sqlite.h"
 
+#include "core/text.h"
+
 namespace core::sql {
 
 Status Db::open(const std::string& path) {
@@ -115,6 +117,16 @@ Status Transaction::commit() {
     done_ = true;
   }
   return r;
+}
+
+void Filter::add(std::string_view cond, std::vector<Value> values) {
+  sql += " AND ";
+  sql += cond;
+  for (auto& v : values) args.push_back(std::move(v));
+}
+
+void Filter::addTrimmed(std::string_view cond, std::string_view text) {
+  if (std::string t = trim(text); !t.empty()) add(cond, {std::move(t)});
 }
 
 Result<int64_t> scalarInt(Db& db, std::string_view sql, const std::vector<Value>& args) {

@@ -101,6 +101,19 @@ class Transaction {
   bool done_ = false;
 };
 
+// The conditions of a list query: " AND cond" pieces appended to an always-true WHERE,
+// with their bound values in order.
+struct Filter {
+  std::string sql;
+  std::vector<Value> args;
+  // Appends cond; `values` bind its "?" placeholders in order.
+  void add(std::string_view cond, std::vector<Value> values = {});
+  // Appends cond bound to the trimmed text, only when that is not empty.
+  void addTrimmed(std::string_view cond, std::string_view text);
+  // " WHERE 1=1" followed by the conditions.
+  std::string where() const { return " WHERE 1=1" + sql; }
+};
+
 // Steps through every row, calling onRow(stmt) for each; stops at the first error.
 template <class F>
 Status forEach(Stmt& st, F&& onRow) {

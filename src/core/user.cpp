@@ -136,31 +136,18 @@ Status Store::ChangePassword(const std::string& username, const std::string& old
 }
 
 Result<std::vector<User>> Store::ListUsers(const Query& q) {
-  std::string sql = kUserColumns;
-  std::vector<std::string> where;
-  std::vector<sql::Value> args;
-  if (std::string kw = trim(q.keyword); !kw.empty()) {
-    where.push_back("(username LIKE ? OR name LIKE ?)");
-    args.emplace_back("%" + kw + "%");
-    args.emplace_back("%" + kw + "%");
-  }
-  if (!trim(q.role).empty()) {
-    where.push_back("role = ?");
-    args.emplace_back(q.role);
-  }
-  if (!where.empty()) sql += " WHERE " + join(where, " AND ");
-  sql += " ORDER BY id";
+  sql::Filter f;
+  if (std::string kw = trim(q.keyword); !kw.empty())
+    f.add("(username LIKE ? OR name LIKE ?)", {"%" + kw + "%", "%" + kw + "%"});
+  if (!trim(q.role).empty()) f.add("role = ?", {q.role});  // compared untrimmed
 
   auto c = lease();
-  sql::Stmt st(c.db, sql);
-  st.bind(args);
+  sql::Stmt st(c.db, kUserColumns + f.where() + " ORDER BY id");
+  st.bind(f.args);
   std::vector<User> out;
-  for (;;) {
-    auto row = st.step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return out;
-    out.push_back(readUser(st));
-  }
+  auto r = sql::forEach(st, [&](auto& s) { out.push_back(readUser(s)); });
+  if (!r) return std::unexpected(r.error());
+  return out;
 }
 
 Result<User> Store::GetUser(int64_t id) {
@@ -226,12 +213,9 @@ Result<std::vector<UserOption>> Store::EngineerOptions() {
                "ORDER BY id");
   st.bind({std::string(kRoleEngineer), std::string(kRoleAdmin)});
   std::vector<UserOption> out;
-  for (;;) {
-    auto row = st.step();
-    if (!row) return std::unexpected(row.error());
-    if (!*row) return out;
-    out.push_back({st.i64(0), st.text(1), st.text(2)});
-  }
+  auto r = sql::forEach(st, [&](auto& s) { out.push_back({s.i64(0), s.text(1), s.text(2)}); });
+  if (!r) return std::unexpected(r.error());
+  return out;
 }
 
 }  // namespace core
