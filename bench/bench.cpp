@@ -3,11 +3,11 @@
 // answers the same question, and prints the ratios. Not a test: nothing here fails a build.
 //
 //   build/hollenby_bench [--houses N] [--months N] [--runs N]
+#include <fmt/format.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fmt/format.h>
 #include <functional>
 #include <string>
 
@@ -81,11 +81,11 @@ int main(int argc, char** argv) {
     if (!seeded) return std::fprintf(stderr, "%s\n", seeded.error().message.c_str()), 1;
     auto g = bench::Generate((*seeded)->DBPath, size);
     if (!g) return std::fprintf(stderr, "%s\n", g.error().message.c_str()), 1;
-    std::printf("community: %lld houses, %lld owners, %lld fee records, %lld urges, %lld logs "
-                "(%.1f s)\n",
-                (long long)g->houses, (long long)g->owners, (long long)g->fees,
-                (long long)g->urges, (long long)g->logs,
-                std::chrono::duration<double>(Clock::now() - t0).count());
+    std::printf(
+        "community: %lld houses, %lld owners, %lld fee records, %lld urges, %lld logs "
+        "(%.1f s)\n",
+        (long long)g->houses, (long long)g->owners, (long long)g->fees, (long long)g->urges,
+        (long long)g->logs, std::chrono::duration<double>(Clock::now() - t0).count());
   }
 
   clock->advance(1);  // a new second: the start-up backup gets its own name
@@ -141,11 +141,12 @@ int main(int argc, char** argv) {
   // A paid registration: validation, receipt number lookup, insert.
   int seq = 0;
   double pay = best(runs, [&] {
-    mustOk(a.call("SaveFeeRecord",
-                  fmt::format(R"([{{"houseId":{},"itemId":4,"period":"2026","receivableCents":30000,)"
-                              R"("receivedCents":30000,"payMethod":"现金"}}])",
-                              ++seq)),
-           "SaveFeeRecord");
+    mustOk(
+        a.call("SaveFeeRecord",
+               fmt::format(R"([{{"houseId":{},"itemId":4,"period":"2026","receivableCents":30000,)"
+                           R"("receivedCents":30000,"payMethod":"现金"}}])",
+                           ++seq)),
+        "SaveFeeRecord");
   });
   double payRaw = best(runs, [&] {
     rawQuery(raw, "SELECT COUNT(*) FROM fee_record WHERE receipt_no LIKE 'SF20261106%'");
@@ -155,8 +156,9 @@ int main(int argc, char** argv) {
   dialogs->path = (dir / "fees.xlsx").string();
   double exportMs = best(1, [&] { mustOk(a.call("ExportFees", R"([{"size":0}])"), "ExportFees"); });
   double exportRaw = best(1, [&] {
-    rawQuery(raw, "SELECT f.id, f.period, f.receivable_cents FROM fee_record f "
-                  "JOIN house h ON h.id = f.house_id JOIN fee_item i ON i.id = f.item_id");
+    rawQuery(raw,
+             "SELECT f.id, f.period, f.receivable_cents FROM fee_record f "
+             "JOIN house h ON h.id = f.house_id JOIN fee_item i ON i.id = f.item_id");
   });
   row("ExportFees (every record)", exportMs, exportRaw);
   std::printf("  workbook: %.1f MiB\n", fs::file_size(dialogs->path) / 1048576.0);
@@ -165,9 +167,10 @@ int main(int argc, char** argv) {
     mustOk(a.call("GenerateReceivables", R"([{"itemId":2,"period":"2027-01"}])"), "Generate");
   });
   double genRaw = best(1, [&] {
-    (void)raw.exec("BEGIN; INSERT OR IGNORE INTO fee_record(house_id, item_id, period, "
-                   "receivable_cents, status, created_at, updated_at) SELECT id, 3, '2027-01', "
-                   "3000, '未缴纳', 'x', 'x' FROM house; COMMIT;");
+    (void)raw.exec(
+        "BEGIN; INSERT OR IGNORE INTO fee_record(house_id, item_id, period, "
+        "receivable_cents, status, created_at, updated_at) SELECT id, 3, '2027-01', "
+        "3000, '未缴纳', 'x', 'x' FROM house; COMMIT;");
   });
   row("GenerateReceivables (all houses)", gen, genRaw);
   a.shutdown();

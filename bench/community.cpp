@@ -35,8 +35,10 @@ core::Result<Generated> Generate(const std::string& dbPath, const CommunitySize&
       double area = 60 + (rng() % 9000) / 100.0;
       const char* status = rng() % 10 < 8 ? "已入住" : (rng() % 2 ? "出租" : "空置");
       house.reset();
-      if (auto r = house.bind({std::to_string(building), std::to_string(unit), room, area, status,
-                               created}).run();
+      if (auto r = house
+                       .bind({std::to_string(building), std::to_string(unit), room, area, status,
+                              created})
+                       .run();
           !r)
         return std::unexpected(r.error());
       int64_t houseId = db.lastInsertId();
@@ -46,7 +48,9 @@ core::Result<Generated> Generate(const std::string& dbPath, const CommunitySize&
         std::string name = std::string(kSurnames + 3 * (rng() % 20), 3) + kGiven[rng() % 10];
         std::string phone = fmt::format("13{:09}", rng() % 1000000000);
         owner.reset();
-        if (auto r = owner.bind({houseId, name, phone, k == 0 ? "主业主" : "家庭成员", created}).run(); !r)
+        if (auto r =
+                owner.bind({houseId, name, phone, k == 0 ? "主业主" : "家庭成员", created}).run();
+            !r)
           return std::unexpected(r.error());
         ++g.owners;
       }
@@ -81,10 +85,11 @@ core::Result<Generated> Generate(const std::string& dbPath, const CommunitySize&
     }
   }
   {
-    sql::Stmt urge(db,
-                   "INSERT INTO urge(fee_id, urge_time, method, operator, reply, created_at) "
-                   "SELECT id, '2026-11-01 10:00:00', '电话', '收费员甲', '下周缴', ? FROM fee_record "
-                   "WHERE status <> '已结清' AND id % 7 = 0");
+    sql::Stmt urge(
+        db,
+        "INSERT INTO urge(fee_id, urge_time, method, operator, reply, created_at) "
+        "SELECT id, '2026-11-01 10:00:00', '电话', '收费员甲', '下周缴', ? FROM fee_record "
+        "WHERE status <> '已结清' AND id % 7 = 0");
     if (auto r = urge.bind({created}).run(); !r) return std::unexpected(r.error());
     g.urges = db.changes();
   }
@@ -94,8 +99,8 @@ core::Result<Generated> Generate(const std::string& dbPath, const CommunitySize&
                   "VALUES (?, 'clerk', '收费员', '收费登记', ?, '成功', '')");
     for (int i = 0; i < size.logs; ++i) {
       log.reset();
-      std::string t = fmt::format("2026-{:02}-{:02} {:02}:{:02}:00", 9 + i % 3, 1 + i % 28,
-                                  8 + i % 10, i % 60);
+      std::string t =
+          fmt::format("2026-{:02}-{:02} {:02}:{:02}:00", 9 + i % 3, 1 + i % 28, 8 + i % 10, i % 60);
       if (auto r = log.bind({t, fmt::format("金额 {}.00 元", 100 + i % 900)}).run(); !r)
         return std::unexpected(r.error());
       ++g.logs;

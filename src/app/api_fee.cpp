@@ -15,9 +15,10 @@ void addFeeExportOperations(OperationTable& t);
 void addFeeOperations(OperationTable& t) {
   addFeeExportOperations(t);
 
-  t.add("ListFeeItems", login(), {"all"}, [](Ctx& c, bool all) -> Result<std::vector<core::FeeItem>> {
-    return c.store->ListFeeItems(all);
-  });
+  t.add("ListFeeItems", login(), {"all"},
+        [](Ctx& c, bool all) -> Result<std::vector<core::FeeItem>> {
+          return c.store->ListFeeItems(all);
+        });
 
   t.add("SaveFeeItem", admin(), {"item"}, [](Ctx& c, core::FeeItem item) -> Status {
     auto r = c.store->SaveFeeItem(item);
@@ -55,9 +56,8 @@ void addFeeOperations(OperationTable& t) {
           return id;
         });
 
-  t.add("GetReceipt", read("fees"), {"feeId"}, [](Ctx& c, int64_t feeId) -> Result<core::Receipt> {
-    return c.store->GetReceipt(feeId);
-  });
+  t.add("GetReceipt", read("fees"), {"feeId"},
+        [](Ctx& c, int64_t feeId) -> Result<core::Receipt> { return c.store->GetReceipt(feeId); });
 
   t.add("GenerateReceivables", write("fees"), {"input"},
         [](Ctx& c, core::GenerateInput in) -> Result<core::GenerateResult> {

@@ -13,7 +13,9 @@ using core::Result;
 
 namespace {
 
-double yuanCell(int64_t cents) { return static_cast<double>(cents) / 100.0; }
+double yuanCell(int64_t cents) {
+  return static_cast<double>(cents) / 100.0;
+}
 
 // Rows of a fee cursor opened on the first call, i.e. after the save dialog, so the
 // connection is not held while the user chooses a file. A read error ends the rows and is
@@ -38,11 +40,20 @@ struct FeeSheetRows {
       cursor.reset();  // hands the connection back before the workbook is closed
       return false;
     }
-    row = {f.roomText,        f.ownerName,   f.ownerPhone,
-           f.itemName,        f.period,      yuanCell(f.receivableCents),
-           yuanCell(f.receivedCents), yuanCell(f.arrearsCents), f.status,
-           f.payMethod,       f.payDate,     f.receiptNo,
-           f.cashier,         f.adjustReason};
+    row = {f.roomText,
+           f.ownerName,
+           f.ownerPhone,
+           f.itemName,
+           f.period,
+           yuanCell(f.receivableCents),
+           yuanCell(f.receivedCents),
+           yuanCell(f.arrearsCents),
+           f.status,
+           f.payMethod,
+           f.payDate,
+           f.receiptNo,
+           f.cashier,
+           f.adjustReason};
     return true;
   }
   bool fail(core::Error e) {
@@ -92,8 +103,8 @@ Result<std::string> exportArrears(Ctx& c, const core::Query& q) {
       {"房号", "业主", "联系电话", "欠费金额(元)", "最长逾期天数", "风险等级", "最近缴费日期",
        "欠费明细"},
       rowsOf(std::move(*rows), [](const core::ArrearRow& r, std::vector<excel::Cell>& row) {
-        row = {r.roomText,   r.ownerName,     r.phone,  yuanCell(r.arrearsCents),
-               r.maxDays,    r.level,         r.lastPayDate, arrearsDetail(r.items)};
+        row = {r.roomText, r.ownerName, r.phone,       yuanCell(r.arrearsCents),
+               r.maxDays,  r.level,     r.lastPayDate, arrearsDetail(r.items)};
       }));
 }
 
@@ -103,8 +114,12 @@ Result<std::string> exportFeeItems(Ctx& c) {
   return c.app.saveExcel(
       "收费项目.xlsx", "收费项目", {"收费项目", "计费方式", "单价(元)", "收费周期", "状态", "备注"},
       rowsOf(std::move(*items), [](const core::FeeItem& i, std::vector<excel::Cell>& row) {
-        row = {i.name,  i.method, yuanCell(i.unitPriceCents),
-               i.cycle, std::string(i.enabled ? "启用" : "停用"), i.remark};
+        row = {i.name,
+               i.method,
+               yuanCell(i.unitPriceCents),
+               i.cycle,
+               std::string(i.enabled ? "启用" : "停用"),
+               i.remark};
       }));
 }
 

@@ -32,8 +32,15 @@ Result<std::string> exportOwners(Ctx& c, core::Query q) {
       {"房号", "姓名", "联系电话", "身份证号", "与业主关系", "入住日期", "是否常住", "备注",
        "登记时间"},
       rowsOf(std::move(owners->list), [](const core::Owner& o, std::vector<excel::Cell>& row) {
-        row = {o.roomText, o.name, o.phone, o.idCard, o.relation, o.moveInDate,
-               std::string(o.resident ? "是" : "否"), o.remark, o.createdAt};
+        row = {o.roomText,
+               o.name,
+               o.phone,
+               o.idCard,
+               o.relation,
+               o.moveInDate,
+               std::string(o.resident ? "是" : "否"),
+               o.remark,
+               o.createdAt};
       }));
 }
 

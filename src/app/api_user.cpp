@@ -55,11 +55,14 @@ void addSessionOperations(OperationTable& t) {
           return r;
         });
 
-  t.add("RolePages", admin(), {}, [](Ctx&) -> Result<std::map<std::string, std::string>> {
-    std::map<std::string, std::string> out;
-    for (const auto& [key, label] : core::PageLabels()) out[std::string(key)] = label;
-    return out;
-  }, false);
+  t.add(
+      "RolePages", admin(), {},
+      [](Ctx&) -> Result<std::map<std::string, std::string>> {
+        std::map<std::string, std::string> out;
+        for (const auto& [key, label] : core::PageLabels()) out[std::string(key)] = label;
+        return out;
+      },
+      false);
 }
 
 void addUserOperations(OperationTable& t) {

@@ -77,7 +77,9 @@ void App::log(const std::string& action, const std::string& target, const std::s
 
 namespace {
 
-Reply failure(std::string message) { return Reply{false, "null", std::move(message)}; }
+Reply failure(std::string message) {
+  return Reply{false, "null", std::move(message)};
+}
 
 core::Result<core::SessionUser> guard(const App& app, const Guard& g) {
   switch (g.kind) {

@@ -58,8 +58,7 @@ class App {
   // The save flow of every export: asks for a path ("导出 Excel", suggested Sanitize(defaultName)),
   // appends ".xlsx" when missing and writes the workbook, streaming rows from nextRow.
   // Result: the saved path, or "" when the user cancelled (nothing is written then).
-  core::Result<std::string> saveExcel(const std::string& defaultName,
-                                      const std::string& sheetName,
+  core::Result<std::string> saveExcel(const std::string& defaultName, const std::string& sheetName,
                                       const std::vector<std::string>& headers,
                                       const excel::RowSource& nextRow);
 

@@ -18,13 +18,11 @@ void addAttachmentOperations(OperationTable& t) {
     return *a;
   });
 
-  t.add("GetAttachmentDataURL", login(), {"path"}, [](Ctx& c, std::string path) {
-    return c.store->AttachmentDataURL(path);
-  });
+  t.add("GetAttachmentDataURL", login(), {"path"},
+        [](Ctx& c, std::string path) { return c.store->AttachmentDataURL(path); });
 
-  t.add("DeleteAttachment", login(), {"path"}, [](Ctx& c, std::string path) -> Status {
-    return c.store->DeleteAttachment(path);
-  });
+  t.add("DeleteAttachment", login(), {"path"},
+        [](Ctx& c, std::string path) -> Status { return c.store->DeleteAttachment(path); });
 }
 
 Reply App::uploadAttachmentBytes(const std::string& fileName, std::string_view bytes) {

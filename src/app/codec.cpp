@@ -2,11 +2,21 @@
 
 namespace app {
 
-json encode(int64_t v) { return v; }
-json encode(int v) { return v; }
-json encode(double v) { return std::isfinite(v) ? json(v) : json(0); }
-json encode(bool v) { return v; }
-json encode(const std::string& v) { return v; }
+json encode(int64_t v) {
+  return v;
+}
+json encode(int v) {
+  return v;
+}
+json encode(double v) {
+  return std::isfinite(v) ? json(v) : json(0);
+}
+json encode(bool v) {
+  return v;
+}
+json encode(const std::string& v) {
+  return v;
+}
 
 void decode(const json& j, int64_t& out, const std::string& path) {
   out = 0;

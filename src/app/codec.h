@@ -21,7 +21,9 @@ struct DecodeError {
 };
 
 template <class T>
-concept Record = requires(T& t) { t.fields([](const char*, auto&) {}); };
+concept Record = requires(T& t) {
+  t.fields([](const char*, auto&) {});
+};
 
 // Declared first so that each template sees the others (vector of records, ...).
 template <class T>
@@ -40,7 +42,9 @@ json encode(int v);
 json encode(double v);
 json encode(bool v);
 json encode(const std::string& v);
-inline json encode(const json& v) { return v; }
+inline json encode(const json& v) {
+  return v;
+}
 
 template <class T>
 json encode(const std::vector<T>& v) {

@@ -21,11 +21,21 @@ struct Guard {
   std::string page;  // for Read and Write
 };
 
-inline Guard none() { return {GuardKind::None, ""}; }
-inline Guard login() { return {GuardKind::Login, ""}; }
-inline Guard admin() { return {GuardKind::Admin, ""}; }
-inline Guard read(std::string page) { return {GuardKind::Read, std::move(page)}; }
-inline Guard write(std::string page) { return {GuardKind::Write, std::move(page)}; }
+inline Guard none() {
+  return {GuardKind::None, ""};
+}
+inline Guard login() {
+  return {GuardKind::Login, ""};
+}
+inline Guard admin() {
+  return {GuardKind::Admin, ""};
+}
+inline Guard read(std::string page) {
+  return {GuardKind::Read, std::move(page)};
+}
+inline Guard write(std::string page) {
+  return {GuardKind::Write, std::move(page)};
+}
 
 // What a handler gets: the App, the guard's copy of the signed-in user (empty for none),
 // and the store (null for operations declared with usesStore = false).
@@ -61,7 +71,9 @@ template <class T>
 json encodeValue(const core::Result<T>& r) {
   return encode(*r);
 }
-inline json encodeValue(const core::Status&) { return nullptr; }
+inline json encodeValue(const core::Status&) {
+  return nullptr;
+}
 
 template <class Tuple, size_t... I>
 Tuple decodeArgs(const json& args, const std::vector<std::string>& names,
@@ -91,11 +103,11 @@ class OperationTable {
         [f, names](Ctx& ctx, const json& args) -> Reply {
           Args decoded = detail::decodeArgs<Args>(
               args, names, std::make_index_sequence<std::tuple_size_v<Args>>{});
-          auto r = std::apply([&](auto&&... a) { return f(ctx, std::move(a)...); },
-                              std::move(decoded));
+          auto r =
+              std::apply([&](auto&&... a) { return f(ctx, std::move(a)...); }, std::move(decoded));
           if (!r) return Reply{false, "null", r.error().message};
-          return Reply{true, detail::encodeValue(r).dump(-1, ' ', false,
-                                                         json::error_handler_t::replace),
+          return Reply{true,
+                       detail::encodeValue(r).dump(-1, ' ', false, json::error_handler_t::replace),
                        ""};
         }});
   }

@@ -29,7 +29,9 @@ const std::vector<std::string_view>& Roles() {
   return roles;
 }
 
-bool IsRole(std::string_view role) { return listed(Roles(), role); }
+bool IsRole(std::string_view role) {
+  return listed(Roles(), role);
+}
 
 const std::vector<std::pair<std::string_view, std::string_view>>& PageLabels() {
   static const std::vector<std::pair<std::string_view, std::string_view>> labels = {

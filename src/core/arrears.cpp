@@ -1,6 +1,6 @@
 // Arrears by house with overdue days and levels, and the dunning contacts of a record.
-#include <algorithm>
 #include <fmt/format.h>
+#include <algorithm>
 #include <map>
 
 #include "core/fee_rules.h"
@@ -16,12 +16,13 @@ Result<std::vector<ArrearRow>> Store::ListArrears(const Query& q) {
   auto c = lease();
   // The unary plus keeps the planner from walking idx_fee_house in order, which looks up
   // every record of the table by row id to test the amounts; sorting the owing ones is cheaper.
-  sql::Stmt st(c.db, "SELECT f.id, f.house_id, f.period, f.receivable_cents, f.received_cents, "
-                     "h.building_no, h.unit_no, h.room_no, i.name, f.pay_date "
-                     "FROM fee_record f JOIN house h ON h.id = f.house_id "
-                     "JOIN fee_item i ON i.id = f.item_id "
-                     "WHERE f.receivable_cents > f.received_cents" +
-                         filter.sql + " ORDER BY +f.house_id, f.id");
+  sql::Stmt st(c.db,
+               "SELECT f.id, f.house_id, f.period, f.receivable_cents, f.received_cents, "
+               "h.building_no, h.unit_no, h.room_no, i.name, f.pay_date "
+               "FROM fee_record f JOIN house h ON h.id = f.house_id "
+               "JOIN fee_item i ON i.id = f.item_id "
+               "WHERE f.receivable_cents > f.received_cents" +
+                   filter.sql + " ORDER BY +f.house_id, f.id");
   st.bind(filter.args);
   std::time_t now = clock().now();
   std::vector<ArrearRow> rows;
@@ -52,9 +53,9 @@ Result<std::vector<ArrearRow>> Store::ListArrears(const Query& q) {
   if (!r) return std::unexpected(r.error());
   // The principal owner once per house: a house owes for many records, and looking the owner
   // up in the query above costs two sorted subqueries per record.
-  sql::Stmt owner(c.db, fmt::format("SELECT {}, {} FROM house h WHERE h.id = ?",
-                                    principalOwnerSql("h", "name"),
-                                    principalOwnerSql("h", "phone")));
+  sql::Stmt owner(
+      c.db, fmt::format("SELECT {}, {} FROM house h WHERE h.id = ?", principalOwnerSql("h", "name"),
+                        principalOwnerSql("h", "phone")));
   for (auto& row : rows) {
     owner.reset();
     auto found = owner.bind({row.houseId}).step();

@@ -1,7 +1,7 @@
 #include "core/clock.h"
 
-#include <cstdio>
 #include <fmt/format.h>
+#include <cstdio>
 
 namespace core {
 

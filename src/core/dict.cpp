@@ -32,12 +32,15 @@ struct SeedDict {
 
 const std::vector<SeedDict>& seedDicts() {
   static const std::vector<SeedDict> dicts = {
-      {"报修类型", {"水电故障", "门窗损坏", "电梯故障", "门禁故障", "公共设施", "其他"},
-       "workorder", "wtype"},
-      {"收入分类", {"停车费收入", "广告位收入", "场地租赁收入", "其他收入"}, "ledger",
+      {"报修类型",
+       {"水电故障", "门窗损坏", "电梯故障", "门禁故障", "公共设施", "其他"},
+       "workorder",
+       "wtype"},
+      {"收入分类", {"停车费收入", "广告位收入", "场地租赁收入", "其他收入"}, "ledger", "category"},
+      {"支出分类",
+       {"人员工资", "保洁耗材", "维修材料", "公共能耗", "办公费用", "其他支出"},
+       "ledger",
        "category"},
-      {"支出分类", {"人员工资", "保洁耗材", "维修材料", "公共能耗", "办公费用", "其他支出"},
-       "ledger", "category"},
       {"车位类型", {"固定", "临时", "人防"}, "parking", "ptype"},
       {"公告类型", {"通知", "停水停电", "缴费提醒", "社区活动", "紧急公告"}, "notice", "ntype"},
   };
@@ -45,7 +48,7 @@ const std::vector<SeedDict>& seedDicts() {
 }
 
 const std::vector<std::pair<const char*, const char*>> kSeedConfig = {
-    {"community_name", "我的小区"}, {"company_name", ""},   {"urge_days", "7"},
+    {"community_name", "我的小区"}, {"company_name", ""},  {"urge_days", "7"},
     {"default_cycle", "月"},        {"receipt_title", ""}, {"receipt_prefix", "SF"},
 };
 
@@ -61,8 +64,7 @@ Status Store::seed() {
       sql::Stmt st(c.db,
                    "INSERT INTO fee_item(name, method, unit_price_cents, cycle, enabled, remark, "
                    "created_at) VALUES (?, ?, ?, ?, 1, ?, ?)");
-      if (auto r = st.bind({it.name, it.method, it.priceCents, it.cycle, it.remark, now}).run();
-          !r)
+      if (auto r = st.bind({it.name, it.method, it.priceCents, it.cycle, it.remark, now}).run(); !r)
         return r;
     }
   }
@@ -158,13 +160,13 @@ Status Store::SaveDict(Dict d) {
                             {d.dtype, d.value});
     if (!n) return std::unexpected(n.error());
     if (*n > 0) return fail("同一类型下已存在该值");
-    sql::Stmt st(c.db,
-                 "INSERT INTO dict(dtype, value, sort, enabled, created_at) VALUES (?, ?, ?, ?, ?)");
+    sql::Stmt st(
+        c.db, "INSERT INTO dict(dtype, value, sort, enabled, created_at) VALUES (?, ?, ?, ?, ?)");
     return st.bind({d.dtype, d.value, d.sort, d.enabled, Now()}).run();
   }
-  auto n = sql::scalarInt(c.db,
-                          "SELECT COUNT(*) FROM dict WHERE dtype = ? AND value = ? AND id <> ?",
-                          {d.dtype, d.value, d.id});
+  auto n =
+      sql::scalarInt(c.db, "SELECT COUNT(*) FROM dict WHERE dtype = ? AND value = ? AND id <> ?",
+                     {d.dtype, d.value, d.id});
   if (!n) return std::unexpected(n.error());
   if (*n > 0) return fail("同一类型下已存在该值");
   sql::Stmt st(c.db, "UPDATE dict SET value = ?, sort = ?, enabled = ? WHERE id = ?");
@@ -187,10 +189,9 @@ Status Store::DeleteDict(int64_t id) {
   st.reset();
   for (const auto& d : seedDicts()) {
     if (dtype != d.dtype) continue;
-    auto n = sql::scalarInt(c.db,
-                            std::string("SELECT COUNT(*) FROM ") + d.refTable + " WHERE " +
-                                d.refColumn + " = ?",
-                            {value});
+    auto n = sql::scalarInt(
+        c.db, std::string("SELECT COUNT(*) FROM ") + d.refTable + " WHERE " + d.refColumn + " = ?",
+        {value});
     if (!n) return std::unexpected(n.error());
     if (*n > 0)
       return fail("该字典项已被 " + std::to_string(*n) + " 条业务数据引用，不能删除；可改为停用");

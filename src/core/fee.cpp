@@ -1,9 +1,9 @@
 // Fee records: the list with its summary, a streaming cursor for exports, registration and
 // editing with receipt numbers, and the printable receipt.
+#include <fmt/format.h>
 #include <chrono>
 #include <unordered_map>
 #include <unordered_set>
-#include <fmt/format.h>
 
 #include "core/fee_rules.h"
 #include "core/property.h"
@@ -93,12 +93,11 @@ Result<FeeListResult> Store::ListFeeRecords(const Query& q) {
   FeeFilter filter = feeWhere(q);
   auto c = lease();
   FeeListResult out;
-  sql::Stmt sum(c.db,
-                std::string("SELECT COUNT(*), COALESCE(SUM(f.receivable_cents), 0), "
-                            "COALESCE(SUM(f.received_cents), 0), COALESCE(SUM(CASE WHEN "
-                            "f.receivable_cents > f.received_cents THEN f.receivable_cents - "
-                            "f.received_cents ELSE 0 END), 0)") +
-                    kFeeJoin + filter.sql);
+  sql::Stmt sum(c.db, std::string("SELECT COUNT(*), COALESCE(SUM(f.receivable_cents), 0), "
+                                  "COALESCE(SUM(f.received_cents), 0), COALESCE(SUM(CASE WHEN "
+                                  "f.receivable_cents > f.received_cents THEN f.receivable_cents - "
+                                  "f.received_cents ELSE 0 END), 0)") +
+                          kFeeJoin + filter.sql);
   auto row = sum.bind(filter.args).step();
   if (!row) return std::unexpected(row.error());
   if (*row) out.summary = {sum.i64(1), sum.i64(2), sum.i64(3), sum.i64(0)};
@@ -122,12 +121,12 @@ Result<std::unique_ptr<Store::FeeCursor>> Store::OpenFeeCursor(const Query& q) {
   OwnersByHouse owners;
   sql::Stmt st(c.db, fmt::format("SELECT h.id, {}, {} FROM house h", principalOwnerSql("h", "name"),
                                  principalOwnerSql("h", "phone")));
-  auto r = sql::forEach(
-      st, [&](const sql::Stmt& s) { owners.emplace(s.i64(0), HouseOwner{s.text(1), s.text(2)}); });
+  auto r = sql::forEach(st, [&](const sql::Stmt& s) {
+    owners.emplace(s.i64(0), HouseOwner{s.text(1), s.text(2)});
+  });
   if (!r) return std::unexpected(r.error());
-  return std::make_unique<StmtFeeCursor>(std::move(c.lock), c.db,
-                                         feeRowsSql(filter, all, false), filter.args,
-                                         std::move(owners));
+  return std::make_unique<StmtFeeCursor>(std::move(c.lock), c.db, feeRowsSql(filter, all, false),
+                                         filter.args, std::move(owners));
 }
 
 Result<int64_t> Store::SaveFeeRecord(const std::string& cashier, const std::string& receiptPrefix,
@@ -161,8 +160,8 @@ Result<int64_t> Store::SaveFeeRecord(const std::string& cashier, const std::stri
                  "received_cents, pay_method, pay_date, cashier, receipt_no, adjust_reason, "
                  "status, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     auto r = st.bind({in.houseId, in.itemId, in.period, in.receivableCents, in.receivedCents,
-                      in.payMethod, in.payDate, cashier, in.receiptNo, in.adjustReason, status,
-                      now, now})
+                      in.payMethod, in.payDate, cashier, in.receiptNo, in.adjustReason, status, now,
+                      now})
                  .run();
     if (!r) {
       // A second save of the same period that slipped past the count above.

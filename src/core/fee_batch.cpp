@@ -11,7 +11,8 @@ Result<GenerateResult> Store::GenerateReceivables(const GenerateInput& in) {
   if (period.empty()) return fail("请填写费用期间");
 
   auto c = lease();
-  sql::Stmt item(c.db, "SELECT method, cycle, unit_price_cents, enabled FROM fee_item WHERE id = ?");
+  sql::Stmt item(c.db,
+                 "SELECT method, cycle, unit_price_cents, enabled FROM fee_item WHERE id = ?");
   auto found = item.bind({in.itemId}).step();
   if (!found || !*found) return fail("收费项目不存在");
   std::string method = item.text(0);

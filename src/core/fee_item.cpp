@@ -24,8 +24,8 @@ bool oneOf(const std::array<std::string_view, N>& values, const std::string& v) 
 }
 
 FeeItem scanItem(const sql::Stmt& st) {
-  return FeeItem{st.i64(0), st.text(1), st.text(2), st.i64(3), st.text(4),
-                 st.i64(5) == 1, st.text(6), 0};
+  return FeeItem{st.i64(0),  st.text(1),     st.text(2), st.i64(3),
+                 st.text(4), st.i64(5) == 1, st.text(6), 0};
 }
 
 constexpr const char* kItemColumns =

@@ -1,7 +1,7 @@
 #include "core/fee_rules.h"
 
-#include <cmath>
 #include <fmt/format.h>
+#include <cmath>
 
 #include "core/text.h"
 
@@ -30,10 +30,11 @@ FeeFilter feeWhere(const Query& q) {
   if (std::string kw = trim(q.keyword); !kw.empty()) {
     std::string p = "%" + kw + "%";
     // Matched once per house rather than once per record: a house has many records.
-    out.add("h.id IN (SELECT kh.id FROM house kh WHERE (kh.building_no || kh.unit_no || "
-            "kh.room_no) LIKE ? OR EXISTS (SELECT 1 FROM owner o WHERE o.house_id = kh.id AND "
-            "(o.name LIKE ? OR o.phone LIKE ?)))",
-            {p, p, p});
+    out.add(
+        "h.id IN (SELECT kh.id FROM house kh WHERE (kh.building_no || kh.unit_no || "
+        "kh.room_no) LIKE ? OR EXISTS (SELECT 1 FROM owner o WHERE o.house_id = kh.id AND "
+        "(o.name LIKE ? OR o.phone LIKE ?)))",
+        {p, p, p});
   }
   out.addTrimmed("h.building_no = ?", q.building);
   if (q.itemId > 0) out.add("f.item_id = ?", {q.itemId});

@@ -17,9 +17,10 @@ sql::Filter houseWhere(const Query& q) {
   sql::Filter f;
   if (std::string kw = trim(q.keyword); !kw.empty()) {
     std::string p = "%" + kw + "%";
-    f.add("(h.building_no LIKE ? OR h.unit_no LIKE ? OR h.room_no LIKE ? OR EXISTS ("
-          "SELECT 1 FROM owner o WHERE o.house_id = h.id AND (o.name LIKE ? OR o.phone LIKE ?)))",
-          {p, p, p, p, p});
+    f.add(
+        "(h.building_no LIKE ? OR h.unit_no LIKE ? OR h.room_no LIKE ? OR EXISTS ("
+        "SELECT 1 FROM owner o WHERE o.house_id = h.id AND (o.name LIKE ? OR o.phone LIKE ?)))",
+        {p, p, p, p, p});
   }
   f.addTrimmed("h.building_no = ?", q.building);
   f.addTrimmed("h.status = ?", q.status);
@@ -87,8 +88,8 @@ Result<std::vector<RoomOption>> Store::RoomOptions() {
                                  principalOwnerSql("h", "name"), naturalOrderSql("h", false)));
   std::vector<RoomOption> out;
   auto r = sql::forEach(st, [&](const sql::Stmt& s) {
-    out.push_back({s.i64(0), formatRoom(s.text(1), s.text(2), s.text(3)), s.real(4), s.text(6),
-                   s.text(5)});
+    out.push_back(
+        {s.i64(0), formatRoom(s.text(1), s.text(2), s.text(3)), s.real(4), s.text(6), s.text(5)});
   });
   if (!r) return std::unexpected(r.error());
   return out;

@@ -4,9 +4,9 @@
 
 namespace core {
 
-void Store::AddLog(const std::string& username, const std::string& role,
-                   const std::string& action, const std::string& target,
-                   const std::string& result, const std::string& remark) {
+void Store::AddLog(const std::string& username, const std::string& role, const std::string& action,
+                   const std::string& target, const std::string& result,
+                   const std::string& remark) {
   auto c = lease();
   sql::Stmt st(c.db,
                "INSERT INTO op_log(log_time, username, role, action, target, result, remark) "

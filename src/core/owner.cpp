@@ -17,9 +17,10 @@ sql::Filter ownerWhere(const Query& q) {
   sql::Filter f;
   if (std::string kw = trim(q.keyword); !kw.empty()) {
     std::string p = "%" + kw + "%";
-    f.add("(o.name LIKE ? OR o.phone LIKE ? OR o.id_card LIKE ? "
-          "OR (h.building_no || h.unit_no || h.room_no) LIKE ?)",
-          {p, p, p, p});
+    f.add(
+        "(o.name LIKE ? OR o.phone LIKE ? OR o.id_card LIKE ? "
+        "OR (h.building_no || h.unit_no || h.room_no) LIKE ?)",
+        {p, p, p, p});
   }
   f.addTrimmed("h.building_no = ?", q.building);
   return f;

@@ -23,7 +23,9 @@ int toInt(std::string_view s) {
 }
 
 // Day 0 of the next month is the last day of this one; fromLocal normalises it.
-std::time_t lastDayOfMonth(int year, int month) { return fromLocal({year, month + 1, 0}); }
+std::time_t lastDayOfMonth(int year, int month) {
+  return fromLocal({year, month + 1, 0});
+}
 
 // The quarter's year: an optional sign and digits, above 0.
 std::optional<int> quarterYear(std::string_view s) {

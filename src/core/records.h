@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#define HOLLENBY_FIELDS(...)                     \
-  template <class F>                             \
-  void fields(F&& f) {                           \
-    __VA_ARGS__                                  \
-  }                                              \
-  template <class F>                             \
-  void fields(F&& f) const {                     \
-    __VA_ARGS__                                  \
+#define HOLLENBY_FIELDS(...) \
+  template <class F>         \
+  void fields(F&& f) {       \
+    __VA_ARGS__              \
+  }                          \
+  template <class F>         \
+  void fields(F&& f) const { \
+    __VA_ARGS__              \
   }
 
 namespace core {
@@ -27,11 +27,10 @@ struct Query {
   int64_t itemId = 0;
   std::string kind, category, role, action, username;
   bool onlyArrears = false;
-  HOLLENBY_FIELDS(f("page", page); f("size", size); f("keyword", keyword);
-                  f("building", building); f("status", status); f("from", from); f("to", to);
-                  f("itemId", itemId); f("kind", kind); f("category", category);
-                  f("role", role); f("action", action); f("username", username);
-                  f("onlyArrears", onlyArrears);)
+  HOLLENBY_FIELDS(f("page", page); f("size", size); f("keyword", keyword); f("building", building);
+                  f("status", status); f("from", from); f("to", to); f("itemId", itemId);
+                  f("kind", kind); f("category", category); f("role", role); f("action", action);
+                  f("username", username); f("onlyArrears", onlyArrears);)
 };
 
 template <class T>
@@ -119,9 +118,9 @@ struct House {
   HOLLENBY_FIELDS(f("id", id); f("buildingNo", buildingNo); f("unitNo", unitNo);
                   f("roomNo", roomNo); f("roomText", roomText); f("area", area);
                   f("propertyType", propertyType); f("status", status);
-                  f("handoverDate", handoverDate); f("remark", remark);
-                  f("ownerName", ownerName); f("ownerPhone", ownerPhone);
-                  f("ownerCount", ownerCount); f("createdAt", createdAt);)
+                  f("handoverDate", handoverDate); f("remark", remark); f("ownerName", ownerName);
+                  f("ownerPhone", ownerPhone); f("ownerCount", ownerCount);
+                  f("createdAt", createdAt);)
 };
 
 struct HouseInput {
@@ -152,8 +151,7 @@ struct Owner {
   HOLLENBY_FIELDS(f("id", id); f("houseId", houseId); f("name", name); f("phone", phone);
                   f("idCard", idCard); f("relation", relation); f("moveInDate", moveInDate);
                   f("resident", resident); f("remark", remark); f("attachments", attachments);
-                  f("roomText", roomText); f("buildingNo", buildingNo);
-                  f("createdAt", createdAt);)
+                  f("roomText", roomText); f("buildingNo", buildingNo); f("createdAt", createdAt);)
 };
 
 struct OwnerInput {
@@ -163,8 +161,7 @@ struct OwnerInput {
   std::string remark, attachments;
   HOLLENBY_FIELDS(f("id", id); f("houseId", houseId); f("name", name); f("phone", phone);
                   f("idCard", idCard); f("relation", relation); f("moveInDate", moveInDate);
-                  f("resident", resident); f("remark", remark);
-                  f("attachments", attachments);)
+                  f("resident", resident); f("remark", remark); f("attachments", attachments);)
 };
 
 // --- Fees
@@ -195,12 +192,11 @@ struct FeeRecord {
   std::string createdAt;
   HOLLENBY_FIELDS(f("id", id); f("houseId", houseId); f("itemId", itemId); f("period", period);
                   f("receivableCents", receivableCents); f("receivedCents", receivedCents);
-                  f("arrearsCents", arrearsCents); f("payMethod", payMethod);
-                  f("payDate", payDate); f("cashier", cashier); f("receiptNo", receiptNo);
-                  f("adjustReason", adjustReason); f("status", status); f("roomText", roomText);
-                  f("ownerName", ownerName); f("ownerPhone", ownerPhone);
-                  f("itemName", itemName); f("cycle", cycle); f("area", area);
-                  f("unitPriceCents", unitPriceCents); f("createdAt", createdAt);)
+                  f("arrearsCents", arrearsCents); f("payMethod", payMethod); f("payDate", payDate);
+                  f("cashier", cashier); f("receiptNo", receiptNo); f("adjustReason", adjustReason);
+                  f("status", status); f("roomText", roomText); f("ownerName", ownerName);
+                  f("ownerPhone", ownerPhone); f("itemName", itemName); f("cycle", cycle);
+                  f("area", area); f("unitPriceCents", unitPriceCents); f("createdAt", createdAt);)
 };
 
 struct FeeInput {

@@ -6,9 +6,9 @@ namespace core::sql {
 
 Status Db::open(const std::string& path) {
   close();
-  int rc = sqlite3_open_v2(path.c_str(), &db_,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                           nullptr);
+  int rc =
+      sqlite3_open_v2(path.c_str(), &db_,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     close();
@@ -42,8 +42,8 @@ Stmt::Stmt(Db& db, std::string_view sql) : db_(db) {
     prepareError_ = "database is closed";
     return;
   }
-  if (sqlite3_prepare_v2(db.handle(), sql.data(), static_cast<int>(sql.size()), &stmt_,
-                         nullptr) != SQLITE_OK) {
+  if (sqlite3_prepare_v2(db.handle(), sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) !=
+      SQLITE_OK) {
     prepareError_ = db.errorText();
     sqlite3_finalize(stmt_);
     stmt_ = nullptr;
@@ -57,8 +57,8 @@ Stmt& Stmt::bind(int pos, const Value& v) {
     case Value::Kind::Int: rc = sqlite3_bind_int64(stmt_, pos, v.i); break;
     case Value::Kind::Real: rc = sqlite3_bind_double(stmt_, pos, v.r); break;
     case Value::Kind::Text:
-      rc = sqlite3_bind_text(stmt_, pos, v.t.data(), static_cast<int>(v.t.size()),
-                             SQLITE_TRANSIENT);
+      rc =
+          sqlite3_bind_text(stmt_, pos, v.t.data(), static_cast<int>(v.t.size()), SQLITE_TRANSIENT);
       break;
   }
   if (rc != SQLITE_OK) bindError_ = fail(db_.errorText());
@@ -107,7 +107,8 @@ Transaction::Transaction(Db& db, const char* begin) : db_(db), begun_(db.exec(be
 }
 
 Transaction::~Transaction() {
-  if (!done_) db_.exec("ROLLBACK");  // nothing to report from a destructor: the caller already failed
+  if (!done_)
+    db_.exec("ROLLBACK");  // nothing to report from a destructor: the caller already failed
 }
 
 Status Transaction::commit() {

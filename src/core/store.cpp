@@ -1,9 +1,9 @@
 #include "core/store.h"
 
+#include <fmt/format.h>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fmt/format.h>
 #include <system_error>
 
 #include "core/schema.h"
@@ -43,8 +43,9 @@ Status makeDirs(const fs::path& dir) {
   if (ec) return fail(fmt::format("mkdir {}: {}", dir.string(), ec.message()));
   // Only a new folder gets rwxr-xr-x: a folder the user has locked down stays as it is.
   if (created)
-    fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                             fs::perms::others_read | fs::perms::others_exec,
+    fs::permissions(dir,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec,
                     ec);  // best effort, as on systems without such permissions
   return {};
 }
@@ -79,7 +80,9 @@ Result<std::unique_ptr<Store>> Store::Open(std::shared_ptr<const Clock> clock) {
   return s;
 }
 
-Store::~Store() { Close(); }
+Store::~Store() {
+  Close();
+}
 
 void Store::Close() {
   auto c = lease();

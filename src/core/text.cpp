@@ -1,7 +1,7 @@
 #include "core/text.h"
 
-#include <charconv>
 #include <fmt/format.h>
+#include <charconv>
 
 namespace core {
 

@@ -22,7 +22,9 @@ bool validUsername(const std::string& u) {
   });
 }
 
-bool validPasswordLength(const std::string& p) { return p.size() >= 6 && p.size() <= 20; }
+bool validPasswordLength(const std::string& p) {
+  return p.size() >= 6 && p.size() <= 20;
+}
 
 User readUser(const sql::Stmt& st) {
   return User{st.i64(0),  st.text(1), st.text(2), st.text(3),
@@ -72,8 +74,7 @@ Result<SessionUser> Store::CreateUser(const UserInput& in) {
   return SessionUser{c.db.lastInsertId(), username, name, in.role, perms};
 }
 
-Result<SessionUser> Store::Authenticate(const std::string& typedName,
-                                        const std::string& password) {
+Result<SessionUser> Store::Authenticate(const std::string& typedName, const std::string& password) {
   std::string username = trim(typedName);
   if (username.empty() || password.empty()) return fail(kBadCredentials);
 
@@ -181,9 +182,9 @@ Status Store::SetUserStatus(int64_t id, const std::string& status) {
   std::string role = st.text(0);
   st.reset();
   if (role == kRoleAdmin && status == "停用") {
-    auto n = sql::scalarInt(c.db,
-                            "SELECT COUNT(*) FROM sys_user WHERE role = ? AND status = '启用'",
-                            {std::string(kRoleAdmin)});
+    auto n =
+        sql::scalarInt(c.db, "SELECT COUNT(*) FROM sys_user WHERE role = ? AND status = '启用'",
+                       {std::string(kRoleAdmin)});
     if (!n) return std::unexpected(n.error());
     if (*n < 2) return fail("系统至少需要保留一个启用状态的管理员账号");
   }

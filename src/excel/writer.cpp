@@ -2,13 +2,13 @@
 
 #include <xlsxwriter.h>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <random>
-#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -63,8 +63,7 @@ class Workbook {
 std::string sheetNameProblem(lxw_error e) {
   switch (e) {
     case LXW_ERROR_SHEETNAME_LENGTH_EXCEEDED: return "工作表名称不能超过 31 个字符";
-    case LXW_ERROR_INVALID_SHEETNAME_CHARACTER:
-      return "工作表名称不能包含 [ ] : * ? / \\ 这些字符";
+    case LXW_ERROR_INVALID_SHEETNAME_CHARACTER: return "工作表名称不能包含 [ ] : * ? / \\ 这些字符";
     case LXW_ERROR_SHEETNAME_START_END_APOSTROPHE: return "工作表名称不能以单引号开头或结尾";
     default: return lxw_strerror(e);
   }
@@ -128,7 +127,9 @@ lxw_format* headerFormat(lxw_workbook* wb) {
 
 // The library adds cell padding to a width (w -> (w*7+5)/7); undo it so the file stores
 // the width of the rule itself. The nudge keeps the library's truncation from losing 1/256.
-double libraryWidth(double width) { return (width * 7 - 5) / 7 + 1e-9; }
+double libraryWidth(double width) {
+  return (width * 7 - 5) / 7 + 1e-9;
+}
 
 std::string tempPathBeside(const fs::path& target) {
   std::random_device rd;

@@ -105,7 +105,8 @@ std::string ReplyEnvelope(bool ok, std::string_view resultJson, std::string_view
     return s;
   }
   nlohmann::json e = std::string(error);
-  return "{\"ok\":false,\"error\":" + e.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "}";
+  return "{\"ok\":false,\"error\":" +
+         e.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "}";
 }
 
 }  // namespace shell

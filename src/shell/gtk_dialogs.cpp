@@ -58,8 +58,8 @@ std::string GtkDialogs::OpenPath(const std::string& title, const app::FileFilter
   return ask(false, title, "", filter);
 }
 
-std::string GtkDialogs::ask(bool save, const std::string& title,
-                            const std::string& suggestedName, const app::FileFilter& filter) {
+std::string GtkDialogs::ask(bool save, const std::string& title, const std::string& suggestedName,
+                            const app::FileFilter& filter) {
   if (closing_) return "";
   auto* request = new Request{this, save, title, suggestedName, filter, {}};
   auto answer = request->answer.get_future();

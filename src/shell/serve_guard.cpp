@@ -43,8 +43,7 @@ core::Result<std::string> NewToken() {
 bool TokenMatches(std::string_view given, std::string_view token) {
   if (token.empty() || given.size() != token.size()) return false;
   unsigned char diff = 0;
-  for (size_t i = 0; i < token.size(); ++i)
-    diff |= static_cast<unsigned char>(given[i] ^ token[i]);
+  for (size_t i = 0; i < token.size(); ++i) diff |= static_cast<unsigned char>(given[i] ^ token[i]);
   return diff == 0;
 }
 

@@ -65,8 +65,7 @@ void reply(httplib::Response& res, int status, const std::string& body) {
 std::string percentDecode(std::string_view s) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() &&
-        std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+    if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
         std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
       out += static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
       i += 2;
@@ -117,7 +116,8 @@ void Server::call(const httplib::Request& req, httplib::Response& res) {
   json body = json::parse(req.body, nullptr, false);
   if (!body.is_object() || !body.contains("op") || !body["op"].is_string() ||
       (body.contains("args") && !body["args"].is_array() && !body["args"].is_null())) {
-    reply(res, 400, ReplyEnvelope(false, "", "无效的调用请求：应为 {\"op\": 名称, \"args\": [...]}"));
+    reply(res, 400,
+          ReplyEnvelope(false, "", "无效的调用请求：应为 {\"op\": 名称, \"args\": [...]}"));
     return;
   }
   std::string args = body.contains("args") && body["args"].is_array() ? body["args"].dump() : "[]";

@@ -221,8 +221,7 @@ void Window::onDestroy(GtkWidget*, gpointer data) {
 }
 
 core::Status Window::run() {
-  if (!gtk_init_check(nullptr, nullptr))
-    return core::fail("无法初始化图形界面：没有可用的显示");
+  if (!gtk_init_check(nullptr, nullptr)) return core::fail("无法初始化图形界面：没有可用的显示");
 
   // Start-up may write a backup; the window paints meanwhile and calls wait for it.
   std::promise<void> startedPromise;
@@ -233,33 +232,31 @@ core::Status Window::run() {
   });
 
   GRef<WebKitWebContext> context(webkit_web_context_new());
-  webkit_web_context_register_uri_scheme(context.get(), kScheme, &Window::onScheme, this,
-                                         nullptr);
+  webkit_web_context_register_uri_scheme(context.get(), kScheme, &Window::onScheme, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context.get());
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
   if (options_.automation) {
     webkit_web_context_set_automation_allowed(context.get(), TRUE);
-    g_signal_connect(context.get(), "automation-started",
-                     G_CALLBACK(&Window::onAutomationStarted), this);
+    g_signal_connect(context.get(), "automation-started", G_CALLBACK(&Window::onAutomationStarted),
+                     this);
   }
 
   GRef<WebKitUserContentManager> content(webkit_user_content_manager_new());
   std::string script = BridgeScript(BridgeKind::Desktop);
-  WebKitUserScript* user = webkit_user_script_new(
-      script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* user =
+      webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content.get(), user);
   webkit_user_script_unref(user);
-  webkit_user_content_manager_register_script_message_handler_with_reply(
-      content.get(), kMessageHandler, nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content.get(),
+                                                                         kMessageHandler, nullptr);
   std::string signal = std::string("script-message-with-reply-received::") + kMessageHandler;
   g_signal_connect(content.get(), signal.c_str(), G_CALLBACK(&Window::onMessage), this);
 
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
-                                       "user-content-manager", content.get(),
-                                       "is-controlled-by-automation",
-                                       options_.automation ? TRUE : FALSE, nullptr));
+  view_ = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(), "user-content-manager", content.get(),
+      "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
   const Rgba& bg = options_.background;
   GdkRGBA rgba{bg.red, bg.green, bg.blue, bg.alpha};
   webkit_web_view_set_background_color(view_, &rgba);
@@ -273,10 +270,9 @@ core::Status Window::run() {
   gtk_window_set_resizable(GTK_WINDOW(window_), options_.resizable ? TRUE : FALSE);
   // The window itself shows before the view's first frame; give it the page colour too.
   GRef<GtkCssProvider> css(gtk_css_provider_new());
-  std::string rule = fmt::format("window {{ background-color: rgba({},{},{},{}); }}",
-                                 static_cast<int>(bg.red * 255 + 0.5),
-                                 static_cast<int>(bg.green * 255 + 0.5),
-                                 static_cast<int>(bg.blue * 255 + 0.5), bg.alpha);
+  std::string rule = fmt::format(
+      "window {{ background-color: rgba({},{},{},{}); }}", static_cast<int>(bg.red * 255 + 0.5),
+      static_cast<int>(bg.green * 255 + 0.5), static_cast<int>(bg.blue * 255 + 0.5), bg.alpha);
   gtk_css_provider_load_from_data(css.get(), rule.c_str(), -1, nullptr);
   gtk_style_context_add_provider(gtk_widget_get_style_context(window_),
                                  GTK_STYLE_PROVIDER(css.get()),

@@ -21,7 +21,8 @@ class AttachmentApiTest : public testing_support::AppTest {
     return static_cast<size_t>(
         std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
   }
-  std::shared_ptr<testing_support::ScriptedDialogs> dialogs_ = std::make_shared<testing_support::ScriptedDialogs>();
+  std::shared_ptr<testing_support::ScriptedDialogs> dialogs_ =
+      std::make_shared<testing_support::ScriptedDialogs>();
 };
 
 }  // namespace

@@ -33,7 +33,8 @@ class SaveExcelTest : public ::testing::Test {
 
   TempDir dir_;
   app::App app_;
-  std::shared_ptr<testing_support::ScriptedDialogs> dialogs_ = std::make_shared<testing_support::ScriptedDialogs>();
+  std::shared_ptr<testing_support::ScriptedDialogs> dialogs_ =
+      std::make_shared<testing_support::ScriptedDialogs>();
 };
 
 }  // namespace

@@ -40,8 +40,9 @@ class FeeApiTest : public AppTest {
 
 TEST_F(FeeApiTest, PaymentTakesTheCashierAndPrefixAndLogsTheReceivedAmount) {
   ASSERT_TRUE(db().SetConfig({{"receipt_prefix", "WY"}}));
-  json in = {{"houseId", house_}, {"itemId", 1},       {"period", "2026-11"},
-             {"receivableCents", 22375}, {"receivedCents", 10000}, {"payMethod", "微信"}};
+  json in = {{"houseId", house_},      {"itemId", 1},
+             {"period", "2026-11"},    {"receivableCents", 22375},
+             {"receivedCents", 10000}, {"payMethod", "微信"}};
   auto id = ok("SaveFeeRecord", json::array({in}));
   ASSERT_TRUE(id.is_number_integer());
   EXPECT_NE(err("SaveFeeRecord", json::array({in})), "");  // duplicate: no log row
@@ -57,8 +58,10 @@ TEST_F(FeeApiTest, PaymentTakesTheCashierAndPrefixAndLogsTheReceivedAmount) {
   ASSERT_EQ(list["list"].size(), 1u);
   EXPECT_EQ(list["list"][0]["cashier"], "系统管理员");
   EXPECT_EQ(list["list"][0]["status"], "已结清");
-  EXPECT_EQ(list["summary"], json({{"receivableCents", 22375}, {"receivedCents", 22375},
-                                   {"arrearsCents", 0}, {"count", 1}}));
+  EXPECT_EQ(list["summary"], json({{"receivableCents", 22375},
+                                   {"receivedCents", 22375},
+                                   {"arrearsCents", 0},
+                                   {"count", 1}}));
   EXPECT_EQ(changes(), (std::vector<std::string>{
                            "收费登记|金额 100.00 元||admin|管理员|成功",
                            "修改收费记录|金额 223.75 元||admin|管理员|成功",
@@ -70,8 +73,11 @@ TEST_F(FeeApiTest, PaymentTakesTheCashierAndPrefixAndLogsTheReceivedAmount) {
 }
 
 TEST_F(FeeApiTest, ItemGenerationAndDunningLogTheirArgumentsAsSent) {
-  ok("SaveFeeItem", {{{"name", " 水费 "}, {"method", "按户"}, {"unitPriceCents", 500},
-                      {"cycle", "月"}, {"enabled", true}}});
+  ok("SaveFeeItem", {{{"name", " 水费 "},
+                      {"method", "按户"},
+                      {"unitPriceCents", 500},
+                      {"cycle", "月"},
+                      {"enabled", true}}});
   EXPECT_EQ(err("SaveFeeItem", {{{"name", "水费"}, {"method", "按户"}, {"cycle", "月"}}}),
             "收费项目名称已存在");
   auto items = ok("ListFeeItems", {true});
@@ -117,9 +123,13 @@ TEST_F(FeeApiTest, ArrearItemCarriesTheStoredAmountsForTakingTheRest) {
   EXPECT_EQ(item["days"], 6);
   EXPECT_EQ(item["status"], "逾期");
 
-  ok("SaveFeeRecord", {{{"id", item["feeId"]}, {"houseId", house_}, {"itemId", 1},
-                        {"period", item["period"]}, {"receivableCents", item["receivableCents"]},
-                        {"receivedCents", item["receivableCents"]}, {"payMethod", "现金"},
+  ok("SaveFeeRecord", {{{"id", item["feeId"]},
+                        {"houseId", house_},
+                        {"itemId", 1},
+                        {"period", item["period"]},
+                        {"receivableCents", item["receivableCents"]},
+                        {"receivedCents", item["receivableCents"]},
+                        {"payMethod", "现金"},
                         {"payDate", "2026-11-06"}}});
   auto rec = ok("ListFeeRecords", json::array({json::object()}))["list"][0];
   EXPECT_EQ(rec["receivableCents"], 22375);
@@ -132,8 +142,10 @@ TEST_F(FeeApiTest, FeeExportWritesEveryFilteredRowWithYuanNumbers) {
   int64_t other = rows_->house("5", "", "101", 60);
   rows_->fee(house_, 1, "2026-10", 22375, 5000, "2026-10-20");
   rows_->fee(other, 2, "2026-11", 3000);
-  rows_->exec("UPDATE fee_record SET receipt_no = 'SF202610200001', cashier = '李', "
-              "adjust_reason = '减免' WHERE house_id = ?", {house_});
+  rows_->exec(
+      "UPDATE fee_record SET receipt_no = 'SF202610200001', cashier = '李', "
+      "adjust_reason = '减免' WHERE house_id = ?",
+      {house_});
 
   auto wb = workbook("ExportFees", {{{"page", 3}, {"size", 1}}}, "fees.xlsx");
   EXPECT_EQ(dialogs_->suggested, "物业费收费台账.xlsx");
@@ -142,8 +154,8 @@ TEST_F(FeeApiTest, FeeExportWritesEveryFilteredRowWithYuanNumbers) {
   json headers = json::array();
   for (const auto& c : wb["rows"][0]) headers.push_back(c[0]);
   EXPECT_EQ(headers, json({"房号", "业主", "联系电话", "收费项目", "费用期间", "应收金额(元)",
-                           "实收金额(元)", "欠费金额(元)", "状态", "收费方式", "收费日期",
-                           "收据号", "收费员", "调整原因"}));
+                           "实收金额(元)", "欠费金额(元)", "状态", "收费方式", "收费日期", "收据号",
+                           "收费员", "调整原因"}));
   EXPECT_EQ(wb["rows"][1][0][0], "5栋101");  // newest first
   json row = wb["rows"][2];
   EXPECT_EQ(row[0][0], "3栋2单元1801");
@@ -177,16 +189,24 @@ TEST_F(FeeApiTest, ArrearsAndItemExports) {
   EXPECT_EQ(row[5][0], "轻度");
   EXPECT_EQ(row[7][0], "物业服务费/2026-10 250.00元；垃圾清运费/2026 120.00元");
 
-  ok("SaveFeeItem", {{{"id", 6}, {"name", "装修管理费"}, {"method", "按户"},
-                      {"unitPriceCents", 50050}, {"cycle", "一次性"}, {"enabled", false},
+  ok("SaveFeeItem", {{{"id", 6},
+                      {"name", "装修管理费"},
+                      {"method", "按户"},
+                      {"unitPriceCents", 50050},
+                      {"cycle", "一次性"},
+                      {"enabled", false},
                       {"remark", "装修备案时收取"}}});
   auto items = workbook("ExportFeeItems", json::array(), "items.xlsx");
   EXPECT_EQ(dialogs_->suggested, "收费项目.xlsx");
   EXPECT_EQ(items["sheets"], json::array({"收费项目"}));
   ASSERT_EQ(items["rows"].size(), 7u);
   EXPECT_EQ(items["rows"][1][2], json({2.5, "n"}));
-  EXPECT_EQ(items["rows"][6], json({{"装修管理费", "s"}, {"按户", "s"}, {500.5, "n"},
-                                    {"一次性", "s"}, {"停用", "s"}, {"装修备案时收取", "s"}}));
+  EXPECT_EQ(items["rows"][6], json({{"装修管理费", "s"},
+                                    {"按户", "s"},
+                                    {500.5, "n"},
+                                    {"一次性", "s"},
+                                    {"停用", "s"},
+                                    {"装修备案时收取", "s"}}));
 }
 
 }  // namespace

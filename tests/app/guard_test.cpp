@@ -127,11 +127,19 @@ struct Role {
   std::vector<std::string> pages, writes;
 };
 const std::vector<Role> kRoles = {
-    {"管理员", "", {"*"},
-     {"houses", "fees", "parking", "workorder", "visitor", "ledger", "notice", "users", "settings"}},
-    {"收费员", "", {"dashboard", "houses", "fees", "parking", "workorder", "visitor", "notice", "report"},
+    {"管理员",
+     "",
+     {"*"},
+     {"houses", "fees", "parking", "workorder", "visitor", "ledger", "notice", "users",
+      "settings"}},
+    {"收费员",
+     "",
+     {"dashboard", "houses", "fees", "parking", "workorder", "visitor", "notice", "report"},
      {"houses", "fees", "parking", "workorder", "visitor"}},
-    {"工程维修", "", {"dashboard", "houses", "workorder", "visitor", "notice", "report"}, {"workorder"}},
+    {"工程维修",
+     "",
+     {"dashboard", "houses", "workorder", "visitor", "notice", "report"},
+     {"workorder"}},
     {"普通员工", "houses, fees", {"houses", "fees"}, {}},
 };
 
@@ -173,8 +181,9 @@ TEST_F(GuardMatrix, EveryOperationAgainstEveryRole) {
   createAdmin();
   std::vector<core::SessionUser> users;
   for (const auto& r : kRoles) {
-    auto u = (*app_->db())->CreateUser({0, "u" + std::to_string(users.size() + 10), "某人", r.name,
-                                        "secret123", r.perms});
+    auto u = (*app_->db())
+                 ->CreateUser({0, "u" + std::to_string(users.size() + 10), "某人", r.name,
+                               "secret123", r.perms});
     ASSERT_TRUE(u);
     users.push_back(*u);
   }
@@ -190,7 +199,8 @@ TEST_F(GuardMatrix, EveryOperationAgainstEveryRole) {
         EXPECT_FALSE(reply.ok) << op.name << " as " << who;
         EXPECT_EQ(reply.error, want) << op.name << " as " << who;
       } else {
-        EXPECT_FALSE(isGuardMessage(reply.error)) << op.name << " as " << who << ": " << reply.error;
+        EXPECT_FALSE(isGuardMessage(reply.error))
+            << op.name << " as " << who << ": " << reply.error;
       }
     }
   }

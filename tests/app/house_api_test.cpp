@@ -61,18 +61,26 @@ TEST_F(HouseApiTest, ChangesWriteTheirLogRowsWithArgumentsAsReceived) {
 TEST_F(HouseApiTest, ReadsCarryEveryKeyAndWriteNoLog) {
   ok("SaveHouse", {{{"buildingNo", "A"}, {"roomNo", "101"}, {"area", 90.25}}});
   int64_t id = onlyHouseId();
-  ok("SaveOwner", {{{"houseId", id}, {"name", "甲"}, {"phone", "13800138000"},
-                    {"resident", true}}});
+  ok("SaveOwner",
+     {{{"houseId", id}, {"name", "甲"}, {"phone", "13800138000"}, {"resident", true}}});
   newLogRows();
 
   json houses = ok("ListHouses", {{{"page", 1}, {"size", 20}}});
   EXPECT_EQ(houses["total"], 1);
-  EXPECT_EQ(houses["list"][0],
-            json({{"id", id}, {"buildingNo", "A"}, {"unitNo", ""}, {"roomNo", "101"},
-                  {"roomText", "A栋101"}, {"area", 90.25}, {"propertyType", "住宅"},
-                  {"status", "空置"}, {"handoverDate", ""}, {"remark", ""},
-                  {"ownerName", "甲"}, {"ownerPhone", "13800138000"}, {"ownerCount", 1},
-                  {"createdAt", "2026-11-06 08:30:15"}}));
+  EXPECT_EQ(houses["list"][0], json({{"id", id},
+                                     {"buildingNo", "A"},
+                                     {"unitNo", ""},
+                                     {"roomNo", "101"},
+                                     {"roomText", "A栋101"},
+                                     {"area", 90.25},
+                                     {"propertyType", "住宅"},
+                                     {"status", "空置"},
+                                     {"handoverDate", ""},
+                                     {"remark", ""},
+                                     {"ownerName", "甲"},
+                                     {"ownerPhone", "13800138000"},
+                                     {"ownerCount", 1},
+                                     {"createdAt", "2026-11-06 08:30:15"}}));
 
   json owners = ok("ListOwners", json::array({json::object()}));
   EXPECT_EQ(owners["list"][0]["roomText"], "A栋101");
@@ -81,8 +89,11 @@ TEST_F(HouseApiTest, ReadsCarryEveryKeyAndWriteNoLog) {
   EXPECT_EQ(owners["list"][0].size(), 13u);
 
   EXPECT_EQ(ok("HouseBuildings"), json({"A"}));
-  EXPECT_EQ(ok("RoomOptions"), json({{{"id", id}, {"roomText", "A栋101"}, {"area", 90.25},
-                                      {"owner", "甲"}, {"status", "空置"}}}));
+  EXPECT_EQ(ok("RoomOptions"), json({{{"id", id},
+                                      {"roomText", "A栋101"},
+                                      {"area", 90.25},
+                                      {"owner", "甲"},
+                                      {"status", "空置"}}}));
   EXPECT_EQ(ok("ListHouses", json::array()), houses);  // a missing query is the empty one
   EXPECT_TRUE(newLogRows().empty());
 }
@@ -117,15 +128,23 @@ TEST_F(HouseApiTest, ExportsWriteEveryMatchingRowInListOrder) {
   auto dialogs = std::make_shared<ScriptedDialogs>();
   app_->setDialogs(dialogs);
   for (const char* b : {"10", "2", "A"})
-    ok("SaveHouse", {{{"buildingNo", b}, {"unitNo", "1"}, {"roomNo", "101"}, {"area", 88.5},
-                      {"status", "已入住"}, {"remark", "备"}}});
+    ok("SaveHouse", {{{"buildingNo", b},
+                      {"unitNo", "1"},
+                      {"roomNo", "101"},
+                      {"area", 88.5},
+                      {"status", "已入住"},
+                      {"remark", "备"}}});
   ok("SaveHouse", {{{"buildingNo", "2"}, {"roomNo", "9"}, {"status", "出租"}}});
   auto list = ok("ListHouses", json::array({json::object()}))["list"];
-  ok("SaveOwner", {{{"houseId", list[0]["id"]}, {"name", "甲"}, {"phone", "13800138000"},
-                    {"idCard", "X1"}, {"moveInDate", "2026-01-01"}, {"remark", "r"},
+  ok("SaveOwner", {{{"houseId", list[0]["id"]},
+                    {"name", "甲"},
+                    {"phone", "13800138000"},
+                    {"idCard", "X1"},
+                    {"moveInDate", "2026-01-01"},
+                    {"remark", "r"},
                     {"resident", true}}});
-  ok("SaveOwner", {{{"houseId", list[1]["id"]}, {"name", "乙"}, {"relation", "租户"},
-                    {"resident", false}}});
+  ok("SaveOwner",
+     {{{"houseId", list[1]["id"]}, {"name", "乙"}, {"relation", "租户"}, {"resident", false}}});
   newLogRows();
 
   // a paged, filtered query: the export keeps the filter and drops the paging
@@ -142,8 +161,8 @@ TEST_F(HouseApiTest, ExportsWriteEveryMatchingRowInListOrder) {
   auto value = [&](size_t r, size_t col) { return wb["rows"][r][col][0]; };
   json header = json::array();
   for (const auto& cell : wb["rows"][0]) header.push_back(cell[0]);
-  EXPECT_EQ(header, json({"楼栋", "单元", "房号", "建筑面积(㎡)", "房屋性质", "房屋状态",
-                          "主业主", "联系电话", "交付日期", "备注"}));
+  EXPECT_EQ(header, json({"楼栋", "单元", "房号", "建筑面积(㎡)", "房屋性质", "房屋状态", "主业主",
+                          "联系电话", "交付日期", "备注"}));
   EXPECT_EQ(value(1, 0), "A");
   EXPECT_EQ(value(2, 0), "2");
   EXPECT_EQ(value(3, 0), "10");

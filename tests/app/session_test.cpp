@@ -34,7 +34,8 @@ TEST_F(SessionOps, UnusableDataFolderFailsEveryStoreOperation) {
 TEST_F(SessionOps, FirstAdministratorThenSignInAndOut) {
   start();
   auto boot = ok("Bootstrap");
-  EXPECT_EQ(boot, (json{{"hasUsers", false}, {"version", "V1.0.0"},
+  EXPECT_EQ(boot, (json{{"hasUsers", false},
+                        {"version", "V1.0.0"},
                         {"dataDir", (dir_.path() / "data").string()}}));
   auto admin = ok("CreateFirstAdmin", {" admin ", " 张经理 ", "admin123"});
   EXPECT_EQ(admin["username"], "admin");
@@ -73,8 +74,11 @@ TEST_F(SessionOps, UserAdministrationRowsAndSelfProtection) {
   start();
   createAdmin();
   int64_t self = ok("GetSession")["id"];
-  ok("CreateUser", {{{"username", "clerk"}, {"name", "小王"}, {"role", "收费员"},
-                     {"password", "secret123"}, {"id", 77}}});
+  ok("CreateUser", {{{"username", "clerk"},
+                     {"name", "小王"},
+                     {"role", "收费员"},
+                     {"password", "secret123"},
+                     {"id", 77}}});
   auto users = ok("ListUsers", {{{"size", 1}}});
   ASSERT_EQ(users["total"], 2);
   ASSERT_EQ(users["list"].size(), 2u);
@@ -90,7 +94,9 @@ TEST_F(SessionOps, UserAdministrationRowsAndSelfProtection) {
   ok("SetUserStatus", {clerk, "停用"});
   ok("ResetPassword", {clerk, "fresh123"});
   EXPECT_EQ(err("ResetPassword", {999, "fresh123"}), "账号不存在");
-  EXPECT_EQ(err("CreateUser", {{{"username", "CLERK"}, {"name", "重名"}, {"role", "收费员"},
+  EXPECT_EQ(err("CreateUser", {{{"username", "CLERK"},
+                                {"name", "重名"},
+                                {"role", "收费员"},
                                 {"password", "secret123"}}}),
             "登录账号已存在，请更换");
   auto rows = logRows();
@@ -110,8 +116,12 @@ TEST_F(SessionOps, SettingsAndDictionaryRows) {
   start();
   createAdmin();
   auto s = ok("GetSettings");
-  EXPECT_EQ(s, (json{{"communityName", "我的小区"}, {"companyName", ""}, {"urgeDays", 7},
-                     {"defaultCycle", "月"}, {"receiptTitle", ""}, {"receiptPrefix", "SF"}}));
+  EXPECT_EQ(s, (json{{"communityName", "我的小区"},
+                     {"companyName", ""},
+                     {"urgeDays", 7},
+                     {"defaultCycle", "月"},
+                     {"receiptTitle", ""},
+                     {"receiptPrefix", "SF"}}));
   s["urgeDays"] = 120;
   ok("SaveSettings", json::array({s}));
   EXPECT_EQ(ok("GetSettings")["urgeDays"], 7);
@@ -175,9 +185,11 @@ TEST_F(Bridge, ResultsCarryEveryFieldAndEmptyListsAreArrays) {
   auto users = ok("ListUsers", {{{"keyword", "nobody"}}});
   EXPECT_EQ(users, (json{{"list", json::array()}, {"total", 0}}));
   auto one = ok("ListUsers")["list"][0];
-  for (const char* key : {"id", "username", "name", "role", "status", "perms", "lastLogin", "createdAt"})
+  for (const char* key :
+       {"id", "username", "name", "role", "status", "perms", "lastLogin", "createdAt"})
     EXPECT_TRUE(one.contains(key)) << key;
-  EXPECT_EQ(ok("SaveSettings", json::array({json::object()})), json(nullptr));  // only an error: no value
+  EXPECT_EQ(ok("SaveSettings", json::array({json::object()})),
+            json(nullptr));  // only an error: no value
 }
 
 TEST_F(SessionOps, ConcurrentCallsShareOneConnectionSafely) {
@@ -188,7 +200,9 @@ TEST_F(SessionOps, ConcurrentCallsShareOneConnectionSafely) {
   std::atomic<int> created{0}, taken{0};
   for (int i = 0; i < 8; ++i)
     threads.emplace_back([&] {
-      auto r = call("CreateUser", R"([{"username":"same","name":"同名","role":"收费员","password":"secret123"}])");
+      auto r =
+          call("CreateUser",
+               R"([{"username":"same","name":"同名","role":"收费员","password":"secret123"}])");
       if (r.ok) ++created;
       if (r.error == "登录账号已存在，请更换") ++taken;
       for (int j = 0; j < 20; ++j) EXPECT_TRUE(call("ListLogs", R"([{"size":5}])").ok);

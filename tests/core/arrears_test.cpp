@@ -27,7 +27,7 @@ TEST_F(ArrearsTest, HouseRowAddsItsItemsWithDaysLevelAndStoredAmounts) {
   int64_t h = rows().house("3", "2", "1801", 89.5);
   rows().owner(h, "家属甲", "13900000001", "家庭成员");
   rows().owner(h, "王主", "13800000002");
-  int64_t late = rows().fee(h, 1, "2026-10", 22375);                      // 91 days
+  int64_t late = rows().fee(h, 1, "2026-10", 22375);                       // 91 days
   int64_t recent = rows().fee(h, 2, "2026-12", 3000, 1000, "2026-12-20");  // 30 days
   int64_t future = rows().fee(h, 3, "2027", 12000, 2000, "2027-01-05");    // not yet due
   rows().fee(h, 4, "2026-11", 30000, 30000, "2026-11-20");                 // settled: left out

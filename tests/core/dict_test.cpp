@@ -67,7 +67,7 @@ TEST_F(SettingsTest, DictionaryRules) {
   ASSERT_TRUE(s.SaveDict({id, "报修类型", "渗水", 8, true}));
   EXPECT_EQ(s.SaveDict({9999, "报修类型", "新值", 1, true}).error().message, "字典项不存在");
   EXPECT_EQ(s.ListDict(" 报修类型")->size(), 0u);  // an untrimmed type matches exactly
-  EXPECT_EQ(s.ListDict("  ")->size(), 25u);         // blank lists everything
+  EXPECT_EQ(s.ListDict("  ")->size(), 25u);        // blank lists everything
 
   ASSERT_TRUE(s.DeleteDict(id));
   EXPECT_EQ(s.DeleteDict(id).error().message, "字典项不存在");
@@ -75,10 +75,11 @@ TEST_F(SettingsTest, DictionaryRules) {
 
 TEST_F(SettingsTest, DeleteRefusedWhileReferenced) {
   auto& s = store();
-  sqlExec("INSERT INTO parking(code, ptype, created_at) VALUES ('A-1', '固定', 'x');"
-          "INSERT INTO ledger(date, kind, category, created_at) "
-          "VALUES ('2026-11-01', '支出', '其他', 'x'), ('2026-11-02', '支出', '其他', 'x');"
-          "INSERT INTO dict(dtype, value, created_at) VALUES ('收入分类', '其他', 'x')");
+  sqlExec(
+      "INSERT INTO parking(code, ptype, created_at) VALUES ('A-1', '固定', 'x');"
+      "INSERT INTO ledger(date, kind, category, created_at) "
+      "VALUES ('2026-11-01', '支出', '其他', 'x'), ('2026-11-02', '支出', '其他', 'x');"
+      "INSERT INTO dict(dtype, value, created_at) VALUES ('收入分类', '其他', 'x')");
   auto idOf = [&](const std::string& dtype, const std::string& value) {
     auto rows = s.ListDict(dtype).value();
     for (const auto& d : rows)

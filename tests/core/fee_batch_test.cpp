@@ -47,7 +47,8 @@ TEST_F(FeeBatchTest, RefusesBeforeWritingAnything) {
 }
 
 TEST_F(FeeBatchTest, SecondRunOverTheCommunitySkipsEveryHouseAndKeepsAmounts) {
-  for (int i = 1; i <= 120; ++i) rows().house(std::to_string(1 + i % 4), "", std::to_string(i), 80 + i);
+  for (int i = 1; i <= 120; ++i)
+    rows().house(std::to_string(1 + i % 4), "", std::to_string(i), 80 + i);
   auto first = generate(1, " 2026-11 ");
   ASSERT_TRUE(first) << first.error().message;
   EXPECT_EQ(str(*first), "120/0/120");

@@ -37,31 +37,35 @@ class FeeRows {
 
   int64_t house(const std::string& building, const std::string& unit, const std::string& room,
                 double area = 0) {
-    exec("INSERT INTO house(building_no, unit_no, room_no, area, created_at) "
-         "VALUES (?, ?, ?, ?, '2026-01-01 00:00:00')",
-         {building, unit, room, area});
+    exec(
+        "INSERT INTO house(building_no, unit_no, room_no, area, created_at) "
+        "VALUES (?, ?, ?, ?, '2026-01-01 00:00:00')",
+        {building, unit, room, area});
     return db_.lastInsertId();
   }
   int64_t owner(int64_t houseId, const std::string& name, const std::string& phone,
                 const std::string& relation = "主业主") {
-    exec("INSERT INTO owner(house_id, name, phone, relation, created_at) "
-         "VALUES (?, ?, ?, ?, '2026-01-01 00:00:00')",
-         {houseId, name, phone, relation});
+    exec(
+        "INSERT INTO owner(house_id, name, phone, relation, created_at) "
+        "VALUES (?, ?, ?, ?, '2026-01-01 00:00:00')",
+        {houseId, name, phone, relation});
     return db_.lastInsertId();
   }
   int64_t item(const std::string& name, const std::string& method, int64_t priceCents,
                bool enabled = true) {
-    exec("INSERT INTO fee_item(name, method, unit_price_cents, cycle, enabled, created_at) "
-         "VALUES (?, ?, ?, '月', ?, '2026-01-01 00:00:00')",
-         {name, method, priceCents, enabled});
+    exec(
+        "INSERT INTO fee_item(name, method, unit_price_cents, cycle, enabled, created_at) "
+        "VALUES (?, ?, ?, '月', ?, '2026-01-01 00:00:00')",
+        {name, method, priceCents, enabled});
     return db_.lastInsertId();
   }
   int64_t fee(int64_t houseId, int64_t itemId, const std::string& period, int64_t receivable,
               int64_t received = 0, const std::string& payDate = "") {
-    exec("INSERT INTO fee_record(house_id, item_id, period, receivable_cents, received_cents, "
-         "pay_method, pay_date, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, "
-         "'2026-01-01 00:00:00', '2026-01-01 00:00:00')",
-         {houseId, itemId, period, receivable, received, received > 0 ? "现金" : "", payDate});
+    exec(
+        "INSERT INTO fee_record(house_id, item_id, period, receivable_cents, received_cents, "
+        "pay_method, pay_date, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, "
+        "'2026-01-01 00:00:00', '2026-01-01 00:00:00')",
+        {houseId, itemId, period, receivable, received, received > 0 ? "现金" : "", payDate});
     return db_.lastInsertId();
   }
 

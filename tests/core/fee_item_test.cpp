@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "core/fee_fixture.h"
 #include "core/fee_rules.h"
 #include "core/store.h"
 #include "support/fixture.h"
-#include "core/fee_fixture.h"
 
 using namespace testing_support;
 

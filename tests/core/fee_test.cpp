@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "core/fee_fixture.h"
 #include "core/fee_rules.h"
 #include "core/store.h"
-#include "core/fee_fixture.h"
 #include "support/fixture.h"
 
 using namespace testing_support;
@@ -17,12 +17,12 @@ class FeeTest : public StoreTest {
   }
   // A paid registration on the fixture's day (2026-11-06) unless told otherwise.
   core::Result<int64_t> pay(int64_t house, int64_t item, const std::string& period,
-                            int64_t receivable, int64_t received, const std::string& method = "现金",
-                            const std::string& receiptNo = "", const std::string& payDate = "",
-                            const std::string& prefix = "SF") {
-    return store().SaveFeeRecord("张会计", prefix,
-                                 {0, house, item, period, receivable, received, method, payDate,
-                                  receiptNo, ""});
+                            int64_t receivable, int64_t received,
+                            const std::string& method = "现金", const std::string& receiptNo = "",
+                            const std::string& payDate = "", const std::string& prefix = "SF") {
+    return store().SaveFeeRecord(
+        "张会计", prefix,
+        {0, house, item, period, receivable, received, method, payDate, receiptNo, ""});
   }
   core::FeeRecord record(int64_t id) {
     auto all = store().ListFeeRecords({});
@@ -68,8 +68,7 @@ TEST_F(FeeTest, ReceiptNumbersStepOverAHandTypedOne) {
     got.push_back(record(*id).receiptNo);
   }
   EXPECT_EQ(got, (std::vector<std::string>{"SF202611060002", "SF202611060003", "SF202611060004",
-                                           "SF202611060005", "SF202611060006",
-                                           "SF202611060008"}));
+                                           "SF202611060005", "SF202611060006", "SF202611060008"}));
   EXPECT_EQ(rows().scalar("SELECT COUNT(*) FROM fee_record WHERE receipt_no = 'SF202611060007'"),
             1);
 }
@@ -145,9 +144,8 @@ TEST_F(FeeTest, StatusFollowsTheAmountsThroughEdits) {
   EXPECT_EQ(unpaid.payDate, "");
 
   auto edit = [&](int64_t receivable, int64_t received, const std::string& reason = "") {
-    return store().SaveFeeRecord("李出纳", "SF",
-                                 {*id, 999, 999, "2030", receivable, received, "微信", "", "",
-                                  reason});
+    return store().SaveFeeRecord(
+        "李出纳", "SF", {*id, 999, 999, "2030", receivable, received, "微信", "", "", reason});
   };
   ASSERT_TRUE(edit(10000, 3000));
   auto partial = record(*id);

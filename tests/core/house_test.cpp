@@ -121,8 +121,8 @@ TEST_F(HouseTest, NaturalOrderUsesIntegerValues) {
   add("A", "1", "101");
   add("2", "1", "901");
   add("2", "", "901");
-  EXPECT_EQ(rooms(), (Rooms{"A栋1单元101", "2栋901", "2栋1单元901", "2栋1单元1801",
-                            "10栋1单元101"}));
+  EXPECT_EQ(rooms(),
+            (Rooms{"A栋1单元101", "2栋901", "2栋1单元901", "2栋1单元1801", "10栋1单元101"}));
   EXPECT_EQ(store().HouseBuildings().value(), (Rooms{"A", "2", "10"}));
 
   auto opts = store().RoomOptions();
@@ -198,12 +198,18 @@ TEST_F(HouseTest, DeleteRefusalsInOrderAndOwnersCascade) {
   addOwner(only, "孙", "主业主");
   addOwner(only, "孙小", "家庭成员");
   std::string id = std::to_string(h);
-  exec("INSERT INTO visitor(name, house_id, visit_time, created_at) VALUES "
-       "('访客', " + id + ", '2026-11-01 10:00:00', '2026-11-01 10:00:00')");
-  exec("INSERT INTO workorder(order_no, house_id, wtype, content, created_at, updated_at) VALUES "
-       "('WO1', " + id + ", '水电故障', '漏水', '2026-11-01 10:00:00', '2026-11-01 10:00:00')");
-  exec("INSERT INTO fee_record(house_id, item_id, period, created_at, updated_at) VALUES "
-       "(" + id + ", (SELECT MIN(id) FROM fee_item), '2026-10', '2026-11-01', '2026-11-01')");
+  exec(
+      "INSERT INTO visitor(name, house_id, visit_time, created_at) VALUES "
+      "('访客', " +
+      id + ", '2026-11-01 10:00:00', '2026-11-01 10:00:00')");
+  exec(
+      "INSERT INTO workorder(order_no, house_id, wtype, content, created_at, updated_at) VALUES "
+      "('WO1', " +
+      id + ", '水电故障', '漏水', '2026-11-01 10:00:00', '2026-11-01 10:00:00')");
+  exec(
+      "INSERT INTO fee_record(house_id, item_id, period, created_at, updated_at) VALUES "
+      "(" +
+      id + ", (SELECT MIN(id) FROM fee_item), '2026-10', '2026-11-01', '2026-11-01')");
 
   const char* steps[][2] = {
       {"DELETE FROM fee_record", "该房屋已有收费记录，不能删除；请先处理关联收费数据"},

@@ -194,8 +194,7 @@ TEST_F(OwnerTest, ListFiltersOrderAndPaging) {
       {{.building = " 3 "}, {"三号乙", "三号甲"}},
       {{.keyword = "1", .building = "10"}, {"十号"}},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(names(c.q), c.want) << c.q.keyword << "|" << c.q.building;
+  for (const auto& c : cases) EXPECT_EQ(names(c.q), c.want) << c.q.keyword << "|" << c.q.building;
 
   auto page = store().ListOwners({.page = 2, .size = 3}).value();
   EXPECT_EQ(page.total, 4);

@@ -35,7 +35,8 @@ TEST_F(PeriodTest, OverdueDaysCountFromMidnightOfTheLastDay) {
       {"", At(2030, 1, 1), 0},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(core::overdueDays(c.period, c.now), c.days) << c.period << " at " << core::formatNow(c.now);
+    EXPECT_EQ(core::overdueDays(c.period, c.now), c.days)
+        << c.period << " at " << core::formatNow(c.now);
 }
 
 TEST_F(PeriodTest, PeriodEndIsTheLastDayOfEachForm) {
@@ -43,8 +44,8 @@ TEST_F(PeriodTest, PeriodEndIsTheLastDayOfEachForm) {
     const char* period;
     const char* end;
   } cases[] = {
-      {"2026Q1", "2026-03-31"}, {"2026Q2", "2026-06-30"}, {"2026Q3", "2026-09-30"},
-      {"2026Q4", "2026-12-31"}, {"2024-02", "2024-02-29"}, {"2026-02", "2026-02-28"},
+      {"2026Q1", "2026-03-31"}, {"2026Q2", "2026-06-30"},     {"2026Q3", "2026-09-30"},
+      {"2026Q4", "2026-12-31"}, {"2024-02", "2024-02-29"},    {"2026-02", "2026-02-28"},
       {"2026", "2026-12-31"},   {"2026-11-06", "2026-11-06"},
   };
   for (const auto& c : cases) {
@@ -60,7 +61,7 @@ TEST(ArrearsLevel, BoundariesOfEachLevel) {
   struct Case {
     int64_t days;
     const char* level;
-  } cases[] = {{0, "未到期"}, {1, "轻度"},  {30, "轻度"},  {31, "中度"},
+  } cases[] = {{0, "未到期"}, {1, "轻度"},  {30, "轻度"}, {31, "中度"},
                {90, "中度"},  {91, "重度"}, {400, "重度"}};
   for (const auto& c : cases) EXPECT_STREQ(core::arrearsLevel(c.days), c.level) << c.days;
 }

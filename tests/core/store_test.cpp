@@ -29,7 +29,9 @@ std::vector<std::string> backups(const core::Store& s) {
   return out;
 }
 
-void touch(const fs::path& p) { std::ofstream(p) << "x"; }
+void touch(const fs::path& p) {
+  std::ofstream(p) << "x";
+}
 
 }  // namespace
 
@@ -51,13 +53,15 @@ TEST_F(OpenTest, EmptyFolderTwiceCreatesSchemaAndSeedOnceAndOneBackupPerStart) {
   EXPECT_EQ(count(*second, "SELECT COUNT(*) FROM dict"), 24);
   EXPECT_EQ(count(*second, "SELECT COUNT(*) FROM config"), 6);
   EXPECT_EQ(backups(*second).size(), 2u);
-  EXPECT_EQ(count(*second, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
-                           "name NOT LIKE 'sqlite_%'"),
+  EXPECT_EQ(count(*second,
+                  "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
+                  "name NOT LIKE 'sqlite_%'"),
             16);
   core::sql::Db db;
   ASSERT_TRUE(db.open(second->DBPath));
-  core::sql::Stmt st(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND "
-                         "name NOT LIKE 'sqlite_%' ORDER BY name");
+  core::sql::Stmt st(db,
+                     "SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                     "name NOT LIKE 'sqlite_%' ORDER BY name");
   std::vector<std::string> indexes;
   ASSERT_TRUE(core::sql::forEach(st, [&](auto& s) { indexes.push_back(s.text(0)); }));
   EXPECT_EQ(core::join(indexes, " "),
@@ -79,12 +83,13 @@ TEST_F(OpenTest, ForeignKeysRestrictFeesAndCascadeOwners) {
   auto& s = store();
   core::sql::Db db;
   ASSERT_TRUE(db.open(s.DBPath));
-  ASSERT_TRUE(db.exec("PRAGMA foreign_keys=ON;"
-                      "INSERT INTO house(id, building_no, unit_no, room_no, created_at) "
-                      "VALUES (1, '1', '', '101', 'x'), (2, '1', '', '102', 'x');"
-                      "INSERT INTO owner(house_id, name, created_at) VALUES (1, 'a', 'x');"
-                      "INSERT INTO fee_record(house_id, item_id, period, created_at, updated_at) "
-                      "VALUES (2, 1, '2026-11', 'x', 'x');"));
+  ASSERT_TRUE(
+      db.exec("PRAGMA foreign_keys=ON;"
+              "INSERT INTO house(id, building_no, unit_no, room_no, created_at) "
+              "VALUES (1, '1', '', '101', 'x'), (2, '1', '', '102', 'x');"
+              "INSERT INTO owner(house_id, name, created_at) VALUES (1, 'a', 'x');"
+              "INSERT INTO fee_record(house_id, item_id, period, created_at, updated_at) "
+              "VALUES (2, 1, '2026-11', 'x', 'x');"));
   EXPECT_FALSE(db.exec("DELETE FROM house WHERE id = 2"));
   EXPECT_TRUE(db.exec("DELETE FROM house WHERE id = 1"));
   EXPECT_EQ(core::sql::scalarInt(db, "SELECT COUNT(*) FROM owner").value(), 0);
@@ -93,8 +98,7 @@ TEST_F(OpenTest, ForeignKeysRestrictFeesAndCascadeOwners) {
 TEST_F(OpenTest, KeepsThirtyBackupsCountingForeignDbFilesButNotOthers) {
   fs::path backup = dir_.path() / "data" / "backup";
   fs::create_directories(backup);
-  for (int i = 1; i <= 29; ++i)
-    touch(backup / fmt::format("hollenby-202610{:02}-080000.db", i));
+  for (int i = 1; i <= 29; ++i) touch(backup / fmt::format("hollenby-202610{:02}-080000.db", i));
   touch(backup / "zzz.db");
   touch(backup / "notes.txt");
   auto s = open();
@@ -124,8 +128,9 @@ TEST_F(OpenTest, LogCleanupKeepsRowsOfTheExactCutOffSecond) {
     core::sql::Db db;
     ASSERT_TRUE(db.open(s->DBPath));
     // now is 2026-11-06 08:30:15: the cut-off is 2026-08-06 08:30:15
-    ASSERT_TRUE(db.exec("INSERT INTO op_log(log_time) VALUES ('2026-08-06 08:30:14'), "
-                        "('2026-08-06 08:30:15'), ('2026-10-01 00:00:00')"));
+    ASSERT_TRUE(
+        db.exec("INSERT INTO op_log(log_time) VALUES ('2026-08-06 08:30:14'), "
+                "('2026-08-06 08:30:15'), ('2026-10-01 00:00:00')"));
   }
   clock_->advance(1);  // 08:30:16: cut-off moves one second on
   auto s = open();
@@ -184,8 +189,11 @@ TEST(PageClause, Table) {
     int64_t page, size;
     const char* want;
   } cases[] = {
-      {0, 20, " LIMIT 20 OFFSET 0"}, {3, 20, " LIMIT 20 OFFSET 40"}, {-2, 5, " LIMIT 5 OFFSET 0"},
-      {4, 0, ""},                    {1, -1, ""},
+      {0, 20, " LIMIT 20 OFFSET 0"},
+      {3, 20, " LIMIT 20 OFFSET 40"},
+      {-2, 5, " LIMIT 5 OFFSET 0"},
+      {4, 0, ""},
+      {1, -1, ""},
       {INT64_MAX, 20, " LIMIT 20 OFFSET 9223372036854775807"},
   };
   for (const auto& c : cases) {
@@ -200,8 +208,16 @@ TEST(ParseIntDefault, Table) {
   struct Case {
     const char* text;
     int64_t want;
-  } cases[] = {{" 15 ", 15}, {"abc", 7}, {"", 7}, {"-3", -3}, {"+4", 4}, {"1.5", 7},
-               {"99999999999999999999", 7}, {"12a", 7}, {"--1", 7}, {"+-5", 7}};
+  } cases[] = {{" 15 ", 15},
+               {"abc", 7},
+               {"", 7},
+               {"-3", -3},
+               {"+4", 4},
+               {"1.5", 7},
+               {"99999999999999999999", 7},
+               {"12a", 7},
+               {"--1", 7},
+               {"+-5", 7}};
   for (const auto& c : cases) EXPECT_EQ(core::ParseIntDefault(c.text, 7), c.want) << c.text;
 }
 
@@ -209,6 +225,7 @@ TEST_F(OpenTest, AttachmentPathResolvesBothForms) {
   auto& s = store();
   EXPECT_EQ(s.AttachmentPath("attachments/a.png"), s.AttachmentPath("/attachments/a.png"));
   EXPECT_EQ(s.AttachmentPath("attachments/a.png"), s.AttachmentDir + "/a.png");
-  EXPECT_EQ(s.AttachmentPath("//attachments/a.png"), s.AttachmentDir + "/a.png");  // joined, not absolute
+  EXPECT_EQ(s.AttachmentPath("//attachments/a.png"),
+            s.AttachmentDir + "/a.png");  // joined, not absolute
   EXPECT_EQ(s.AttachmentPath("attachments/../hollenby.db"), s.DBPath);
 }

@@ -13,7 +13,8 @@ class UserTest : public StoreTest {
  protected:
   core::Result<core::SessionUser> create(const std::string& username, const std::string& role,
                                          const std::string& password = "secret123",
-                                         const std::string& perms = "", const std::string& name = "某人") {
+                                         const std::string& perms = "",
+                                         const std::string& name = "某人") {
     return store().CreateUser({0, username, name, role, password, perms});
   }
   core::sql::Db& raw() {
@@ -54,7 +55,8 @@ TEST_F(UserTest, CreationRulesInOrder) {
 }
 
 TEST_F(UserTest, CreateTrimsAndStoresBcrypt) {
-  auto u = store().CreateUser({99, "  Admin_01 ", " 张经理 ", "管理员", std::string(20, 'p'), "houses"});
+  auto u =
+      store().CreateUser({99, "  Admin_01 ", " 张经理 ", "管理员", std::string(20, 'p'), "houses"});
   ASSERT_TRUE(u) << u.error().message;
   EXPECT_EQ(u->username, "Admin_01");
   EXPECT_EQ(u->name, "张经理");
@@ -118,10 +120,12 @@ TEST_F(UserTest, LockoutStateTable) {
   EXPECT_EQ(st.text(1), "2026-11-06 08:35:15");
 
   // Refusals while locked write nothing; the rows carry the name as typed, trimmed.
-  core::sql::Stmt logs(raw(), "SELECT username, action, target, result, remark FROM op_log ORDER BY id");
+  core::sql::Stmt logs(raw(),
+                       "SELECT username, action, target, result, remark FROM op_log ORDER BY id");
   std::vector<std::string> rows;
   ASSERT_TRUE(core::sql::forEach(logs, [&](auto& l) {
-    rows.push_back(l.text(0) + "|" + l.text(1) + "|" + l.text(2) + "|" + l.text(3) + "|" + l.text(4));
+    rows.push_back(l.text(0) + "|" + l.text(1) + "|" + l.text(2) + "|" + l.text(3) + "|" +
+                   l.text(4));
   }));
   std::vector<std::string> want(4, "admin|登录失败|账号密码校验|失败|账号或密码不正确");
   want.push_back("ADMIN|登录失败|密码连续错误 5 次|失败|账号锁定 5 分钟");
@@ -139,16 +143,17 @@ TEST_F(UserTest, SignInFailuresAndTheirLogRows) {
   EXPECT_FALSE(store().Authenticate(" Admin ", "wrong"));
   core::sql::Stmt st(raw(), "SELECT username, role, action, target, result, remark FROM op_log");
   ASSERT_TRUE(st.step().value());
-  EXPECT_EQ(st.text(0) + "|" + st.text(1) + "|" + st.text(2) + "|" + st.text(3) + "|" +
-                st.text(4) + "|" + st.text(5),
+  EXPECT_EQ(st.text(0) + "|" + st.text(1) + "|" + st.text(2) + "|" + st.text(3) + "|" + st.text(4) +
+                "|" + st.text(5),
             "Admin|管理员|登录失败|账号密码校验|失败|账号或密码不正确");
 }
 
 TEST_F(UserTest, DisabledIsCheckedBeforeTheLock) {
   ASSERT_TRUE(create("admin", "管理员"));
   auto second = create("clerk", "收费员");
-  ASSERT_TRUE(raw().exec("UPDATE sys_user SET status = '停用', lock_until = '2026-11-06 09:00:00' "
-                         "WHERE username = 'clerk'"));
+  ASSERT_TRUE(
+      raw().exec("UPDATE sys_user SET status = '停用', lock_until = '2026-11-06 09:00:00' "
+                 "WHERE username = 'clerk'"));
   EXPECT_EQ(store().Authenticate("clerk", "secret123").error().message,
             "该账号已停用，请联系管理员");
   ASSERT_TRUE(raw().exec("UPDATE sys_user SET status = '启用', lock_until = 'garbage'"));
@@ -159,7 +164,8 @@ TEST_F(UserTest, ChangePasswordRules) {
   ASSERT_TRUE(create("admin", "管理员", "old12345"));
   EXPECT_EQ(store().ChangePassword("admin", "old12345", "short").error().message,
             "新密码长度需为 6 至 20 位");
-  EXPECT_EQ(store().ChangePassword("admin", "wrong123", "new12345").error().message, "原密码不正确");
+  EXPECT_EQ(store().ChangePassword("admin", "wrong123", "new12345").error().message,
+            "原密码不正确");
   EXPECT_EQ(store().ChangePassword("admin", "old12345", "old12345").error().message,
             "新密码不能与原密码相同");
   ASSERT_TRUE(store().ChangePassword("ADMIN", "old12345", "new12345"));
@@ -227,11 +233,16 @@ TEST(Access, PagesAndWrites) {
     const char* page;
     bool open, write;
   } cases[] = {
-      {"管理员", "", "logs", true, false},          {"管理员", "", "settings", true, true},
-      {"管理员", "", "dashboard", true, false},     {"收费员", "", "fees", true, true},
-      {"收费员", "", "ledger", false, false},       {"收费员", "", "report", true, false},
-      {"工程维修", "", "workorder", true, true},    {"工程维修", "", "fees", false, false},
-      {"工程维修", "", "houses", true, false},      {"普通员工", "houses, fees", "fees", true, false},
+      {"管理员", "", "logs", true, false},
+      {"管理员", "", "settings", true, true},
+      {"管理员", "", "dashboard", true, false},
+      {"收费员", "", "fees", true, true},
+      {"收费员", "", "ledger", false, false},
+      {"收费员", "", "report", true, false},
+      {"工程维修", "", "workorder", true, true},
+      {"工程维修", "", "fees", false, false},
+      {"工程维修", "", "houses", true, false},
+      {"普通员工", "houses, fees", "fees", true, false},
       {"普通员工", "houses, fees", "houses", true, false},
       {"普通员工", "houses, fees", "dashboard", false, false},
       {"访客", "houses", "houses", false, false},

@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <sys/wait.h>
+#include <cstdio>
 
 namespace testing_support {
 
 nlohmann::json ReadXlsx(const std::string& path) {
   // The system interpreter: the one that has Debian's openpyxl.
-  std::string cmd = "/usr/bin/python3 '" HOLLENBY_SOURCE_DIR "/tests/excel/read_xlsx.py' '" +
-                    path + "' 2>&1";
+  std::string cmd =
+      "/usr/bin/python3 '" HOLLENBY_SOURCE_DIR "/tests/excel/read_xlsx.py' '" + path + "' 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) {
     ADD_FAILURE() << "cannot run " << cmd;

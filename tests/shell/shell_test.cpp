@@ -69,9 +69,9 @@ TEST(ServeGuard, TokensAreUrlSafe32RandomBytes) {
   ASSERT_TRUE(a && b);
   EXPECT_EQ(a->size(), 43u);
   EXPECT_NE(*a, *b);
-  EXPECT_EQ(a->find_first_not_of(
-                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
-            std::string::npos);
+  EXPECT_EQ(
+      a->find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+      std::string::npos);
 
   EXPECT_TRUE(shell::TokenMatches(*a, *a));
   EXPECT_FALSE(shell::TokenMatches(a->substr(0, 42), *a));
@@ -89,9 +89,11 @@ TEST(ExportDialogs, NeverHandsOutAnExistingOrEarlierPath) {
   EXPECT_EQ(first, (exports / "欠费催缴清单.xlsx").string());
   EXPECT_TRUE(fs::is_directory(exports));
   // Handed out but not yet written: a concurrent export must not get the same path.
-  EXPECT_EQ(dialogs.SavePath("", "欠费催缴清单.xlsx", xlsx), (exports / "欠费催缴清单 (2).xlsx").string());
+  EXPECT_EQ(dialogs.SavePath("", "欠费催缴清单.xlsx", xlsx),
+            (exports / "欠费催缴清单 (2).xlsx").string());
   writeFile(exports / "欠费催缴清单 (3).xlsx", "x");
-  EXPECT_EQ(dialogs.SavePath("", "欠费催缴清单.xlsx", xlsx), (exports / "欠费催缴清单 (4).xlsx").string());
+  EXPECT_EQ(dialogs.SavePath("", "欠费催缴清单.xlsx", xlsx),
+            (exports / "欠费催缴清单 (4).xlsx").string());
 
   // A fresh seam (next run) still respects files already on disk.
   writeFile(exports / "房屋.xlsx", "x");

@@ -13,7 +13,8 @@ std::time_t At(int y, int mo, int d, int h, int mi, int s) {
 
 TempDir::TempDir() {
   std::random_device rd;
-  path_ = fs::temp_directory_path() / ("hollenby-test-" + std::to_string(rd()) + std::to_string(rd()));
+  path_ =
+      fs::temp_directory_path() / ("hollenby-test-" + std::to_string(rd()) + std::to_string(rd()));
   fs::create_directories(path_);
 }
 
@@ -29,7 +30,9 @@ StoreTest::StoreTest() {
   clock_ = std::make_shared<core::FixedClock>(At(2026, 11, 6, 8, 30, 15));
 }
 
-StoreTest::~StoreTest() { unsetenv("HOLLENBY_DATA_DIR"); }
+StoreTest::~StoreTest() {
+  unsetenv("HOLLENBY_DATA_DIR");
+}
 
 std::unique_ptr<core::Store> StoreTest::open() {
   auto s = core::Store::Open(clock_);
@@ -44,7 +47,9 @@ core::Store& StoreTest::store() {
 
 AppTest::AppTest() : app_(std::make_unique<app::App>(clock_)) {}
 
-void AppTest::start() { app_->startup(); }
+void AppTest::start() {
+  app_->startup();
+}
 
 app::Reply AppTest::call(const std::string& op, const std::string& args) {
   return app_->call(op, args);
@@ -62,14 +67,19 @@ std::string AppTest::err(const std::string& op, const nlohmann::json& args) {
   return r.error;
 }
 
-void AppTest::createAdmin() { ok("CreateFirstAdmin", {"admin", "系统管理员", "admin123"}); }
+void AppTest::createAdmin() {
+  ok("CreateFirstAdmin", {"admin", "系统管理员", "admin123"});
+}
 
 void AppTest::signInAs(const std::string& username, const std::string& role,
                        const std::string& perms) {
   auto s = app_->currentSession();
   if (!s || s->role != "管理员") ok("Login", {"admin", "admin123"});
-  ok("CreateUser", {{{"username", username}, {"name", username + "名"}, {"role", role},
-                     {"password", "secret123"}, {"perms", perms}}});
+  ok("CreateUser", {{{"username", username},
+                     {"name", username + "名"},
+                     {"role", role},
+                     {"password", "secret123"},
+                     {"perms", perms}}});
   ok("Login", {username, "secret123"});
 }
 
