@@ -172,7 +172,7 @@ Status Store::SaveDict(Dict d) {
   sql::Stmt st(c.db, "UPDATE dict SET value = ?, sort = ?, enabled = ? WHERE id = ?");
   if (auto r = st.bind({d.value, d.sort, d.enabled, d.id}).run(); !r) {
     // the row's own type may differ from the argument's: the unique index then decides
-    if (contains(lower(r.error().message), "unique")) return fail("同一类型下已存在该值");
+    if (r.error().code == ErrorCode::Conflict) return fail("同一类型下已存在该值");
     return r;
   }
   if (c.db.changes() == 0) return fail("字典项不存在");

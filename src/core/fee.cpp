@@ -165,7 +165,7 @@ Result<int64_t> Store::SaveFeeRecord(const std::string& cashier, const std::stri
                  .run();
     if (!r) {
       // A second save of the same period that slipped past the count above.
-      if (contains(lower(r.error().message), "unique")) return fail(kDuplicate);
+      if (r.error().code == ErrorCode::Conflict) return fail(kDuplicate);
       return std::unexpected(r.error());
     }
     return c.db.lastInsertId();

@@ -114,7 +114,7 @@ Result<FeeItem> Store::FeeItemByID(int64_t id) {
   sql::Stmt st(c.db, std::string(kItemColumns) + " FROM fee_item WHERE id = ?");
   auto row = st.bind({id}).step();
   if (!row) return std::unexpected(row.error());
-  if (!*row) return fail(kNoRows);
+  if (!*row) return fail(kNoRows, ErrorCode::NotFound);
   return scanItem(st);
 }
 

@@ -14,8 +14,26 @@ Status Db::open(const std::string& path) {
     close();
     return fail(msg);
   }
-  sqlite3_extended_result_codes(db_, 0);
+  sqlite3_extended_result_codes(db_, 1);
   return {};
+}
+
+namespace {
+
+ErrorCode codeOf(int rc) {
+  switch (rc) {
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY: return ErrorCode::Conflict;
+    case SQLITE_CONSTRAINT_FOREIGNKEY: return ErrorCode::Reference;
+    default: return ErrorCode::Internal;
+  }
+}
+
+}  // namespace
+
+Error Db::lastError() const {
+  if (!db_) return Error{"database is closed", ErrorCode::Internal};
+  return Error{sqlite3_errmsg(db_), codeOf(sqlite3_extended_errcode(db_))};
 }
 
 void Db::close() {
@@ -26,25 +44,25 @@ void Db::close() {
 }
 
 Status Db::exec(std::string_view sql) {
-  if (!db_) return fail("database is closed");
+  if (!db_) return fail("database is closed", ErrorCode::Internal);
   std::string s(sql);
   char* err = nullptr;
-  if (sqlite3_exec(db_, s.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+  if (int rc = sqlite3_exec(db_, s.c_str(), nullptr, nullptr, &err); rc != SQLITE_OK) {
     std::string msg = err ? err : errorText();
     sqlite3_free(err);
-    return fail(msg);
+    return fail(msg, codeOf(sqlite3_extended_errcode(db_)));
   }
   return {};
 }
 
 Stmt::Stmt(Db& db, std::string_view sql) : db_(db) {
   if (!db.isOpen()) {
-    prepareError_ = "database is closed";
+    prepareError_ = Error{"database is closed", ErrorCode::Internal};
     return;
   }
   if (sqlite3_prepare_v2(db.handle(), sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) !=
       SQLITE_OK) {
-    prepareError_ = db.errorText();
+    prepareError_ = db.lastError();
     sqlite3_finalize(stmt_);
     stmt_ = nullptr;
   }
@@ -61,7 +79,7 @@ Stmt& Stmt::bind(int pos, const Value& v) {
           sqlite3_bind_text(stmt_, pos, v.t.data(), static_cast<int>(v.t.size()), SQLITE_TRANSIENT);
       break;
   }
-  if (rc != SQLITE_OK) bindError_ = fail(db_.errorText());
+  if (rc != SQLITE_OK) bindError_ = std::unexpected(db_.lastError());
   return *this;
 }
 
@@ -71,14 +89,14 @@ Stmt& Stmt::bind(const std::vector<Value>& values) {
 }
 
 Result<bool> Stmt::step() {
-  if (!stmt_) return fail(prepareError_);
+  if (!stmt_) return std::unexpected(prepareError_);
   if (!bindError_) return std::unexpected(bindError_.error());
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  std::string msg = db_.errorText();
+  Error e = db_.lastError();
   sqlite3_reset(stmt_);
-  return fail(msg);
+  return std::unexpected(std::move(e));
 }
 
 Status Stmt::run() {
@@ -118,6 +136,14 @@ Status Transaction::commit() {
     done_ = true;
   }
   return r;
+}
+
+Status Row::check() const {
+  int n = st_.columns();
+  if (pos_ == n) return {};
+  return fail("内部错误：查询结果有 " + std::to_string(n) + " 列，读取了 " + std::to_string(pos_) +
+                  " 列",
+              ErrorCode::Internal);
 }
 
 void Filter::add(std::string_view cond, std::vector<Value> values) {

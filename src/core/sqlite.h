@@ -32,6 +32,8 @@ class Db {
   int64_t lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
   int changes() const { return sqlite3_changes(db_); }
   std::string errorText() const { return db_ ? sqlite3_errmsg(db_) : "database is closed"; }
+  // The connection's last failure as an Error whose code comes from the extended result code.
+  Error lastError() const;
 
  private:
   sqlite3* db_ = nullptr;
@@ -69,6 +71,9 @@ class Stmt {
   Status run();
   void reset();
 
+  // Columns the statement yields (0 when it failed to prepare).
+  int columns() const { return stmt_ ? sqlite3_column_count(stmt_) : 0; }
+
   int64_t i64(int col) const { return sqlite3_column_int64(stmt_, col); }
   int i32(int col) const { return sqlite3_column_int(stmt_, col); }
   double real(int col) const { return sqlite3_column_double(stmt_, col); }
@@ -78,7 +83,7 @@ class Stmt {
  private:
   Db& db_;
   sqlite3_stmt* stmt_ = nullptr;
-  std::string prepareError_;
+  Error prepareError_;
   Status bindError_;
 };
 
@@ -114,6 +119,30 @@ struct Filter {
   std::string where() const { return " WHERE 1=1" + sql; }
 };
 
+// Reads the current row's columns left to right, one call per column, so a record can be
+// built with designated initialisers in column order:
+//   House{.id = r.i64(), .buildingNo = r.text(), ...}
+// Reading past the last column is recorded; check() then tells whether exactly all columns
+// were read, so a statement and its reader cannot drift apart unnoticed.
+class Row {
+ public:
+  explicit Row(const Stmt& st) : st_(st) {}
+  int64_t i64() { return st_.i64(next()); }
+  int i32() { return st_.i32(next()); }
+  double real() { return st_.real(next()); }
+  bool flag() { return st_.flag(next()); }
+  std::string text() { return st_.text(next()); }
+  // Skips a column the reader does not need.
+  void skip() { next(); }
+  // Ok when every column was read exactly once; else an Internal error naming both counts.
+  Status check() const;
+
+ private:
+  int next() { return pos_++; }
+  const Stmt& st_;
+  int pos_ = 0;
+};
+
 // Steps through every row, calling onRow(stmt) for each; stops at the first error.
 template <class F>
 Status forEach(Stmt& st, F&& onRow) {
@@ -123,6 +152,35 @@ Status forEach(Stmt& st, F&& onRow) {
     if (!*row) return {};
     onRow(st);
   }
+}
+
+// Steps through every row, calling onRow(Row&) for each. After the first row it checks that
+// the reader read exactly the statement's columns, and fails with an Internal error if not.
+template <class F>
+Status forEachRow(Stmt& st, F&& onRow) {
+  for (bool first = true;; first = false) {
+    auto more = st.step();
+    if (!more) return std::unexpected(more.error());
+    if (!*more) return {};
+    Row r(st);
+    onRow(r);
+    if (first)
+      if (auto ok = r.check(); !ok) return ok;
+  }
+}
+
+// Steps to the one row of st and reads it with read(Row&) -> T. An absent row fails with
+// NotFound and `missing` as its message.
+template <class F>
+auto readOne(Stmt& st, std::string_view missing, F&& read)
+    -> Result<std::decay_t<decltype(read(std::declval<Row&>()))>> {
+  auto more = st.step();
+  if (!more) return std::unexpected(more.error());
+  if (!*more) return fail(std::string(missing), ErrorCode::NotFound);
+  Row r(st);
+  auto value = read(r);
+  if (auto ok = r.check(); !ok) return std::unexpected(ok.error());
+  return value;
 }
 
 // Runs a query and returns the single integer of its first row (0 when there is none).

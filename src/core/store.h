@@ -153,8 +153,9 @@ class Store {
 
   // --- Parking, vehicles, work orders, visitors, ledger, notices, dashboard, reports
 
- protected:
-  // The connection, held for as long as the lease lives.
+ public:
+  // The connection, held for as long as the lease lives. Every module function takes one
+  // for its whole duration; leases nest on the same thread.
   struct Lease {
     std::unique_lock<std::recursive_mutex> lock;
     sql::Db& db;

@@ -68,7 +68,7 @@ Result<SessionUser> Store::CreateUser(const UserInput& in) {
                "INSERT INTO sys_user(username, name, role, status, password_hash, perms, "
                "created_at) VALUES (?, ?, ?, '启用', ?, ?, ?)");
   if (auto r = st.bind({username, name, in.role, *hash, perms, Now()}).run(); !r) {
-    if (contains(lower(r.error().message), "unique")) return fail("登录账号已存在，请更换");
+    if (r.error().code == ErrorCode::Conflict) return fail("登录账号已存在，请更换");
     return std::unexpected(r.error());
   }
   return SessionUser{c.db.lastInsertId(), username, name, in.role, perms};
@@ -125,7 +125,7 @@ Status Store::ChangePassword(const std::string& username, const std::string& old
   sql::Stmt st(c.db, "SELECT password_hash FROM sys_user WHERE username = ?");
   auto row = st.bind({username}).step();
   if (!row) return std::unexpected(row.error());
-  if (!*row) return fail(kNoRows);
+  if (!*row) return fail(kNoRows, ErrorCode::NotFound);
   std::string hash = st.text(0);
   st.reset();
   if (!CheckPassword(oldPassword, hash)) return fail("原密码不正确");
@@ -156,7 +156,7 @@ Result<User> Store::GetUser(int64_t id) {
   sql::Stmt st(c.db, std::string(kUserColumns) + " WHERE id = ?");
   auto row = st.bind({id}).step();
   if (!row) return std::unexpected(row.error());
-  if (!*row) return fail(kNoRows);
+  if (!*row) return fail(kNoRows, ErrorCode::NotFound);
   return readUser(st);
 }
 
@@ -178,7 +178,7 @@ Status Store::SetUserStatus(int64_t id, const std::string& status) {
   sql::Stmt st(c.db, "SELECT role FROM sys_user WHERE id = ?");
   auto row = st.bind({id}).step();
   if (!row) return std::unexpected(row.error());
-  if (!*row) return fail(kNoRows);
+  if (!*row) return fail(kNoRows, ErrorCode::NotFound);
   std::string role = st.text(0);
   st.reset();
   if (role == kRoleAdmin && status == "停用") {

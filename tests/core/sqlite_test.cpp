@@ -1,0 +1,76 @@
+// The SQLite wrapper: error codes from extended result codes, and the checked row reader.
+#include <gtest/gtest.h>
+
+#include "core/sqlite.h"
+#include "support/fixture.h"
+
+namespace {
+
+using core::ErrorCode;
+using namespace core::sql;
+
+class SqliteTest : public testing_support::StoreTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(db.open((dir_.path() / "t.db").string()));
+    ASSERT_TRUE(
+        db.exec("PRAGMA foreign_keys = ON;"
+                "CREATE TABLE p(id INTEGER PRIMARY KEY, code TEXT UNIQUE);"
+                "CREATE TABLE c(id INTEGER PRIMARY KEY, p_id INTEGER REFERENCES p(id));"
+                "INSERT INTO p(id, code) VALUES (1, 'A');"));
+  }
+  Db db;
+};
+
+TEST_F(SqliteTest, ConstraintFailuresCarryTheirCode) {
+  struct Case {
+    const char* sql;
+    ErrorCode code;
+  } cases[] = {
+      {"INSERT INTO p(id, code) VALUES (2, 'A')", ErrorCode::Conflict},
+      {"INSERT INTO p(id, code) VALUES (1, 'B')", ErrorCode::Conflict},
+      {"INSERT INTO c(p_id) VALUES (9)", ErrorCode::Reference},
+      {"INSERT INTO nowhere VALUES (1)", ErrorCode::Internal},
+  };
+  for (const auto& k : cases) {
+    Stmt st(db, k.sql);
+    auto r = st.run();
+    ASSERT_FALSE(r) << k.sql;
+    EXPECT_EQ(r.error().code, k.code) << k.sql << ": " << r.error().message;
+    auto e = db.exec(k.sql);
+    ASSERT_FALSE(e) << k.sql;
+    EXPECT_EQ(e.error().code, k.code) << k.sql;
+  }
+}
+
+TEST_F(SqliteTest, RowReaderChecksTheColumnCount) {
+  struct P {
+    int64_t id = 0;
+    std::string code;
+  };
+  std::vector<P> got;
+  Stmt exact(db, "SELECT id, code FROM p");
+  ASSERT_TRUE(
+      forEachRow(exact, [&](Row& r) { got.push_back(P{.id = r.i64(), .code = r.text()}); }));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].code, "A");
+
+  Stmt extra(db, "SELECT id, code, 1 FROM p");
+  auto tooFew =
+      forEachRow(extra, [&](Row& r) { got.push_back(P{.id = r.i64(), .code = r.text()}); });
+  ASSERT_FALSE(tooFew);
+  EXPECT_EQ(tooFew.error().code, ErrorCode::Internal);
+
+  Stmt shortSt(db, "SELECT id FROM p");
+  auto tooMany = readOne(shortSt, "无", [](Row& r) { return P{.id = r.i64(), .code = r.text()}; });
+  ASSERT_FALSE(tooMany);
+  EXPECT_EQ(tooMany.error().code, ErrorCode::Internal);
+
+  Stmt none(db, "SELECT id FROM p WHERE id = 7");
+  auto missing = readOne(none, "记录不存在", [](Row& r) { return r.i64(); });
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message, "记录不存在");
+  EXPECT_EQ(missing.error().code, ErrorCode::NotFound);
+}
+
+}  // namespace
