@@ -20,7 +20,9 @@ TEST(BoundsTest, MoneyBoundIsInclusiveBothWays) {
   for (const auto& k : cases) {
     auto r = core::checkMoney(k.cents, "应收金额");
     EXPECT_EQ(bool(r), k.ok) << k.cents;
-    if (!r) EXPECT_EQ(r.error().message, "应收金额不能超过 99,999,999.99 元");
+    if (!r) {
+      EXPECT_EQ(r.error().message, "应收金额不能超过 99,999,999.99 元");
+    }
   }
 }
 
