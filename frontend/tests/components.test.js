@@ -1,11 +1,15 @@
-import { afterEach, describe, expect, test } from 'vitest'
-import { mount } from '@vue/test-utils'
+import { afterEach, beforeEach, describe, expect, test } from 'vitest'
+import { flushPromises, mount } from '@vue/test-utils'
 import Pager from '../src/components/Pager.vue'
 import Icon from '../src/components/Icon.vue'
 import Modal from '../src/components/Modal.vue'
 import { iconNames } from '../src/components/icons.js'
 import { pageComponent } from '../src/pages/index.js'
 import Dashboard from '../src/pages/Dashboard.vue'
+import BuildingSelect from '../src/components/BuildingSelect.vue'
+import SaveFooter from '../src/components/SaveFooter.vue'
+import { uiState } from '../src/state.js'
+import { fakeApp, resetState } from './helpers.js'
 
 describe('Pager', () => {
   const numbers = (w) => w.findAll('.pager-num').map((b) => Number(b.text()))
@@ -115,4 +119,55 @@ test('page keys without a built page, and unknown keys, show the dashboard', () 
   expect(pageComponent('logs')).toBeDefined()
   expect(pageComponent('nope')).toBe(Dashboard)
   expect(pageComponent('constructor')).toBe(Dashboard)
+})
+
+describe('BuildingSelect', () => {
+  beforeEach(resetState)
+  afterEach(() => {
+    delete window.hollenby
+  })
+  const labels = (w) => w.findAll('option').map((o) => o.text())
+
+  test('choices mounted together share one call and show each building as "{b} 栋"', async () => {
+    const calls = fakeApp({ HouseBuildings: () => ['1', '3'] })
+    const both = mount({
+      components: { BuildingSelect },
+      template: '<div><BuildingSelect v-model="a" /><BuildingSelect v-model="b" all-label="全部楼栋（12 户）" /></div>',
+      data: () => ({ a: '', b: '' }),
+    })
+    await flushPromises()
+    expect(calls).toEqual([['HouseBuildings']])
+    const [first, second] = both.findAll('select')
+    expect(labels(first)).toEqual(['全部楼栋', '1 栋', '3 栋'])
+    expect(labels(second)[0]).toBe('全部楼栋（12 户）')
+    await second.setValue('3')
+    expect(both.vm.b).toBe('3')
+  })
+
+  test('a refused call leaves only the empty choice and shows no toast', async () => {
+    fakeApp({ HouseBuildings: () => ['1'] })
+    await mount(BuildingSelect)
+    await flushPromises()
+    fakeApp({
+      HouseBuildings: () => {
+        throw new Error('当前账号没有该功能的访问权限')
+      },
+    })
+    const w = mount(BuildingSelect)
+    await flushPromises()
+    expect(labels(w)).toEqual(['全部楼栋'])
+    expect(uiState.toast).toBeNull()
+  })
+})
+
+test('SaveFooter reads its busy label and is disabled while the save runs', async () => {
+  const w = mount(SaveFooter, { props: { busy: false, label: '确认生成', busyLabel: '生成中…' } })
+  const [cancel, save] = w.findAll('button')
+  expect([cancel.text(), save.text()]).toEqual(['取消', '确认生成'])
+  await save.trigger('click')
+  await cancel.trigger('click')
+  expect(Object.keys(w.emitted())).toEqual(['save', 'cancel'])
+  await w.setProps({ busy: true })
+  expect(save.text()).toBe('生成中…')
+  expect(save.attributes('disabled')).toBeDefined()
 })

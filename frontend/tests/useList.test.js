@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, test } from 'vitest'
-import { runExport, useAction, useList } from '../src/composables/useList.js'
+import { reloadRules, runExport, useAction, useList } from '../src/composables/useList.js'
 import { uiState } from '../src/state.js'
 import { resetState } from './helpers.js'
 
@@ -27,7 +27,7 @@ describe('useList', () => {
       { page: 1, size: 20, keyword: '1801', building: '3' },
       { page: 1, size: 20, keyword: '', building: '' },
     ])
-    expect(lst.total.value).toBe(31)
+    expect(lst.total).toBe(31)
   })
 
   test('a late answer of an older load does not replace the newer rows', async () => {
@@ -39,9 +39,9 @@ describe('useList', () => {
     await second
     pending[0].resolve({ list: ['old'], total: 9 })
     await first
-    expect(lst.list.value).toEqual(['new'])
-    expect(lst.total.value).toBe(1)
-    expect(lst.loading.value).toBe(false)
+    expect(lst.list).toEqual(['new'])
+    expect(lst.total).toBe(1)
+    expect(lst.loading).toBe(false)
   })
 
   test('a failing load toasts its text and keeps the rows on screen', async () => {
@@ -53,8 +53,51 @@ describe('useList', () => {
     await lst.reload()
     fail = true
     await lst.reload()
-    expect(lst.list.value).toEqual(['a', 'b'])
+    expect(lst.list).toEqual(['a', 'b'])
     expect(uiState.toast).toMatchObject({ message: '当前账号没有该功能的访问权限', type: 'error' })
+  })
+
+  test('loaded stays false until the first answer; a deletion past the end steps back a page', async () => {
+    const seen = []
+    let rows = 21
+    const lst = useList(async (q) => {
+      seen.push(q.page)
+      const from = (q.page - 1) * q.size
+      return { list: Array.from({ length: Math.max(0, Math.min(q.size, rows - from)) }, (_, i) => from + i), total: rows }
+    })
+    const first = lst.reload()
+    expect(lst.loaded).toBe(false)
+    await first
+    expect(lst.loaded).toBe(true)
+    await lst.change({ page: 3, size: 10 })
+    rows = 20 // the only row of page 3 deleted
+    await lst.reload()
+    expect(seen).toEqual([1, 3, 3, 2])
+    expect(lst.filter.page).toBe(2)
+    expect(lst.list).toHaveLength(10)
+  })
+
+  test('an unpaged list sends its filter alone and reads an array', async () => {
+    const seen = []
+    const lst = useList(async (q) => (seen.push(q), ['a', 'b']), { keyword: '' }, { paged: false })
+    lst.filter.keyword = '101'
+    await lst.query()
+    await lst.reset()
+    expect(seen).toEqual([{ keyword: '101' }, { keyword: '' }])
+    expect(lst.list).toEqual(['a', 'b'])
+    expect(lst.total).toBe(2)
+  })
+})
+
+describe('reloadRules', () => {
+  test('runs the lists of an action together and refuses a rule naming an unknown list', async () => {
+    const ran = []
+    const sources = { houses: () => ran.push('houses'), owners: () => ran.push('owners'), rooms: () => ran.push('rooms') }
+    const reloadAfter = reloadRules(sources, { saveOwner: ['owners', 'houses'], deleteHouse: ['houses'] })
+    await reloadAfter('saveOwner')
+    expect(ran).toEqual(['owners', 'houses'])
+    expect(() => reloadAfter('saveHose')).toThrow('no reload rule saveHose')
+    expect(() => reloadRules(sources, { saveHouse: ['house'] })).toThrow('reload rule saveHouse: no list house')
   })
 })
 

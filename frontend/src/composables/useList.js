@@ -4,56 +4,112 @@ import { reactive, ref } from 'vue'
 import { showToast } from '../state.js'
 
 /**
- * A filtered, paged list.
- * @param {(query: object) => Promise<{list?: any[], total?: number}>} load the list call
- * @param {object} blank the filter keys without paging, at their cleared values
+ * @template T
+ * @typedef {import('../types/list.js').ListState<T>} ListState
  */
-export function useList(load, blank = {}) {
-  const filter = reactive({ page: 1, size: 10, ...structuredClone(blank) })
-  const list = ref([])
-  const total = ref(0)
-  const loading = ref(false)
+
+/**
+ * A filtered list with its reload: one reactive record, so a page and its tabs read
+ * `houses.list`, `houses.total`, `houses.filter.page` without `.value`.
+ * Paged lists send {page, size, ...filter} and read {list, total}; an unpaged list
+ * (`paged: false`) sends the filter alone and reads an array.
+ * @template T
+ * @param {(query: any) => Promise<any>} load the list call
+ * @param {object} [blank] the filter keys without paging, at their cleared values
+ * @param {{ paged?: boolean, onAnswer?: (answer: any) => void }} [options]
+ *   onAnswer sees every answer that was put on screen (for totals shown beside the rows)
+ * @returns {ListState<T>}
+ */
+export function useList(load, blank = {}, { paged = true, onAnswer } = {}) {
+  const cleared = () => ({ ...(paged ? { page: 1 } : {}), ...structuredClone(blank) })
+  /** @type {ListState<T>} */
+  const state = reactive({
+    filter: { ...(paged ? { page: 1, size: 10 } : {}), ...structuredClone(blank) },
+    list: [],
+    total: 0,
+    loading: false,
+    loaded: false,
+    reload,
+    query,
+    reset,
+    change,
+  })
   let latest = 0
+
+  const rowsOf = (answer) => (paged ? answer?.list : answer) ?? []
+  // A deletion can leave the page past the end; the list steps back to the last one.
+  const pastEnd = (answer) =>
+    paged && rowsOf(answer).length === 0 && state.filter.page > 1 && (answer?.total ?? 0) > 0
 
   /** Loads the current page; a failure toasts and keeps the rows. Resolves with the answer. */
   async function reload() {
     const ticket = ++latest
-    loading.value = true
+    state.loading = true
     try {
-      const answer = await load({ ...filter })
+      let answer = await load({ ...state.filter })
+      if (ticket === latest && pastEnd(answer)) {
+        state.filter.page = Math.ceil(answer.total / state.filter.size)
+        answer = await load({ ...state.filter })
+      }
       // An older call answering late must not replace a newer one's rows.
       if (ticket !== latest) return undefined
-      list.value = answer?.list ?? []
-      total.value = answer?.total ?? 0
+      const rows = rowsOf(answer)
+      state.list = rows
+      state.total = paged ? (answer?.total ?? 0) : rows.length
+      state.loaded = true
+      onAnswer?.(answer)
       return answer
     } catch (e) {
       if (ticket === latest) showToast(e.message, 'error')
       return undefined
     } finally {
-      if (ticket === latest) loading.value = false
+      if (ticket === latest) state.loading = false
     }
   }
 
   /** "查询": from page 1 with the filters as typed. */
   function query() {
-    filter.page = 1
+    if (paged) state.filter.page = 1
     return reload()
   }
 
   /** "重置": cleared filters, page 1, page size kept. */
   function reset() {
-    Object.assign(filter, structuredClone(blank), { page: 1 })
+    Object.assign(state.filter, cleared())
     return reload()
   }
 
   /** The pager's change event. */
   function change({ page, size }) {
-    filter.page = page
-    filter.size = size
+    state.filter.page = page
+    state.filter.size = size
     return reload()
   }
 
-  return { filter, list, total, loading, reload, query, reset, change }
+  return state
+}
+
+/**
+ * A page's reload rules as data: which lists reload after which action.
+ *   const reloadAfter = reloadRules({ houses: () => houses.reload(), ... },
+ *                                   { saveHouse: ['houses', 'owners'], ... })
+ *   reloadAfter('saveHouse')
+ * A rule naming a list that is not among the sources throws at once, not at the first save.
+ * @template {string} A
+ * @param {Record<string, () => unknown>} sources how each list reloads
+ * @param {Record<A, string[]>} rules the lists each action reloads
+ * @returns {(action: A) => Promise<unknown[]>}
+ */
+export function reloadRules(sources, rules) {
+  for (const [action, keys] of Object.entries(rules)) {
+    for (const key of /** @type {string[]} */ (keys)) {
+      if (!Object.hasOwn(sources, key)) throw new Error(`reload rule ${action}: no list ${key}`)
+    }
+  }
+  return (action) => {
+    if (!Object.hasOwn(rules, action)) throw new Error(`no reload rule ${action}`)
+    return Promise.all(rules[action].map((key) => sources[key]()))
+  }
 }
 
 /**
