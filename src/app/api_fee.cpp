@@ -2,6 +2,10 @@
 #include <fmt/format.h>
 
 #include "app/operation.h"
+#include "core/arrears.h"
+#include "core/dict.h"
+#include "core/fee.h"
+#include "core/fee_item.h"
 #include "core/text.h"
 
 namespace app {
@@ -17,51 +21,52 @@ void addFeeOperations(OperationTable& t) {
 
   t.add("ListFeeItems", login(), {"all"},
         [](Ctx& c, bool all) -> Result<std::vector<core::FeeItem>> {
-          return c.store->ListFeeItems(all);
+          return core::ListFeeItems(*c.store, all);
         });
 
   t.add("SaveFeeItem", admin(), {"item"}, [](Ctx& c, core::FeeItem item) -> Status {
-    auto r = c.store->SaveFeeItem(item);
+    auto r = core::SaveFeeItem(*c.store, item);
     if (r) c.app.log("保存收费项目", item.name, "");
     return r;
   });
 
   t.add("DeleteFeeItem", admin(), {"id"}, [](Ctx& c, int64_t id) -> Status {
-    auto r = c.store->DeleteFeeItem(id);
+    auto r = core::DeleteFeeItem(*c.store, id);
     if (r) c.app.log("删除收费项目", fmt::format("项目 ID {}", id), "");
     return r;
   });
 
   t.add("SuggestedReceivable", login(), {"houseId", "itemId"},
         [](Ctx& c, int64_t houseId, int64_t itemId) -> Result<int64_t> {
-          return c.store->SuggestedReceivable(houseId, itemId);
+          return core::SuggestedReceivable(*c.store, houseId, itemId);
         });
 
   t.add("ListFeeRecords", read("fees"), {"query"},
         [](Ctx& c, core::Query q) -> Result<core::FeeListResult> {
-          return c.store->ListFeeRecords(q);
+          return core::ListFeeRecords(*c.store, q);
         });
 
   t.add("SaveFeeRecord", write("fees"), {"input"},
         [](Ctx& c, core::FeeInput in) -> Result<int64_t> {
           // An unreadable setting counts as no prefix; the store then uses its default.
           std::string prefix;
-          if (auto cfg = c.store->Config()) {
+          if (auto cfg = core::Config(*c.store)) {
             if (auto it = cfg->find("receipt_prefix"); it != cfg->end()) prefix = it->second;
           }
-          auto id = c.store->SaveFeeRecord(c.user.name, prefix, in);
+          auto id = core::SaveFeeRecord(*c.store, c.user.name, prefix, in);
           if (id)
             c.app.log(in.id < 1 ? "收费登记" : "修改收费记录",
                       "金额 " + core::yuan(in.receivedCents) + " 元", "");
           return id;
         });
 
-  t.add("GetReceipt", read("fees"), {"feeId"},
-        [](Ctx& c, int64_t feeId) -> Result<core::Receipt> { return c.store->GetReceipt(feeId); });
+  t.add("GetReceipt", read("fees"), {"feeId"}, [](Ctx& c, int64_t feeId) -> Result<core::Receipt> {
+    return core::GetReceipt(*c.store, feeId);
+  });
 
   t.add("GenerateReceivables", write("fees"), {"input"},
         [](Ctx& c, core::GenerateInput in) -> Result<core::GenerateResult> {
-          auto r = c.store->GenerateReceivables(in);
+          auto r = core::GenerateReceivables(*c.store, in);
           if (r)
             c.app.log("批量生成应收", "期间 " + in.period,
                       fmt::format("生成 {} 条，跳过 {} 条", r->created, r->skipped));
@@ -70,19 +75,19 @@ void addFeeOperations(OperationTable& t) {
 
   t.add("ListArrears", read("fees"), {"query"},
         [](Ctx& c, core::Query q) -> Result<std::vector<core::ArrearRow>> {
-          return c.store->ListArrears(q);
+          return core::ListArrears(*c.store, q);
         });
 
   t.add("AddUrge", write("fees"), {"feeId", "method", "reply"},
         [](Ctx& c, int64_t feeId, std::string method, std::string reply) -> Status {
-          auto r = c.store->AddUrge(feeId, method, reply, c.user.name);
+          auto r = core::AddUrge(*c.store, feeId, method, reply, c.user.name);
           if (r) c.app.log("欠费催缴", fmt::format("收费记录 ID {}", feeId), "方式：" + method);
           return r;
         });
 
   t.add("ListUrges", read("fees"), {"feeId"},
         [](Ctx& c, int64_t feeId) -> Result<std::vector<core::Urge>> {
-          return c.store->ListUrges(feeId);
+          return core::ListUrges(*c.store, feeId);
         });
 }
 

@@ -3,8 +3,12 @@
 #include <filesystem>
 #include <memory>
 
+#include "app/export.h"
 #include "app/operation.h"
 #include "app/rows.h"
+#include "core/arrears.h"
+#include "core/fee.h"
+#include "core/fee_item.h"
 #include "core/text.h"
 
 namespace app {
@@ -23,13 +27,13 @@ double yuanCell(int64_t cents) {
 struct FeeSheetRows {
   core::Store* store;
   core::Query query;
-  std::unique_ptr<core::Store::FeeCursor> cursor;
+  std::unique_ptr<core::FeeCursor> cursor;
   std::optional<core::Error> error;
 
   bool next(std::vector<excel::Cell>& row) {
     if (error) return false;
     if (!cursor) {
-      auto opened = store->OpenFeeCursor(query);
+      auto opened = core::OpenFeeCursor(*store, query);
       if (!opened) return fail(opened.error());
       cursor = std::move(*opened);
     }
@@ -69,14 +73,14 @@ Result<std::string> exportFees(Ctx& c, core::Query q) {
   core::Query probe = q;
   probe.page = 1;
   probe.size = 1;
-  if (auto r = c.store->ListFeeRecords(probe); !r) return std::unexpected(r.error());
+  if (auto r = core::ListFeeRecords(*c.store, probe); !r) return std::unexpected(r.error());
 
   auto rows = std::make_shared<FeeSheetRows>(FeeSheetRows{c.store, q, nullptr, std::nullopt});
-  auto path = c.app.saveExcel(
-      "物业费收费台账.xlsx", "收费台账",
-      {"房号", "业主", "联系电话", "收费项目", "费用期间", "应收金额(元)", "实收金额(元)",
-       "欠费金额(元)", "状态", "收费方式", "收费日期", "收据号", "收费员", "调整原因"},
-      [rows](std::vector<excel::Cell>& row) { return rows->next(row); });
+  auto path =
+      saveExcel(c.app, "物业费收费台账.xlsx", "收费台账",
+                {"房号", "业主", "联系电话", "收费项目", "费用期间", "应收金额(元)", "实收金额(元)",
+                 "欠费金额(元)", "状态", "收费方式", "收费日期", "收据号", "收费员", "调整原因"},
+                [rows](std::vector<excel::Cell>& row) { return rows->next(row); });
   rows->cursor.reset();
   if (path && rows->error) {
     // A workbook cut short by a read error is not left behind as if it were complete.
@@ -96,10 +100,10 @@ std::string arrearsDetail(const std::vector<core::ArrearItem>& items) {
 }
 
 Result<std::string> exportArrears(Ctx& c, const core::Query& q) {
-  auto rows = c.store->ListArrears(q);
+  auto rows = core::ListArrears(*c.store, q);
   if (!rows) return std::unexpected(rows.error());
-  return c.app.saveExcel(
-      "欠费催缴清单.xlsx", "欠费清单",
+  return saveExcel(
+      c.app, "欠费催缴清单.xlsx", "欠费清单",
       {"房号", "业主", "联系电话", "欠费金额(元)", "最长逾期天数", "风险等级", "最近缴费日期",
        "欠费明细"},
       rowsOf(std::move(*rows), [](const core::ArrearRow& r, std::vector<excel::Cell>& row) {
@@ -109,10 +113,11 @@ Result<std::string> exportArrears(Ctx& c, const core::Query& q) {
 }
 
 Result<std::string> exportFeeItems(Ctx& c) {
-  auto items = c.store->ListFeeItems(true);
+  auto items = core::ListFeeItems(*c.store, true);
   if (!items) return std::unexpected(items.error());
-  return c.app.saveExcel(
-      "收费项目.xlsx", "收费项目", {"收费项目", "计费方式", "单价(元)", "收费周期", "状态", "备注"},
+  return saveExcel(
+      c.app, "收费项目.xlsx", "收费项目",
+      {"收费项目", "计费方式", "单价(元)", "收费周期", "状态", "备注"},
       rowsOf(std::move(*items), [](const core::FeeItem& i, std::vector<excel::Cell>& row) {
         row = {i.name,
                i.method,

@@ -1,6 +1,8 @@
 // House register and owner operations, with their two exports.
+#include "app/export.h"
 #include "app/operation.h"
 #include "app/rows.h"
+#include "core/house.h"
 
 namespace app {
 
@@ -11,10 +13,10 @@ namespace {
 
 Result<std::string> exportHouses(Ctx& c, core::Query q) {
   q.size = 0;  // every matching house, in the list's order
-  auto houses = c.store->ListHouses(q);
+  auto houses = core::ListHouses(*c.store, q);
   if (!houses) return std::unexpected(houses.error());
-  return c.app.saveExcel(
-      "房屋档案.xlsx", "房屋档案",
+  return saveExcel(
+      c.app, "房屋档案.xlsx", "房屋档案",
       {"楼栋", "单元", "房号", "建筑面积(㎡)", "房屋性质", "房屋状态", "主业主", "联系电话",
        "交付日期", "备注"},
       rowsOf(std::move(houses->list), [](const core::House& h, std::vector<excel::Cell>& row) {
@@ -25,10 +27,10 @@ Result<std::string> exportHouses(Ctx& c, core::Query q) {
 
 Result<std::string> exportOwners(Ctx& c, core::Query q) {
   q.size = 0;
-  auto owners = c.store->ListOwners(q);
+  auto owners = core::ListOwners(*c.store, q);
   if (!owners) return std::unexpected(owners.error());
-  return c.app.saveExcel(
-      "业主档案.xlsx", "业主档案",
+  return saveExcel(
+      c.app, "业主档案.xlsx", "业主档案",
       {"房号", "姓名", "联系电话", "身份证号", "与业主关系", "入住日期", "是否常住", "备注",
        "登记时间"},
       rowsOf(std::move(owners->list), [](const core::Owner& o, std::vector<excel::Cell>& row) {
@@ -49,17 +51,18 @@ Result<std::string> exportOwners(Ctx& c, core::Query q) {
 void addHouseOperations(OperationTable& t) {
   t.add("ListHouses", read("houses"), {"query"},
         [](Ctx& c, core::Query q) -> Result<core::ListResult<core::House>> {
-          return c.store->ListHouses(q);
+          return core::ListHouses(*c.store, q);
         });
 
   t.add("HouseBuildings", read("houses"), {},
-        [](Ctx& c) -> Result<std::vector<std::string>> { return c.store->HouseBuildings(); });
+        [](Ctx& c) -> Result<std::vector<std::string>> { return core::HouseBuildings(*c.store); });
 
-  t.add("RoomOptions", login(), {},
-        [](Ctx& c) -> Result<std::vector<core::RoomOption>> { return c.store->RoomOptions(); });
+  t.add("RoomOptions", login(), {}, [](Ctx& c) -> Result<std::vector<core::RoomOption>> {
+    return core::RoomOptions(*c.store);
+  });
 
   t.add("SaveHouse", write("houses"), {"input"}, [](Ctx& c, core::HouseInput in) -> Status {
-    auto r = c.store->SaveHouse(in);
+    auto r = core::SaveHouse(*c.store, in);
     // the numbers as the user typed them, untrimmed; an empty unit still prints 单元
     if (r)
       c.app.log(in.id < 1 ? "新增房屋" : "修改房屋",
@@ -68,24 +71,24 @@ void addHouseOperations(OperationTable& t) {
   });
 
   t.add("DeleteHouse", write("houses"), {"id"}, [](Ctx& c, int64_t id) -> Status {
-    auto r = c.store->DeleteHouse(id);
+    auto r = core::DeleteHouse(*c.store, id);
     if (r) c.app.log("删除房屋", "房屋 ID " + std::to_string(id), "");
     return r;
   });
 
   t.add("ListOwners", read("houses"), {"query"},
         [](Ctx& c, core::Query q) -> Result<core::ListResult<core::Owner>> {
-          return c.store->ListOwners(q);
+          return core::ListOwners(*c.store, q);
         });
 
   t.add("SaveOwner", write("houses"), {"input"}, [](Ctx& c, core::OwnerInput in) -> Status {
-    auto r = c.store->SaveOwner(in);
+    auto r = core::SaveOwner(*c.store, in);
     if (r) c.app.log(in.id < 1 ? "登记业主" : "修改业主", in.name, "");
     return r;
   });
 
   t.add("DeleteOwner", write("houses"), {"id"}, [](Ctx& c, int64_t id) -> Status {
-    auto r = c.store->DeleteOwner(id);
+    auto r = core::DeleteOwner(*c.store, id);
     if (r) c.app.log("删除业主", "业主 ID " + std::to_string(id), "");
     return r;
   });

@@ -1,6 +1,9 @@
 // Session, sign-in and account operations.
 #include "app/operation.h"
 #include "core/access.h"
+#include "core/log.h"
+#include "core/store.h"
+#include "core/user.h"
 
 namespace app {
 
@@ -10,7 +13,7 @@ using core::Status;
 
 void addSessionOperations(OperationTable& t) {
   t.add("Bootstrap", none(), {}, [](Ctx& c) -> Result<core::Bootstrap> {
-    auto has = c.store->HasUsers();
+    auto has = core::HasUsers(*c.store);
     if (!has) return std::unexpected(has.error());
     return core::Bootstrap{*has, kVersion, c.store->DataDir};
   });
@@ -18,17 +21,17 @@ void addSessionOperations(OperationTable& t) {
   t.add("CreateFirstAdmin", none(), {"username", "name", "password"},
         [](Ctx& c, std::string username, std::string name,
            std::string password) -> Result<SessionUser> {
-          auto user = c.store->CreateFirstAdmin(username, name, password);
+          auto user = core::CreateFirstAdmin(*c.store, username, name, password);
           if (!user) return user;
-          c.store->AddLog(user->username, user->role, "创建管理员", user->username, "成功",
-                          "首次运行创建管理员账号");
+          core::AddLog(*c.store, user->username, user->role, "创建管理员", user->username, "成功",
+                       "首次运行创建管理员账号");
           c.app.setSession(*user);
           return user;
         });
 
   t.add("Login", none(), {"username", "password"},
         [](Ctx& c, std::string username, std::string password) -> Result<SessionUser> {
-          auto user = c.store->Authenticate(username, password);
+          auto user = core::Authenticate(*c.store, username, password);
           if (user) c.app.setSession(*user);
           return user;
         });
@@ -50,7 +53,7 @@ void addSessionOperations(OperationTable& t) {
 
   t.add("ChangePassword", login(), {"oldPassword", "newPassword"},
         [](Ctx& c, std::string oldPassword, std::string newPassword) -> Status {
-          auto r = c.store->ChangePassword(c.user.username, oldPassword, newPassword);
+          auto r = core::ChangePassword(*c.store, c.user.username, oldPassword, newPassword);
           if (r) c.app.log("修改密码", c.user.username, "");
           return r;
         });
@@ -68,7 +71,7 @@ void addSessionOperations(OperationTable& t) {
 void addUserOperations(OperationTable& t) {
   t.add("ListUsers", admin(), {"query"},
         [](Ctx& c, core::Query q) -> Result<core::ListResult<core::User>> {
-          auto users = c.store->ListUsers(q);
+          auto users = core::ListUsers(*c.store, q);
           if (!users) return std::unexpected(users.error());
           core::ListResult<core::User> out{std::move(*users), 0};
           out.total = static_cast<int64_t>(out.list.size());
@@ -76,7 +79,7 @@ void addUserOperations(OperationTable& t) {
         });
 
   t.add("CreateUser", admin(), {"input"}, [](Ctx& c, core::UserInput in) -> Status {
-    auto r = c.store->CreateUser(in);
+    auto r = core::CreateUser(*c.store, in);
     if (!r) return std::unexpected(r.error());
     c.app.log("新增账号", in.username, "角色：" + in.role);
     return {};
@@ -85,7 +88,7 @@ void addUserOperations(OperationTable& t) {
   t.add("UpdateUser", admin(), {"input"}, [](Ctx& c, core::UserInput in) -> Status {
     if (in.id == c.user.id && in.role != core::kRoleAdmin)
       return core::fail("不能修改当前登录管理员的角色");
-    auto r = c.store->UpdateUser(in);
+    auto r = core::UpdateUser(*c.store, in);
     if (r) c.app.log("修改账号", in.username, "角色：" + in.role);
     return r;
   });
@@ -96,8 +99,8 @@ void addUserOperations(OperationTable& t) {
         if (id == c.user.id && status == "停用") return core::fail("不能停用当前登录账号");
         auto store = c.app.db();
         if (!store) return std::unexpected(store.error());
-        auto before = (*store)->GetUser(id);
-        auto r = (*store)->SetUserStatus(id, status);
+        auto before = core::GetUser(**store, id);
+        auto r = core::SetUserStatus(**store, id, status);
         if (r) c.app.log(status + "账号", before ? before->username : "", "");
         return r;
       },
@@ -105,14 +108,15 @@ void addUserOperations(OperationTable& t) {
 
   t.add("ResetPassword", admin(), {"id", "password"},
         [](Ctx& c, int64_t id, std::string password) -> Status {
-          auto before = c.store->GetUser(id);
-          auto r = c.store->ResetPassword(id, password);
+          auto before = core::GetUser(*c.store, id);
+          auto r = core::ResetPassword(*c.store, id, password);
           if (r && before) c.app.log("重置密码", before->username, "");
           return r;
         });
 
-  t.add("EngineerOptions", login(), {},
-        [](Ctx& c) -> Result<std::vector<core::UserOption>> { return c.store->EngineerOptions(); });
+  t.add("EngineerOptions", login(), {}, [](Ctx& c) -> Result<std::vector<core::UserOption>> {
+    return core::EngineerOptions(*c.store);
+  });
 }
 
 }  // namespace app

@@ -2,6 +2,8 @@
 
 #include "app/operation.h"
 #include "core/access.h"
+#include "core/log.h"
+#include "core/store.h"
 
 namespace app {
 
@@ -72,7 +74,8 @@ void App::log(const std::string& action, const std::string& target, const std::s
   auto store = db();
   if (!store) return;
   auto s = currentSession();
-  (*store)->AddLog(s ? s->username : "未登录", s ? s->role : "", action, target, "成功", remark);
+  core::AddLog(**store, s ? s->username : "未登录", s ? s->role : "", action, target, "成功",
+               remark);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 // App: the one object the front end talks to. It owns the session, the start-up state and
-// the store, and answers every bridge call through one table of operations (operations.h).
+// the store, and answers every bridge call through one table of operations (operation.h).
+// Exports save through saveExcel (app/export.h).
 //
 // Thread rules: call() may run on many threads at once. The session is guarded by its own
 // mutex and copied out for each call; the store serialises database work itself.
@@ -13,9 +14,12 @@
 
 #include "app/dialogs.h"
 #include "core/clock.h"
+#include "core/error.h"
 #include "core/records.h"
-#include "core/store.h"
-#include "excel/writer.h"
+
+namespace core {
+class Store;
+}
 
 namespace app {
 
@@ -54,13 +58,6 @@ class App {
   // One "成功" log row as the signed-in user (or "未登录"); nothing when the store is missing.
   void log(const std::string& action, const std::string& target, const std::string& remark);
   const core::Clock& clock() const { return *clock_; }
-
-  // The save flow of every export: asks for a path ("导出 Excel", suggested Sanitize(defaultName)),
-  // appends ".xlsx" when missing and writes the workbook, streaming rows from nextRow.
-  // Result: the saved path, or "" when the user cancelled (nothing is written then).
-  core::Result<std::string> saveExcel(const std::string& defaultName, const std::string& sheetName,
-                                      const std::vector<std::string>& headers,
-                                      const excel::RowSource& nextRow);
 
   // UploadAttachment for serve mode: the file the browser sent, with the same checks as the
   // desktop's dialog flow; result is the Attachment JSON (attachments.cpp).

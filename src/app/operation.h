@@ -57,6 +57,11 @@ struct Operation {
 const std::vector<Operation>& Operations();
 const Operation* FindOperation(std::string_view name);
 
+// The replies of a handler's result, built outside the template so each api file does not
+// compile the JSON writer again (operations.cpp).
+Reply okReply(const json& value);
+Reply errorReply(const core::Error& e);
+
 namespace detail {
 
 template <class T>
@@ -105,10 +110,8 @@ class OperationTable {
               args, names, std::make_index_sequence<std::tuple_size_v<Args>>{});
           auto r =
               std::apply([&](auto&&... a) { return f(ctx, std::move(a)...); }, std::move(decoded));
-          if (!r) return Reply{false, "null", r.error().message};
-          return Reply{true,
-                       detail::encodeValue(r).dump(-1, ' ', false, json::error_handler_t::replace),
-                       ""};
+          if (!r) return errorReply(r.error());
+          return okReply(detail::encodeValue(r));
         }});
   }
   std::vector<Operation> take() { return std::move(ops_); }
@@ -121,6 +124,7 @@ class OperationTable {
 void addSessionOperations(OperationTable& t);
 void addUserOperations(OperationTable& t);
 void addSettingsOperations(OperationTable& t);
+void addLogOperations(OperationTable& t);
 void addAttachmentOperations(OperationTable& t);
 void addFeeOperations(OperationTable& t);
 void addHouseOperations(OperationTable& t);

@@ -5,12 +5,21 @@
 
 namespace app {
 
+Reply okReply(const json& value) {
+  return Reply{true, value.dump(-1, ' ', false, json::error_handler_t::replace), ""};
+}
+
+Reply errorReply(const core::Error& e) {
+  return Reply{false, "null", e.message};
+}
+
 const std::vector<Operation>& Operations() {
   static const std::vector<Operation> table = [] {
     OperationTable t;
     addSessionOperations(t);
     addUserOperations(t);
     addSettingsOperations(t);
+    addLogOperations(t);
     addAttachmentOperations(t);
     addFeeOperations(t);
     addHouseOperations(t);

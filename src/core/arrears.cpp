@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "core/arrears.h"
 #include "core/fee_rules.h"
 #include "core/period.h"
 #include "core/property.h"
@@ -11,9 +12,9 @@
 
 namespace core {
 
-Result<std::vector<ArrearRow>> Store::ListArrears(const Query& q) {
+Result<std::vector<ArrearRow>> ListArrears(Store& s, const Query& q) {
   FeeFilter filter = feeWhere(q);
-  auto c = lease();
+  auto c = s.lease();
   // The unary plus keeps the planner from walking idx_fee_house in order, which looks up
   // every record of the table by row id to test the amounts; sorting the owing ones is cheaper.
   sql::Stmt st(c.db,
@@ -24,7 +25,7 @@ Result<std::vector<ArrearRow>> Store::ListArrears(const Query& q) {
                "WHERE f.receivable_cents > f.received_cents" +
                    filter.sql + " ORDER BY +f.house_id, f.id");
   st.bind(filter.args);
-  std::time_t now = clock().now();
+  std::time_t now = s.clock().now();
   std::vector<ArrearRow> rows;
   std::map<int64_t, size_t> byHouse;
   auto r = sql::forEach(st, [&](const sql::Stmt& s) {
@@ -75,17 +76,17 @@ Result<std::vector<ArrearRow>> Store::ListArrears(const Query& q) {
   return rows;
 }
 
-Status Store::AddUrge(int64_t feeId, const std::string& method, const std::string& reply,
-                      const std::string& operatorName) {
+Status AddUrge(Store& s, int64_t feeId, const std::string& method, const std::string& reply,
+               const std::string& operatorName) {
   if (feeId <= 0) return fail("请选择要催缴的收费记录");
-  auto c = lease();
+  auto c = s.lease();
   sql::Stmt fee(c.db, "SELECT receivable_cents - received_cents FROM fee_record WHERE id = ?");
   auto row = fee.bind({feeId}).step();
   if (!row || !*row) return fail("收费记录不存在");
   int64_t owing = fee.i64(0);
   fee.reset();
   if (owing <= 0) return fail("该笔费用已结清，无需催缴");
-  std::string now = Now();
+  std::string now = s.Now();
   sql::Stmt st(c.db,
                "INSERT INTO urge(fee_id, urge_time, method, operator, reply, created_at) "
                "VALUES (?, ?, ?, ?, ?, ?)");
@@ -95,8 +96,8 @@ Status Store::AddUrge(int64_t feeId, const std::string& method, const std::strin
       .run();
 }
 
-Result<std::vector<Urge>> Store::ListUrges(int64_t feeId) {
-  auto c = lease();
+Result<std::vector<Urge>> ListUrges(Store& s, int64_t feeId) {
+  auto c = s.lease();
   sql::Stmt st(c.db, fmt::format("SELECT u.id, u.fee_id, u.urge_time, u.method, u.operator, "
                                  "u.reply, {}, i.name, f.period, f.receivable_cents, "
                                  "f.received_cents FROM urge u "

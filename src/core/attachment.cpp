@@ -120,7 +120,7 @@ Result<std::string> WriteNewAttachmentFile(const std::string& dir, const std::st
   return fail(kSaveFailed);
 }
 
-Result<Attachment> Store::ImportAttachment(const std::string& sourcePath) {
+Result<Attachment> ImportAttachment(Store& s, const std::string& sourcePath) {
   if (!allowedExtension(extensionOf(sourcePath))) return fail(kBadType);
   std::error_code ec;
   auto size = fs::file_size(sourcePath, ec);
@@ -128,35 +128,35 @@ Result<Attachment> Store::ImportAttachment(const std::string& sourcePath) {
   if (static_cast<int64_t>(size) > kMaxAttachmentBytes) return fail(kTooLarge);
   auto bytes = readUpTo(sourcePath, kMaxAttachmentBytes);
   if (!bytes) return std::unexpected(bytes.error());
-  return SaveAttachment(sourcePath, *bytes);
+  return SaveAttachment(s, sourcePath, *bytes);
 }
 
-Result<Attachment> Store::SaveAttachment(const std::string& fileName, std::string_view bytes) {
+Result<Attachment> SaveAttachment(Store& s, const std::string& fileName, std::string_view bytes) {
   const std::string ext = extensionOf(fileName);
   if (!allowedExtension(ext)) return fail(kBadType);
   if (static_cast<int64_t>(bytes.size()) > kMaxAttachmentBytes) return fail(kTooLarge);
 
   std::error_code ec;
-  fs::create_directories(AttachmentDir, ec);  // recreated if someone removed it
-  LocalTime t = toLocal(clock_->now());
+  fs::create_directories(s.AttachmentDir, ec);  // recreated if someone removed it
+  LocalTime t = toLocal(s.clock().now());
   const std::string stamp = fmt::format("{:04}{:02}{:02}{:02}{:02}{:02}", t.year, t.month, t.day,
                                         t.hour, t.minute, t.second);
   auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
                    std::chrono::system_clock::now().time_since_epoch())
                    .count();
-  auto name = WriteNewAttachmentFile(AttachmentDir, stamp, nanos % 100000, ext, bytes);
+  auto name = WriteNewAttachmentFile(s.AttachmentDir, stamp, nanos % 100000, ext, bytes);
   if (!name) return std::unexpected(name.error());
   return Attachment{"attachments/" + *name, lastComponent(fileName),
                     static_cast<int64_t>(bytes.size())};
 }
 
-Result<std::string> Store::CheckedAttachmentPath(std::string_view rel) const {
+Result<std::string> CheckedAttachmentPath(const Store& s, std::string_view rel) {
   if (rel.find('\0') != std::string_view::npos) return fail(kBadPath);
   std::error_code ec;
   // Canonical forms on both sides, so ".." and symlinks cannot lead out of the folder.
-  fs::path resolved = fs::weakly_canonical(AttachmentPath(rel), ec);
+  fs::path resolved = fs::weakly_canonical(s.AttachmentPath(rel), ec);
   if (ec) return fail(kBadPath);
-  fs::path dir = fs::weakly_canonical(AttachmentDir, ec);
+  fs::path dir = fs::weakly_canonical(s.AttachmentDir, ec);
   if (ec) return fail(kBadPath);
   std::string prefix = dir.string();
   if (!prefix.ends_with('/')) prefix += '/';
@@ -165,8 +165,8 @@ Result<std::string> Store::CheckedAttachmentPath(std::string_view rel) const {
   return candidate;
 }
 
-Result<std::string> Store::AttachmentDataURL(const std::string& rel) {
-  auto path = CheckedAttachmentPath(rel);
+Result<std::string> AttachmentDataURL(Store& s, const std::string& rel) {
+  auto path = CheckedAttachmentPath(s, rel);
   if (!path) return std::unexpected(path.error());
   std::error_code ec;
   auto size = fs::file_size(*path, ec);
@@ -179,8 +179,8 @@ Result<std::string> Store::AttachmentDataURL(const std::string& rel) {
   return "data:" + contentType(extensionOf(*path)) + ";base64," + Base64(*bytes);
 }
 
-Status Store::DeleteAttachment(const std::string& rel) {
-  auto path = CheckedAttachmentPath(rel);
+Status DeleteAttachment(Store& s, const std::string& rel) {
+  auto path = CheckedAttachmentPath(s, rel);
   if (!path) return std::unexpected(path.error());
   std::error_code ec;
   auto status = fs::symlink_status(*path, ec);

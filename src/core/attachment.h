@@ -1,4 +1,8 @@
-// Helpers behind the Store's attachment methods, public for their tests.
+// Attachments: the stored-file record, the operations (attachment.cpp) and the helpers
+// behind them, public for their tests.
+//
+// Files only, no database work: these take no lease, so a large file never holds up other
+// operations. Stored names are never reused: an upload never replaces a file.
 #pragma once
 
 #include <cstdint>
@@ -6,8 +10,29 @@
 #include <string_view>
 
 #include "core/error.h"
+#include "core/records.h"
 
 namespace core {
+
+// A stored copy of a chosen file: path "attachments/<stored name>", the chosen file's own
+// name and its size in bytes.
+struct Attachment {
+  std::string path, name;
+  int64_t size = 0;
+  HOLLENBY_FIELDS(f("path", path); f("name", name); f("size", size);)
+};
+
+// Copies the file at sourcePath (the open dialog's choice) into the attachment folder.
+Result<Attachment> ImportAttachment(Store& s, const std::string& sourcePath);
+// Stores bytes sent under fileName (serve mode's upload), with the same checks.
+Result<Attachment> SaveAttachment(Store& s, const std::string& fileName, std::string_view bytes);
+// "data:<type>;base64,..." of a stored attachment.
+Result<std::string> AttachmentDataURL(Store& s, const std::string& rel);
+// A missing file counts as deleted.
+Status DeleteAttachment(Store& s, const std::string& rel);
+// The resolved path when rel names a file inside the attachment folder (symlinks resolved),
+// else "附件路径不合法".
+Result<std::string> CheckedAttachmentPath(const Store& s, std::string_view rel);
 
 // Standard Base64 (RFC 4648 alphabet, "=" padding, no line breaks).
 std::string Base64(std::string_view bytes);

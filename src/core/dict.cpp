@@ -1,6 +1,7 @@
 // Seed data, settings (config table) and dictionaries.
 #include <array>
 
+#include "core/dict.h"
 #include "core/store.h"
 #include "core/text.h"
 
@@ -89,8 +90,8 @@ Status Store::seed() {
   return {};
 }
 
-Result<std::map<std::string, std::string>> Store::Config() {
-  auto c = lease();
+Result<std::map<std::string, std::string>> Config(Store& s) {
+  auto c = s.lease();
   sql::Stmt st(c.db, "SELECT key, value FROM config");
   std::map<std::string, std::string> out;
   if (auto r = sql::forEach(st, [&](auto& s) { out[s.text(0)] = s.text(1); }); !r)
@@ -98,8 +99,8 @@ Result<std::map<std::string, std::string>> Store::Config() {
   return out;
 }
 
-Status Store::SetConfig(const std::map<std::string, std::string>& values) {
-  auto c = lease();
+Status SetConfig(Store& s, const std::map<std::string, std::string>& values) {
+  auto c = s.lease();
   sql::Transaction tx(c.db);
   if (!tx.begun()) return tx.begun();
   for (const auto& [key, value] : values) {
@@ -111,8 +112,8 @@ Status Store::SetConfig(const std::map<std::string, std::string>& values) {
   return tx.commit();
 }
 
-Result<Settings> Store::GetSettings() {
-  auto cfg = Config();
+Result<Settings> GetSettings(Store& s) {
+  auto cfg = Config(s);
   if (!cfg) return std::unexpected(cfg.error());
   auto get = [&](const char* key) {
     auto it = cfg->find(key);
@@ -122,18 +123,18 @@ Result<Settings> Store::GetSettings() {
                   get("default_cycle"),  get("receipt_title"), get("receipt_prefix")};
 }
 
-Status Store::SaveSettings(Settings s) {
-  if (s.urgeDays < 0 || s.urgeDays > 90) s.urgeDays = 7;
-  return SetConfig({{"community_name", s.communityName},
-                    {"company_name", s.companyName},
-                    {"urge_days", std::to_string(s.urgeDays)},
-                    {"default_cycle", s.defaultCycle},
-                    {"receipt_title", s.receiptTitle},
-                    {"receipt_prefix", s.receiptPrefix}});
+Status SaveSettings(Store& s, Settings in) {
+  if (in.urgeDays < 0 || in.urgeDays > 90) in.urgeDays = 7;
+  return SetConfig(s, {{"community_name", in.communityName},
+                       {"company_name", in.companyName},
+                       {"urge_days", std::to_string(in.urgeDays)},
+                       {"default_cycle", in.defaultCycle},
+                       {"receipt_title", in.receiptTitle},
+                       {"receipt_prefix", in.receiptPrefix}});
 }
 
-Result<std::vector<Dict>> Store::ListDict(const std::string& dtype) {
-  auto c = lease();
+Result<std::vector<Dict>> ListDict(Store& s, const std::string& dtype) {
+  auto c = s.lease();
   std::string sql = "SELECT id, dtype, value, sort, enabled FROM dict";
   std::vector<sql::Value> args;
   if (!trim(dtype).empty()) {
@@ -150,11 +151,11 @@ Result<std::vector<Dict>> Store::ListDict(const std::string& dtype) {
   return out;
 }
 
-Status Store::SaveDict(Dict d) {
+Status SaveDict(Store& s, Dict d) {
   d.value = trim(d.value);
   if (d.dtype.empty()) return fail("字典类型不能为空");
   if (d.value.empty()) return fail("字典值不能为空");
-  auto c = lease();
+  auto c = s.lease();
   if (d.id <= 0) {
     auto n = sql::scalarInt(c.db, "SELECT COUNT(*) FROM dict WHERE dtype = ? AND value = ?",
                             {d.dtype, d.value});
@@ -162,7 +163,7 @@ Status Store::SaveDict(Dict d) {
     if (*n > 0) return fail("同一类型下已存在该值");
     sql::Stmt st(
         c.db, "INSERT INTO dict(dtype, value, sort, enabled, created_at) VALUES (?, ?, ?, ?, ?)");
-    return st.bind({d.dtype, d.value, d.sort, d.enabled, Now()}).run();
+    return st.bind({d.dtype, d.value, d.sort, d.enabled, s.Now()}).run();
   }
   auto n =
       sql::scalarInt(c.db, "SELECT COUNT(*) FROM dict WHERE dtype = ? AND value = ? AND id <> ?",
@@ -179,8 +180,8 @@ Status Store::SaveDict(Dict d) {
   return {};
 }
 
-Status Store::DeleteDict(int64_t id) {
-  auto c = lease();
+Status DeleteDict(Store& s, int64_t id) {
+  auto c = s.lease();
   sql::Stmt st(c.db, "SELECT dtype, value FROM dict WHERE id = ?");
   auto row = st.bind({id}).step();
   if (!row) return std::unexpected(row.error());

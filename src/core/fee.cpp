@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/dict.h"
+#include "core/fee.h"
 #include "core/fee_rules.h"
 #include "core/property.h"
 #include "core/store.h"
@@ -61,7 +63,7 @@ struct HouseOwner {
 };
 using OwnersByHouse = std::unordered_map<int64_t, HouseOwner>;
 
-class StmtFeeCursor final : public Store::FeeCursor {
+class StmtFeeCursor final : public FeeCursor {
  public:
   // The rows' statement leaves the owner out; it comes from `owners`, read beforehand.
   StmtFeeCursor(std::unique_lock<std::recursive_mutex> lock, sql::Db& db, const std::string& sql,
@@ -89,9 +91,9 @@ class StmtFeeCursor final : public Store::FeeCursor {
 
 }  // namespace
 
-Result<FeeListResult> Store::ListFeeRecords(const Query& q) {
+Result<FeeListResult> ListFeeRecords(Store& s, const Query& q) {
   FeeFilter filter = feeWhere(q);
-  auto c = lease();
+  auto c = s.lease();
   FeeListResult out;
   sql::Stmt sum(c.db, std::string("SELECT COUNT(*), COALESCE(SUM(f.receivable_cents), 0), "
                                   "COALESCE(SUM(f.received_cents), 0), COALESCE(SUM(CASE WHEN "
@@ -111,11 +113,11 @@ Result<FeeListResult> Store::ListFeeRecords(const Query& q) {
   return out;
 }
 
-Result<std::unique_ptr<Store::FeeCursor>> Store::OpenFeeCursor(const Query& q) {
+Result<std::unique_ptr<FeeCursor>> OpenFeeCursor(Store& s, const Query& q) {
   Query all = q;
   all.size = 0;
   FeeFilter filter = feeWhere(all);
-  auto c = lease();
+  auto c = s.lease();
   // Every house's principal owner, read once under the same lease: looked up per row, the
   // owner of a house would be found again for each of its records.
   OwnersByHouse owners;
@@ -129,8 +131,8 @@ Result<std::unique_ptr<Store::FeeCursor>> Store::OpenFeeCursor(const Query& q) {
                                          filter.args, std::move(owners));
 }
 
-Result<int64_t> Store::SaveFeeRecord(const std::string& cashier, const std::string& receiptPrefix,
-                                     FeeInput in) {
+Result<int64_t> SaveFeeRecord(Store& s, const std::string& cashier,
+                              const std::string& receiptPrefix, FeeInput in) {
   if (in.houseId < 1) return fail("请选择房屋");
   if (in.itemId < 1) return fail("请选择收费项目");
   in.period = trim(in.period);
@@ -139,12 +141,12 @@ Result<int64_t> Store::SaveFeeRecord(const std::string& cashier, const std::stri
   if (in.receivedCents < 0) return fail("实收金额不能为负数");
   if (in.receivedCents > in.receivableCents) return fail("实收金额不能大于应收金额");
   if (in.receivedCents >= 1) {
-    if (in.payDate.empty()) in.payDate = Today();
+    if (in.payDate.empty()) in.payDate = s.Today();
     if (in.payMethod.empty()) return fail("请选择收费方式");
   }
   std::string status = feeStatus(in.receivableCents, in.receivedCents);
 
-  auto c = lease();
+  auto c = s.lease();
   if (in.id <= 0) {
     auto n = sql::scalarInt(
         c.db, "SELECT COUNT(*) FROM fee_record WHERE house_id = ? AND item_id = ? AND period = ?",
@@ -153,8 +155,8 @@ Result<int64_t> Store::SaveFeeRecord(const std::string& cashier, const std::stri
     if (*n > 0) return fail(kDuplicate);
     in.receiptNo = trim(in.receiptNo);
     if (in.receiptNo.empty() && in.receivedCents >= 1)
-      in.receiptNo = nextReceiptNo(receiptPrefix, in.payDate);
-    std::string now = Now();
+      in.receiptNo = nextReceiptNo(s, receiptPrefix, in.payDate);
+    std::string now = s.Now();
     sql::Stmt st(c.db,
                  "INSERT INTO fee_record(house_id, item_id, period, receivable_cents, "
                  "received_cents, pay_method, pay_date, cashier, receipt_no, adjust_reason, "
@@ -185,19 +187,19 @@ Result<int64_t> Store::SaveFeeRecord(const std::string& cashier, const std::stri
                "pay_date = ?, cashier = ?, receipt_no = ?, adjust_reason = ?, status = ?, "
                "updated_at = ? WHERE id = ?");
   auto r = st.bind({in.receivableCents, in.receivedCents, in.payMethod, in.payDate, cashier,
-                    in.receiptNo, in.adjustReason, status, Now(), in.id})
+                    in.receiptNo, in.adjustReason, status, s.Now(), in.id})
                .run();
   if (!r) return std::unexpected(r.error());
   return in.id;
 }
 
-std::string Store::nextReceiptNo(const std::string& prefix, const std::string& payDate) {
-  std::string date = payDate.empty() ? Today() : payDate;
+std::string nextReceiptNo(Store& s, const std::string& prefix, const std::string& payDate) {
+  std::string date = payDate.empty() ? s.Today() : payDate;
   std::erase(date, '-');
   if (date.size() > 8) date.resize(8);
   std::string head = (prefix.empty() ? std::string("SF") : prefix) + date;
 
-  auto c = lease();
+  auto c = s.lease();
   // One pass over the table reads the numbers the pattern matches: their count is the
   // starting point, and every exact match of a candidate is among them, so candidates are
   // checked in memory rather than by a scan each. A failed read counts as nothing issued.
@@ -223,8 +225,8 @@ std::string Store::nextReceiptNo(const std::string& prefix, const std::string& p
   return head + fmt::format("{:04}", nanos % 10000);
 }
 
-Result<Receipt> Store::GetReceipt(int64_t id) {
-  auto cfg = Config();
+Result<Receipt> GetReceipt(Store& s, int64_t id) {
+  auto cfg = Config(s);
   if (!cfg) return std::unexpected(cfg.error());
   auto setting = [&](const char* key) {
     auto it = cfg->find(key);
@@ -235,7 +237,7 @@ Result<Receipt> Store::GetReceipt(int64_t id) {
   if (out.title.empty()) out.title = setting("community_name") + " 物业费收据";
   out.company = setting("company_name");
 
-  auto c = lease();
+  auto c = s.lease();
   sql::Stmt st(c.db, fmt::format("SELECT f.receipt_no, {}, {}, i.name, f.period, "
                                  "f.received_cents, f.pay_method, f.pay_date, f.cashier, "
                                  "f.adjust_reason{} AND f.id = ?",

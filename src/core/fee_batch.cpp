@@ -1,16 +1,17 @@
 // Batch generation of unpaid receivables for one item and period over the houses.
+#include "core/fee.h"
 #include "core/fee_rules.h"
 #include "core/store.h"
 #include "core/text.h"
 
 namespace core {
 
-Result<GenerateResult> Store::GenerateReceivables(const GenerateInput& in) {
+Result<GenerateResult> GenerateReceivables(Store& s, const GenerateInput& in) {
   if (in.itemId < 1) return fail("请选择收费项目");
   std::string period = trim(in.period);
   if (period.empty()) return fail("请填写费用期间");
 
-  auto c = lease();
+  auto c = s.lease();
   sql::Stmt item(c.db,
                  "SELECT method, cycle, unit_price_cents, enabled FROM fee_item WHERE id = ?");
   auto found = item.bind({in.itemId}).step();
@@ -41,7 +42,7 @@ Result<GenerateResult> Store::GenerateReceivables(const GenerateInput& in) {
   out.total = static_cast<int64_t>(houses.size());
   sql::Transaction tx(c.db);
   if (!tx.begun()) return std::unexpected(tx.begun().error());
-  std::string now = Now();
+  std::string now = s.Now();
   sql::Stmt ins(c.db,
                 "INSERT INTO fee_record(house_id, item_id, period, receivable_cents, "
                 "received_cents, status, created_at, updated_at) VALUES (?, ?, ?, ?, 0, ?, ?, ?) "

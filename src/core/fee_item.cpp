@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "core/fee_item.h"
 #include "core/fee_rules.h"
 #include "core/store.h"
 #include "core/text.h"
@@ -33,8 +34,8 @@ constexpr const char* kItemColumns =
 
 }  // namespace
 
-Result<std::vector<FeeItem>> Store::ListFeeItems(bool all) {
-  auto c = lease();
+Result<std::vector<FeeItem>> ListFeeItems(Store& s, bool all) {
+  auto c = s.lease();
   // One pass counts the records of every item; a count per item would read the whole
   // table once for each item.
   sql::Stmt st(c.db, std::string(kItemColumns) +
@@ -51,14 +52,14 @@ Result<std::vector<FeeItem>> Store::ListFeeItems(bool all) {
   return out;
 }
 
-Status Store::SaveFeeItem(FeeItem item) {
+Status SaveFeeItem(Store& s, FeeItem item) {
   item.name = trim(item.name);
   if (item.name.empty()) return fail("请填写收费项目名称");
   if (!oneOf(kMethods, item.method)) return fail("请选择有效的计费方式");
   if (!oneOf(kCycles, item.cycle)) return fail("请选择有效的收费周期");
   if (item.unitPriceCents < 0) return fail("单价不能为负数");
 
-  auto c = lease();
+  auto c = s.lease();
   auto taken = sql::scalarInt(c.db, "SELECT COUNT(*) FROM fee_item WHERE name = ? AND id <> ?",
                               {item.name, item.id > 0 ? item.id : int64_t{0}});
   if (!taken) return std::unexpected(taken.error());
@@ -69,7 +70,7 @@ Status Store::SaveFeeItem(FeeItem item) {
                  "created_at) VALUES (?, ?, ?, ?, ?, ?, ?)");
     return st
         .bind({item.name, item.method, item.unitPriceCents, item.cycle, item.enabled, item.remark,
-               Now()})
+               s.Now()})
         .run();
   }
   // An id that matches no row updates nothing and still succeeds.
@@ -82,8 +83,8 @@ Status Store::SaveFeeItem(FeeItem item) {
       .run();
 }
 
-Status Store::DeleteFeeItem(int64_t id) {
-  auto c = lease();
+Status DeleteFeeItem(Store& s, int64_t id) {
+  auto c = s.lease();
   auto refs = sql::scalarInt(c.db, "SELECT COUNT(*) FROM fee_record WHERE item_id = ?", {id});
   if (!refs) return std::unexpected(refs.error());
   if (*refs > 0)
@@ -95,8 +96,8 @@ Status Store::DeleteFeeItem(int64_t id) {
   return {};
 }
 
-Result<int64_t> Store::SuggestedReceivable(int64_t houseId, int64_t itemId) {
-  auto c = lease();
+Result<int64_t> SuggestedReceivable(Store& s, int64_t houseId, int64_t itemId) {
+  auto c = s.lease();
   sql::Stmt house(c.db, "SELECT area FROM house WHERE id = ?");
   auto h = house.bind({houseId}).step();
   if (!h || !*h) return fail("房屋不存在");
@@ -109,8 +110,8 @@ Result<int64_t> Store::SuggestedReceivable(int64_t houseId, int64_t itemId) {
   return houseAmountCents(item.text(0), item.i64(1), area);
 }
 
-Result<FeeItem> Store::FeeItemByID(int64_t id) {
-  auto c = lease();
+Result<FeeItem> FeeItemByID(Store& s, int64_t id) {
+  auto c = s.lease();
   sql::Stmt st(c.db, std::string(kItemColumns) + " FROM fee_item WHERE id = ?");
   auto row = st.bind({id}).step();
   if (!row) return std::unexpected(row.error());

@@ -1,6 +1,7 @@
 // The house register: list with filters, building list, picker, save and guarded delete.
 #include <fmt/format.h>
 
+#include "core/house.h"
 #include "core/property.h"
 #include "core/store.h"
 #include "core/text.h"
@@ -49,9 +50,9 @@ House scanHouse(const sql::Stmt& st) {
 
 }  // namespace
 
-Result<ListResult<House>> Store::ListHouses(const Query& q) {
+Result<ListResult<House>> ListHouses(Store& s, const Query& q) {
   sql::Filter f = houseWhere(q);
-  auto c = lease();
+  auto c = s.lease();
   ListResult<House> out;
   auto total = sql::scalarInt(c.db, "SELECT COUNT(*) FROM house h WHERE 1=1" + f.sql, f.args);
   if (!total) return std::unexpected(total.error());
@@ -69,8 +70,8 @@ Result<ListResult<House>> Store::ListHouses(const Query& q) {
   return out;
 }
 
-Result<std::vector<std::string>> Store::HouseBuildings() {
-  auto c = lease();
+Result<std::vector<std::string>> HouseBuildings(Store& s) {
+  auto c = s.lease();
   // The text itself breaks ties between equal integer values so the order is stable.
   sql::Stmt st(c.db,
                "SELECT DISTINCT building_no FROM house "
@@ -81,8 +82,8 @@ Result<std::vector<std::string>> Store::HouseBuildings() {
   return out;
 }
 
-Result<std::vector<RoomOption>> Store::RoomOptions() {
-  auto c = lease();
+Result<std::vector<RoomOption>> RoomOptions(Store& s) {
+  auto c = s.lease();
   sql::Stmt st(c.db, fmt::format("SELECT h.id, h.building_no, h.unit_no, h.room_no, h.area, "
                                  "h.status, {} FROM house h ORDER BY {}",
                                  principalOwnerSql("h", "name"), naturalOrderSql("h", false)));
@@ -95,7 +96,7 @@ Result<std::vector<RoomOption>> Store::RoomOptions() {
   return out;
 }
 
-Status Store::SaveHouse(HouseInput in) {
+Status SaveHouse(Store& s, HouseInput in) {
   in.buildingNo = trim(in.buildingNo);
   in.unitNo = trim(in.unitNo);
   in.roomNo = trim(in.roomNo);
@@ -104,7 +105,7 @@ Status Store::SaveHouse(HouseInput in) {
   if (in.propertyType.empty()) in.propertyType = "住宅";
   if (in.status.empty()) in.status = "空置";
 
-  auto c = lease();
+  auto c = s.lease();
   if (in.id <= 0) {
     auto n = sql::scalarInt(
         c.db, "SELECT COUNT(*) FROM house WHERE building_no = ? AND unit_no = ? AND room_no = ?",
@@ -116,7 +117,7 @@ Status Store::SaveHouse(HouseInput in) {
                  "handover_date, remark, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     return st
         .bind({in.buildingNo, in.unitNo, in.roomNo, in.area, in.propertyType, in.status,
-               in.handoverDate, in.remark, Now()})
+               in.handoverDate, in.remark, s.Now()})
         .run();
   }
 
@@ -138,7 +139,7 @@ Status Store::SaveHouse(HouseInput in) {
       .run();
 }
 
-Status Store::DeleteHouse(int64_t id) {
+Status DeleteHouse(Store& s, int64_t id) {
   struct Refusal {
     const char* sql;
     const char* message;
@@ -149,7 +150,7 @@ Status Store::DeleteHouse(int64_t id) {
       {"SELECT COUNT(*) FROM workorder WHERE house_id = ?", "该房屋已有报修工单，不能删除"},
       {"SELECT COUNT(*) FROM visitor WHERE house_id = ?", "该房屋已有访客记录，不能删除"},
   };
-  auto c = lease();
+  auto c = s.lease();
   for (const auto& refusal : kRefusals) {
     auto n = sql::scalarInt(c.db, refusal.sql, {id});
     if (!n) return std::unexpected(n.error());

@@ -1,20 +1,21 @@
 // The operation log: the writer that never fails, the administrator's list and its options.
+#include "core/log.h"
 #include "core/store.h"
 #include "core/text.h"
 
 namespace core {
 
-void Store::AddLog(const std::string& username, const std::string& role, const std::string& action,
-                   const std::string& target, const std::string& result,
-                   const std::string& remark) {
-  auto c = lease();
+void AddLog(Store& s, const std::string& username, const std::string& role,
+            const std::string& action, const std::string& target, const std::string& result,
+            const std::string& remark) {
+  auto c = s.lease();
   sql::Stmt st(c.db,
                "INSERT INTO op_log(log_time, username, role, action, target, result, remark) "
                "VALUES (?, ?, ?, ?, ?, ?, ?)");
-  (void)st.bind({Now(), username, role, action, target, result, remark}).run();
+  (void)st.bind({s.Now(), username, role, action, target, result, remark}).run();
 }
 
-Result<ListResult<Log>> Store::ListLogs(const Query& q) {
+Result<ListResult<Log>> ListLogs(Store& s, const Query& q) {
   sql::Filter f;
   if (std::string kw = trim(q.keyword); !kw.empty()) {
     std::string p = "%" + kw + "%";
@@ -26,7 +27,7 @@ Result<ListResult<Log>> Store::ListLogs(const Query& q) {
   if (!trim(q.from).empty()) f.add("log_time >= ?", {q.from + " 00:00:00"});
   if (!trim(q.to).empty()) f.add("log_time <= ?", {q.to + " 23:59:59"});
 
-  auto c = lease();
+  auto c = s.lease();
   ListResult<Log> out;
   auto total = sql::scalarInt(c.db, "SELECT COUNT(*) FROM op_log" + f.where(), f.args);
   if (!total) return std::unexpected(total.error());
@@ -43,8 +44,8 @@ Result<ListResult<Log>> Store::ListLogs(const Query& q) {
   return out;
 }
 
-Result<LogFilterOptions> Store::GetLogFilterOptions() {
-  auto c = lease();
+Result<LogFilterOptions> GetLogFilterOptions(Store& s) {
+  auto c = s.lease();
   auto distinct = [&](const char* sql) -> Result<std::vector<std::string>> {
     sql::Stmt st(c.db, sql);
     std::vector<std::string> out;

@@ -1,6 +1,7 @@
 // Owners and residents of a house: list, save with the one-owner-of-record rule, delete.
 #include <fmt/format.h>
 
+#include "core/house.h"
 #include "core/property.h"
 #include "core/store.h"
 #include "core/text.h"
@@ -46,10 +47,10 @@ Owner scanOwner(const sql::Stmt& st) {
 
 }  // namespace
 
-Result<ListResult<Owner>> Store::ListOwners(const Query& q) {
+Result<ListResult<Owner>> ListOwners(Store& s, const Query& q) {
   sql::Filter f = ownerWhere(q);
   const std::string from = " FROM owner o JOIN house h ON h.id = o.house_id WHERE 1=1" + f.sql;
-  auto c = lease();
+  auto c = s.lease();
   ListResult<Owner> out;
   auto total = sql::scalarInt(c.db, "SELECT COUNT(*)" + from, f.args);
   if (!total) return std::unexpected(total.error());
@@ -65,13 +66,13 @@ Result<ListResult<Owner>> Store::ListOwners(const Query& q) {
   return out;
 }
 
-Status Store::SaveOwner(OwnerInput in) {
+Status SaveOwner(Store& s, OwnerInput in) {
   if (in.houseId <= 0) return fail("请选择房屋");
   if (trim(in.name).empty()) return fail("请填写业主姓名");
   in.phone = trim(in.phone);
   if (!validMobile(in.phone)) return fail("联系电话需为 11 位手机号");
 
-  auto c = lease();
+  auto c = s.lease();
   auto house = sql::scalarInt(c.db, "SELECT COUNT(*) FROM house WHERE id = ?", {in.houseId});
   if (!house) return std::unexpected(house.error());
   if (*house == 0) return fail("所选房屋不存在");
@@ -97,7 +98,7 @@ Status Store::SaveOwner(OwnerInput in) {
                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     return st
         .bind({in.houseId, in.name, in.phone, in.idCard, in.relation, in.moveInDate, in.resident,
-               in.remark, in.attachments, Now()})
+               in.remark, in.attachments, s.Now()})
         .run();
   }
   sql::Stmt st(c.db,
@@ -112,8 +113,8 @@ Status Store::SaveOwner(OwnerInput in) {
   return {};
 }
 
-Status Store::DeleteOwner(int64_t id) {
-  auto c = lease();
+Status DeleteOwner(Store& s, int64_t id) {
+  auto c = s.lease();
   sql::Stmt st(c.db, "DELETE FROM owner WHERE id = ?");
   if (auto r = st.bind({id}).run(); !r) return r;
   if (c.db.changes() == 0) return fail("业主档案不存在或已被删除");

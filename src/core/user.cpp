@@ -2,9 +2,11 @@
 #include <algorithm>
 
 #include "core/access.h"
+#include "core/log.h"
 #include "core/password.h"
 #include "core/store.h"
 #include "core/text.h"
+#include "core/user.h"
 
 namespace core {
 
@@ -36,23 +38,23 @@ constexpr const char* kUserColumns =
 
 }  // namespace
 
-Result<bool> Store::HasUsers() {
-  auto c = lease();
+Result<bool> HasUsers(Store& s) {
+  auto c = s.lease();
   auto n = sql::scalarInt(c.db, "SELECT COUNT(*) FROM sys_user");
   if (!n) return std::unexpected(n.error());
   return *n > 0;
 }
 
-Result<SessionUser> Store::CreateFirstAdmin(const std::string& username, const std::string& name,
-                                            const std::string& password) {
-  auto c = lease();  // held across the check and the insert so two first admins cannot race
-  auto has = HasUsers();
+Result<SessionUser> CreateFirstAdmin(Store& s, const std::string& username, const std::string& name,
+                                     const std::string& password) {
+  auto c = s.lease();  // held across the check and the insert so two first admins cannot race
+  auto has = HasUsers(s);
   if (!has) return std::unexpected(has.error());
   if (*has) return fail("系统已存在账号，请直接登录");
-  return CreateUser(UserInput{0, username, name, std::string(kRoleAdmin), password, ""});
+  return CreateUser(s, UserInput{0, username, name, std::string(kRoleAdmin), password, ""});
 }
 
-Result<SessionUser> Store::CreateUser(const UserInput& in) {
+Result<SessionUser> CreateUser(Store& s, const UserInput& in) {
   std::string username = trim(in.username);
   std::string name = trim(in.name);
   if (!validUsername(username)) return fail("登录账号需为 3 至 20 位字母、数字或下划线");
@@ -63,22 +65,23 @@ Result<SessionUser> Store::CreateUser(const UserInput& in) {
   if (!hash) return wrap("密码加密失败", hash.error());
   std::string perms = in.role == kRoleStaff ? normalizePerms(in.perms) : "";
 
-  auto c = lease();
+  auto c = s.lease();
   sql::Stmt st(c.db,
                "INSERT INTO sys_user(username, name, role, status, password_hash, perms, "
                "created_at) VALUES (?, ?, ?, '启用', ?, ?, ?)");
-  if (auto r = st.bind({username, name, in.role, *hash, perms, Now()}).run(); !r) {
+  if (auto r = st.bind({username, name, in.role, *hash, perms, s.Now()}).run(); !r) {
     if (r.error().code == ErrorCode::Conflict) return fail("登录账号已存在，请更换");
     return std::unexpected(r.error());
   }
   return SessionUser{c.db.lastInsertId(), username, name, in.role, perms};
 }
 
-Result<SessionUser> Store::Authenticate(const std::string& typedName, const std::string& password) {
+Result<SessionUser> Authenticate(Store& s, const std::string& typedName,
+                                 const std::string& password) {
   std::string username = trim(typedName);
   if (username.empty() || password.empty()) return fail(kBadCredentials);
 
-  auto c = lease();
+  auto c = s.lease();
   sql::Stmt st(c.db,
                "SELECT id, name, role, status, password_hash, perms, fail_count, lock_until "
                "FROM sys_user WHERE username = ?");
@@ -91,7 +94,7 @@ Result<SessionUser> Store::Authenticate(const std::string& typedName, const std:
   st.reset();
 
   if (status == "停用") return fail("该账号已停用，请联系管理员");
-  std::time_t now = clock().now();
+  std::time_t now = s.clock().now();
   if (!lockUntil.empty()) {
     if (auto until = parseNow(lockUntil); until && *until > now) return fail(kLocked);
   }
@@ -102,26 +105,26 @@ Result<SessionUser> Store::Authenticate(const std::string& typedName, const std:
   };
   if (CheckPassword(password, hash)) {
     update("UPDATE sys_user SET fail_count = 0, lock_until = '', last_login = ? WHERE id = ?",
-           {Now(), user.id});
-    AddLog(username, user.role, "登录", "系统登录", "成功", "");
+           {s.Now(), user.id});
+    AddLog(s, username, user.role, "登录", "系统登录", "成功", "");
     return user;
   }
   int64_t n = failCount + 1;
   if (n >= kMaxFailures) {
     update("UPDATE sys_user SET fail_count = 0, lock_until = ? WHERE id = ?",
            {formatNow(now + kLockSeconds), user.id});
-    AddLog(username, user.role, "登录失败", "密码连续错误 5 次", "失败", "账号锁定 5 分钟");
+    AddLog(s, username, user.role, "登录失败", "密码连续错误 5 次", "失败", "账号锁定 5 分钟");
     return fail(kLocked);
   }
   update("UPDATE sys_user SET fail_count = ? WHERE id = ?", {n, user.id});
-  AddLog(username, user.role, "登录失败", "账号密码校验", "失败", kBadCredentials);
+  AddLog(s, username, user.role, "登录失败", "账号密码校验", "失败", kBadCredentials);
   return fail(kBadCredentials);
 }
 
-Status Store::ChangePassword(const std::string& username, const std::string& oldPassword,
-                             const std::string& newPassword) {
+Status ChangePassword(Store& s, const std::string& username, const std::string& oldPassword,
+                      const std::string& newPassword) {
   if (!validPasswordLength(newPassword)) return fail("新密码长度需为 6 至 20 位");
-  auto c = lease();
+  auto c = s.lease();
   sql::Stmt st(c.db, "SELECT password_hash FROM sys_user WHERE username = ?");
   auto row = st.bind({username}).step();
   if (!row) return std::unexpected(row.error());
@@ -136,13 +139,13 @@ Status Store::ChangePassword(const std::string& username, const std::string& old
   return up.bind({*fresh, username}).run();
 }
 
-Result<std::vector<User>> Store::ListUsers(const Query& q) {
+Result<std::vector<User>> ListUsers(Store& s, const Query& q) {
   sql::Filter f;
   if (std::string kw = trim(q.keyword); !kw.empty())
     f.add("(username LIKE ? OR name LIKE ?)", {"%" + kw + "%", "%" + kw + "%"});
   if (!trim(q.role).empty()) f.add("role = ?", {q.role});  // compared untrimmed
 
-  auto c = lease();
+  auto c = s.lease();
   sql::Stmt st(c.db, kUserColumns + f.where() + " ORDER BY id");
   st.bind(f.args);
   std::vector<User> out;
@@ -151,8 +154,8 @@ Result<std::vector<User>> Store::ListUsers(const Query& q) {
   return out;
 }
 
-Result<User> Store::GetUser(int64_t id) {
-  auto c = lease();
+Result<User> GetUser(Store& s, int64_t id) {
+  auto c = s.lease();
   sql::Stmt st(c.db, std::string(kUserColumns) + " WHERE id = ?");
   auto row = st.bind({id}).step();
   if (!row) return std::unexpected(row.error());
@@ -160,21 +163,21 @@ Result<User> Store::GetUser(int64_t id) {
   return readUser(st);
 }
 
-Status Store::UpdateUser(const UserInput& in) {
+Status UpdateUser(Store& s, const UserInput& in) {
   if (!IsRole(in.role)) return fail("请选择有效的角色");
   std::string name = trim(in.name);
   if (name.empty()) return fail("请填写姓名");
   std::string perms = in.role == kRoleStaff ? normalizePerms(in.perms) : "";
-  auto c = lease();
+  auto c = s.lease();
   sql::Stmt st(c.db, "UPDATE sys_user SET name = ?, role = ?, perms = ? WHERE id = ?");
   if (auto r = st.bind({name, in.role, perms, in.id}).run(); !r) return r;
   if (c.db.changes() == 0) return fail("账号不存在");
   return {};
 }
 
-Status Store::SetUserStatus(int64_t id, const std::string& status) {
+Status SetUserStatus(Store& s, int64_t id, const std::string& status) {
   if (status != "启用" && status != "停用") return fail("状态不合法");
-  auto c = lease();
+  auto c = s.lease();
   sql::Stmt st(c.db, "SELECT role FROM sys_user WHERE id = ?");
   auto row = st.bind({id}).step();
   if (!row) return std::unexpected(row.error());
@@ -194,11 +197,11 @@ Status Store::SetUserStatus(int64_t id, const std::string& status) {
   return {};
 }
 
-Status Store::ResetPassword(int64_t id, const std::string& password) {
+Status ResetPassword(Store& s, int64_t id, const std::string& password) {
   if (!validPasswordLength(password)) return fail("密码长度需为 6 至 20 位");
   auto hash = HashPassword(password);
   if (!hash) return wrap("密码加密失败", hash.error());
-  auto c = lease();
+  auto c = s.lease();
   sql::Stmt st(c.db,
                "UPDATE sys_user SET password_hash = ?, fail_count = 0, lock_until = '' "
                "WHERE id = ?");
@@ -207,8 +210,8 @@ Status Store::ResetPassword(int64_t id, const std::string& password) {
   return {};
 }
 
-Result<std::vector<UserOption>> Store::EngineerOptions() {
-  auto c = lease();
+Result<std::vector<UserOption>> EngineerOptions(Store& s) {
+  auto c = s.lease();
   sql::Stmt st(c.db,
                "SELECT id, name, role FROM sys_user WHERE role IN (?, ?) AND status = '启用' "
                "ORDER BY id");

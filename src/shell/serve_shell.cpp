@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/store.h"
 #include "shell/assets.h"
 #include "shell/bridge.h"
 #include "shell/file_dialogs.h"

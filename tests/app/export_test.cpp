@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
+#include "app/export.h"
 #include "excel/xlsx_reader.h"
 #include "support/dialogs.h"
 #include "support/fixture.h"
@@ -24,7 +25,7 @@ class SaveExcelTest : public ::testing::Test {
  protected:
   SaveExcelTest() { app_.setDialogs(dialogs_); }
   core::Result<std::string> save(const std::string& name = "报修/类型.xlsx") {
-    return app_.saveExcel(name, "字典", {"房号", "金额"}, oneRow());
+    return app::saveExcel(app_, name, "字典", {"房号", "金额"}, oneRow());
   }
   size_t filesInDir() const {
     return static_cast<size_t>(
@@ -79,7 +80,8 @@ TEST_F(SaveExcelTest, WriteFailureIsReturned) {
 
 TEST(SaveExcel, WithoutTheShellsDialogsTheAppIsNotReady) {
   app::App app;
-  auto r = app.saveExcel("a.xlsx", "s", {"h"}, [](std::vector<excel::Cell>&) { return false; });
+  auto r =
+      app::saveExcel(app, "a.xlsx", "s", {"h"}, [](std::vector<excel::Cell>&) { return false; });
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "应用尚未就绪");
 }

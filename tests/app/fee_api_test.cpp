@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/dict.h"
 #include "core/fee_fixture.h"
 #include "excel/xlsx_reader.h"
 #include "support/dialogs.h"
@@ -39,7 +40,7 @@ class FeeApiTest : public AppTest {
 };
 
 TEST_F(FeeApiTest, PaymentTakesTheCashierAndPrefixAndLogsTheReceivedAmount) {
-  ASSERT_TRUE(db().SetConfig({{"receipt_prefix", "WY"}}));
+  ASSERT_TRUE(core::SetConfig(db(), {{"receipt_prefix", "WY"}}));
   json in = {{"houseId", house_},      {"itemId", 1},
              {"period", "2026-11"},    {"receivableCents", 22375},
              {"receivedCents", 10000}, {"payMethod", "微信"}};

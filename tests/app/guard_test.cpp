@@ -4,6 +4,7 @@
 #include <map>
 
 #include "app/operation.h"
+#include "core/user.h"
 #include "support/fixture.h"
 
 using namespace testing_support;
@@ -181,9 +182,8 @@ TEST_F(GuardMatrix, EveryOperationAgainstEveryRole) {
   createAdmin();
   std::vector<core::SessionUser> users;
   for (const auto& r : kRoles) {
-    auto u = (*app_->db())
-                 ->CreateUser({0, "u" + std::to_string(users.size() + 10), "某人", r.name,
-                               "secret123", r.perms});
+    auto u = core::CreateUser(**app_->db(), {0, "u" + std::to_string(users.size() + 10), "某人",
+                                             r.name, "secret123", r.perms});
     ASSERT_TRUE(u);
     users.push_back(*u);
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/arrears.h"
 #include "core/fee_fixture.h"
 #include "core/store.h"
 #include "support/fixture.h"
@@ -15,7 +16,7 @@ class ArrearsTest : public StoreTest {
     return *rows_;
   }
   std::vector<core::ArrearRow> list(const core::Query& q = {}) {
-    auto r = store().ListArrears(q);
+    auto r = core::ListArrears(store(), q);
     EXPECT_TRUE(r) << (r ? "" : r.error().message);
     return r ? *r : std::vector<core::ArrearRow>{};
   }
@@ -126,15 +127,15 @@ TEST_F(ArrearsTest, DunningChecksAndStoredTexts) {
                  {999, "收费记录不存在"},
                  {settled, "该笔费用已结清，无需催缴"}};
   for (const auto& c : refused) {
-    auto r = store().AddUrge(c.fee, "电话", "", "张三");
+    auto r = core::AddUrge(store(), c.fee, "电话", "", "张三");
     ASSERT_FALSE(r) << c.message;
     EXPECT_EQ(r.error().message, c.message);
   }
 
-  ASSERT_TRUE(store().AddUrge(owing, "  ", "  下周交  ", "张三"));
+  ASSERT_TRUE(core::AddUrge(store(), owing, "  ", "  下周交  ", "张三"));
   clock_->advance(3600);
-  ASSERT_TRUE(store().AddUrge(owing, " 短信", "", "李四"));
-  auto urges = store().ListUrges(owing);
+  ASSERT_TRUE(core::AddUrge(store(), owing, " 短信", "", "李四"));
+  auto urges = core::ListUrges(store(), owing);
   ASSERT_TRUE(urges);
   ASSERT_EQ(urges->size(), 2u);
   const auto& newest = (*urges)[0];
@@ -150,10 +151,10 @@ TEST_F(ArrearsTest, DunningChecksAndStoredTexts) {
 
   // Contacts stay with the record once it is settled.
   rows().exec("UPDATE fee_record SET received_cents = receivable_cents WHERE id = ?", {owing});
-  urges = store().ListUrges(owing);
+  urges = core::ListUrges(store(), owing);
   ASSERT_EQ(urges->size(), 2u);
   EXPECT_EQ((*urges)[0].outstandingCents, 0);
-  EXPECT_TRUE(store().ListUrges(999)->empty());
+  EXPECT_TRUE(core::ListUrges(store(), 999)->empty());
   EXPECT_TRUE(list().empty());
 }
 

@@ -56,10 +56,10 @@ TEST_F(AttachmentTest, PathsOutsideTheAttachmentsFolderAreRefused) {
       std::string("attachments/a.png\0/../../hollenby.db", 37),
   };
   for (const auto& rel : refused) {
-    auto url = store().AttachmentDataURL(rel);
+    auto url = core::AttachmentDataURL(store(), rel);
     ASSERT_FALSE(url) << rel;
     EXPECT_EQ(url.error().message, "附件路径不合法") << rel;
-    auto del = store().DeleteAttachment(rel);
+    auto del = core::DeleteAttachment(store(), rel);
     ASSERT_FALSE(del) << rel;
     EXPECT_EQ(del.error().message, "附件路径不合法") << rel;
   }
@@ -68,7 +68,7 @@ TEST_F(AttachmentTest, PathsOutsideTheAttachmentsFolderAreRefused) {
 
   for (const char* rel : {"attachments/a.png", "/attachments/a.png", "attachments/./a.png",
                           "attachments/sub/../a.png"}) {
-    auto url = store().AttachmentDataURL(rel);
+    auto url = core::AttachmentDataURL(store(), rel);
     ASSERT_TRUE(url) << rel << ": " << url.error().message;
     EXPECT_EQ(*url, "data:image/png;base64,UE5H") << rel;
   }
@@ -82,7 +82,7 @@ TEST_F(AttachmentTest, DataUrlContentTypesAndLimits) {
   };
   for (const auto& [name, type] : types) {
     put(attachments() / name, "foob");
-    auto url = store().AttachmentDataURL("attachments/" + name);
+    auto url = core::AttachmentDataURL(store(), "attachments/" + name);
     ASSERT_TRUE(url) << name;
     EXPECT_EQ(*url, "data:" + type + ";base64,Zm9vYg==") << name;
   }
@@ -90,10 +90,10 @@ TEST_F(AttachmentTest, DataUrlContentTypesAndLimits) {
   put(attachments() / "limit.png", std::string(5242880, 'x'));
   put(attachments() / "over.png", std::string(5242881, 'x'));
   fs::create_directory(attachments() / "folder.png");
-  EXPECT_TRUE(store().AttachmentDataURL("attachments/limit.png"));
+  EXPECT_TRUE(core::AttachmentDataURL(store(), "attachments/limit.png"));
   for (const char* rel :
        {"attachments/over.png", "attachments/none.png", "attachments/folder.png"}) {
-    auto url = store().AttachmentDataURL(rel);
+    auto url = core::AttachmentDataURL(store(), rel);
     ASSERT_FALSE(url) << rel;
     EXPECT_EQ(url.error().message, "附件不存在或超出大小限制") << rel;
   }
@@ -115,7 +115,7 @@ TEST(AttachmentBase64, MatchesTheStandardVectors) {
 
 TEST_F(AttachmentTest, ImportChecksTypeAndSizeAndStoresACopy) {
   auto pdf = chosen("Scan.PDF", "%PDF-1.4");
-  auto a = store().ImportAttachment(pdf.string());
+  auto a = core::ImportAttachment(store(), pdf.string());
   ASSERT_TRUE(a) << a.error().message;
   EXPECT_TRUE(std::regex_match(a->path, std::regex("attachments/20261106083015-[0-9]{1,5}\\.pdf")))
       << a->path;
@@ -126,11 +126,12 @@ TEST_F(AttachmentTest, ImportChecksTypeAndSizeAndStoresACopy) {
   struct stat st {};
   ASSERT_EQ(::stat(stored.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
-  auto url = store().AttachmentDataURL(a->path);
+  auto url = core::AttachmentDataURL(store(), a->path);
   ASSERT_TRUE(url);
   EXPECT_TRUE(url->starts_with("data:application/pdf;base64,")) << *url;
 
-  EXPECT_TRUE(store().ImportAttachment(chosen("limit.jpeg", std::string(5242880, 'x')).string()));
+  EXPECT_TRUE(
+      core::ImportAttachment(store(), chosen("limit.jpeg", std::string(5242880, 'x')).string()));
 
   const std::pair<fs::path, std::string> refused[] = {
       {chosen("noext", "x"), "仅支持 JPG、PNG、WEBP 图片或 PDF 文件"},
@@ -141,7 +142,7 @@ TEST_F(AttachmentTest, ImportChecksTypeAndSizeAndStoresACopy) {
       {dir_.path() / "picked" / "v1.png", "无法读取所选文件"},  // a folder
   };
   for (const auto& [path, message] : refused) {
-    auto r = store().ImportAttachment(path.string());
+    auto r = core::ImportAttachment(store(), path.string());
     ASSERT_FALSE(r) << path;
     EXPECT_EQ(r.error().message, message) << path;
   }
@@ -150,8 +151,8 @@ TEST_F(AttachmentTest, ImportChecksTypeAndSizeAndStoresACopy) {
 
 TEST_F(AttachmentTest, TwoUploadsOfOneFileKeepTwoFiles) {
   auto photo = chosen("photo.jpg", "JPEG");
-  auto first = store().ImportAttachment(photo.string());
-  auto second = store().ImportAttachment(photo.string());
+  auto first = core::ImportAttachment(store(), photo.string());
+  auto second = core::ImportAttachment(store(), photo.string());
   ASSERT_TRUE(first && second);
   EXPECT_NE(first->path, second->path);
   EXPECT_EQ(slurp(data() / first->path), "JPEG");
@@ -179,12 +180,12 @@ TEST_F(AttachmentTest, ATakenStoredNameIsNeverOverwritten) {
 }
 
 TEST_F(AttachmentTest, BytesFromTheBrowserKeepOnlyTheFileName) {
-  auto a = store().SaveAttachment("C:\\fakepath\\Photo.JPG", "JPEG");
+  auto a = core::SaveAttachment(store(), "C:\\fakepath\\Photo.JPG", "JPEG");
   ASSERT_TRUE(a) << a.error().message;
   EXPECT_EQ(a->name, "Photo.JPG");
   EXPECT_TRUE(a->path.ends_with(".jpg")) << a->path;
   EXPECT_EQ(a->size, 4);
-  auto big = store().SaveAttachment("big.pdf", std::string(5242881, 'x'));
+  auto big = core::SaveAttachment(store(), "big.pdf", std::string(5242881, 'x'));
   ASSERT_FALSE(big);
   EXPECT_EQ(big.error().message, "附件大小不能超过 5MB");
 }
@@ -192,11 +193,11 @@ TEST_F(AttachmentTest, BytesFromTheBrowserKeepOnlyTheFileName) {
 TEST_F(AttachmentTest, DeleteRemovesFilesAndAcceptsMissingOnes) {
   put(attachments() / "a.png", "PNG");
   fs::create_directory(attachments() / "folder");
-  EXPECT_TRUE(store().DeleteAttachment("attachments/a.png"));
+  EXPECT_TRUE(core::DeleteAttachment(store(), "attachments/a.png"));
   EXPECT_FALSE(fs::exists(attachments() / "a.png"));
-  EXPECT_TRUE(store().DeleteAttachment("attachments/a.png"));
-  EXPECT_TRUE(store().DeleteAttachment("attachments/never.png"));
-  auto dir = store().DeleteAttachment("attachments/folder");
+  EXPECT_TRUE(core::DeleteAttachment(store(), "attachments/a.png"));
+  EXPECT_TRUE(core::DeleteAttachment(store(), "attachments/never.png"));
+  auto dir = core::DeleteAttachment(store(), "attachments/folder");
   ASSERT_FALSE(dir);
   EXPECT_EQ(dir.error().message, "删除附件失败");
   EXPECT_TRUE(fs::is_directory(attachments() / "folder"));

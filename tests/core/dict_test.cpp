@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/dict.h"
 #include "core/sqlite.h"
 #include "support/fixture.h"
 
@@ -15,7 +16,7 @@ class SettingsTest : public StoreTest {
 };
 
 TEST_F(SettingsTest, SeedValuesAndTheyAreNeverOverwritten) {
-  auto s = store().GetSettings().value();
+  auto s = core::GetSettings(store()).value();
   EXPECT_EQ(s.communityName, "我的小区");
   EXPECT_EQ(s.companyName, "");
   EXPECT_EQ(s.urgeDays, 7);
@@ -24,12 +25,12 @@ TEST_F(SettingsTest, SeedValuesAndTheyAreNeverOverwritten) {
   EXPECT_EQ(s.receiptPrefix, "SF");
 
   s.communityName = "阳光花园";
-  ASSERT_TRUE(store().SaveSettings(s));
+  ASSERT_TRUE(core::SaveSettings(store(), s));
   store_.reset();
   clock_->advance(5);
-  EXPECT_EQ(store().GetSettings()->communityName, "阳光花园");
+  EXPECT_EQ(core::GetSettings(store())->communityName, "阳光花园");
 
-  auto items = store().ListDict("").value();
+  auto items = core::ListDict(store(), "").value();
   EXPECT_EQ(items.size(), 24u);
   EXPECT_EQ(items.front().dtype, "公告类型");  // ordered by type, then sort
   EXPECT_EQ(items.front().value, "通知");
@@ -44,33 +45,35 @@ TEST_F(SettingsTest, UrgeDaysRange) {
   for (const auto& c : cases) {
     core::Settings s;
     s.urgeDays = c.in;
-    ASSERT_TRUE(store().SaveSettings(s));
-    EXPECT_EQ(store().GetSettings()->urgeDays, c.want) << c.in;
+    ASSERT_TRUE(core::SaveSettings(store(), s));
+    EXPECT_EQ(core::GetSettings(store())->urgeDays, c.want) << c.in;
   }
   sqlExec("UPDATE config SET value = 'abc' WHERE key = 'urge_days'");
-  EXPECT_EQ(store().GetSettings()->urgeDays, 7);
+  EXPECT_EQ(core::GetSettings(store())->urgeDays, 7);
 }
 
 TEST_F(SettingsTest, DictionaryRules) {
   auto& s = store();
-  EXPECT_EQ(s.SaveDict({0, "", "x", 1, true}).error().message, "字典类型不能为空");
-  EXPECT_EQ(s.SaveDict({0, "报修类型", "  ", 1, true}).error().message, "字典值不能为空");
-  EXPECT_EQ(s.SaveDict({0, "报修类型", " 其他 ", 1, true}).error().message, "同一类型下已存在该值");
-  ASSERT_TRUE(s.SaveDict({0, "报修类型", " 漏水 ", 7, false}));
-  auto list = s.ListDict("报修类型").value();
+  EXPECT_EQ(core::SaveDict(s, {0, "", "x", 1, true}).error().message, "字典类型不能为空");
+  EXPECT_EQ(core::SaveDict(s, {0, "报修类型", "  ", 1, true}).error().message, "字典值不能为空");
+  EXPECT_EQ(core::SaveDict(s, {0, "报修类型", " 其他 ", 1, true}).error().message,
+            "同一类型下已存在该值");
+  ASSERT_TRUE(core::SaveDict(s, {0, "报修类型", " 漏水 ", 7, false}));
+  auto list = core::ListDict(s, "报修类型").value();
   ASSERT_EQ(list.size(), 7u);
   EXPECT_EQ(list.back().value, "漏水");
   EXPECT_FALSE(list.back().enabled);
 
   int64_t id = list.back().id;
-  EXPECT_EQ(s.SaveDict({id, "报修类型", "其他", 7, true}).error().message, "同一类型下已存在该值");
-  ASSERT_TRUE(s.SaveDict({id, "报修类型", "渗水", 8, true}));
-  EXPECT_EQ(s.SaveDict({9999, "报修类型", "新值", 1, true}).error().message, "字典项不存在");
-  EXPECT_EQ(s.ListDict(" 报修类型")->size(), 0u);  // an untrimmed type matches exactly
-  EXPECT_EQ(s.ListDict("  ")->size(), 25u);        // blank lists everything
+  EXPECT_EQ(core::SaveDict(s, {id, "报修类型", "其他", 7, true}).error().message,
+            "同一类型下已存在该值");
+  ASSERT_TRUE(core::SaveDict(s, {id, "报修类型", "渗水", 8, true}));
+  EXPECT_EQ(core::SaveDict(s, {9999, "报修类型", "新值", 1, true}).error().message, "字典项不存在");
+  EXPECT_EQ(core::ListDict(s, " 报修类型")->size(), 0u);  // an untrimmed type matches exactly
+  EXPECT_EQ(core::ListDict(s, "  ")->size(), 25u);        // blank lists everything
 
-  ASSERT_TRUE(s.DeleteDict(id));
-  EXPECT_EQ(s.DeleteDict(id).error().message, "字典项不存在");
+  ASSERT_TRUE(core::DeleteDict(s, id));
+  EXPECT_EQ(core::DeleteDict(s, id).error().message, "字典项不存在");
 }
 
 TEST_F(SettingsTest, DeleteRefusedWhileReferenced) {
@@ -81,24 +84,24 @@ TEST_F(SettingsTest, DeleteRefusedWhileReferenced) {
       "VALUES ('2026-11-01', '支出', '其他', 'x'), ('2026-11-02', '支出', '其他', 'x');"
       "INSERT INTO dict(dtype, value, created_at) VALUES ('收入分类', '其他', 'x')");
   auto idOf = [&](const std::string& dtype, const std::string& value) {
-    auto rows = s.ListDict(dtype).value();
+    auto rows = core::ListDict(s, dtype).value();
     for (const auto& d : rows)
       if (d.value == value) return d.id;
     return int64_t{0};
   };
-  EXPECT_EQ(s.DeleteDict(idOf("车位类型", "固定")).error().message,
+  EXPECT_EQ(core::DeleteDict(s, idOf("车位类型", "固定")).error().message,
             "该字典项已被 1 条业务数据引用，不能删除；可改为停用");
   // income and expense share one count over ledger.category
-  EXPECT_EQ(s.DeleteDict(idOf("收入分类", "其他")).error().message,
+  EXPECT_EQ(core::DeleteDict(s, idOf("收入分类", "其他")).error().message,
             "该字典项已被 2 条业务数据引用，不能删除；可改为停用");
-  EXPECT_TRUE(s.DeleteDict(idOf("车位类型", "临时")));
-  ASSERT_TRUE(s.SaveDict({0, "自定义", "固定", 1, true}));
-  EXPECT_TRUE(s.DeleteDict(idOf("自定义", "固定")));  // other types are never checked
+  EXPECT_TRUE(core::DeleteDict(s, idOf("车位类型", "临时")));
+  ASSERT_TRUE(core::SaveDict(s, {0, "自定义", "固定", 1, true}));
+  EXPECT_TRUE(core::DeleteDict(s, idOf("自定义", "固定")));  // other types are never checked
 }
 
 TEST_F(SettingsTest, EmptiedTablesAreSeededAgain) {
   sqlExec("DELETE FROM dict; DELETE FROM fee_item;");
   store_.reset();
   clock_->advance(1);
-  EXPECT_EQ(store().ListDict("")->size(), 24u);
+  EXPECT_EQ(core::ListDict(store(), "")->size(), 24u);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/fee.h"
 #include "core/fee_fixture.h"
 #include "core/store.h"
 #include "support/fixture.h"
@@ -16,7 +17,7 @@ class FeeBatchTest : public StoreTest {
   }
   core::Result<core::GenerateResult> generate(int64_t item, const std::string& period,
                                               const std::string& building = "") {
-    return store().GenerateReceivables({item, period, building});
+    return core::GenerateReceivables(store(), {item, period, building});
   }
   static std::string str(const core::GenerateResult& r) {
     return std::to_string(r.created) + "/" + std::to_string(r.skipped) + "/" +

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/fee_fixture.h"
+#include "core/fee_item.h"
 #include "core/fee_rules.h"
 #include "core/store.h"
 #include "support/fixture.h"
@@ -31,8 +32,8 @@ TEST_F(FeeItemTest, ListLeavesOutDisabledItemsUnlessAllAndCountsReferences) {
   r.fee(h, 1, "2026-11", 100, 100, "2026-11-01");
   r.fee(h, off, "2026-11", 100);
 
-  auto enabled = store().ListFeeItems(false);
-  auto all = store().ListFeeItems(true);
+  auto enabled = core::ListFeeItems(store(), false);
+  auto all = core::ListFeeItems(store(), true);
   ASSERT_TRUE(enabled && all);
   EXPECT_EQ(enabled->size(), 6u);
   EXPECT_EQ(all->size(), 7u);
@@ -62,17 +63,18 @@ TEST_F(FeeItemTest, SaveRefusesInvalidItemsInOrder) {
       {core::FeeItem{2, "物业服务费", "按户", 0, "月", true, "", 0}, "收费项目名称已存在"},
   };
   for (const auto& c : cases) {
-    auto r = store().SaveFeeItem(c.in);
+    auto r = core::SaveFeeItem(store(), c.in);
     ASSERT_FALSE(r) << c.message;
     EXPECT_EQ(r.error().message, c.message);
   }
-  EXPECT_EQ(store().ListFeeItems(true)->size(), 6u);
+  EXPECT_EQ(core::ListFeeItems(store(), true)->size(), 6u);
 }
 
 TEST_F(FeeItemTest, SaveTrimsTheNameAndEditsInPlace) {
-  ASSERT_TRUE(store().SaveFeeItem({0, " fee ", "按车位", 0, "一次性", false, " 备注 ", 0}));
-  ASSERT_TRUE(store().SaveFeeItem({0, "Fee", "按户", 500, "季", true, "", 0}));  // case differs
-  auto items = store().ListFeeItems(true);
+  ASSERT_TRUE(core::SaveFeeItem(store(), {0, " fee ", "按车位", 0, "一次性", false, " 备注 ", 0}));
+  ASSERT_TRUE(
+      core::SaveFeeItem(store(), {0, "Fee", "按户", 500, "季", true, "", 0}));  // case differs
+  auto items = core::ListFeeItems(store(), true);
   const auto* fee = find(*items, "fee");
   ASSERT_NE(fee, nullptr);
   EXPECT_EQ(fee->method, "按车位");
@@ -82,16 +84,16 @@ TEST_F(FeeItemTest, SaveTrimsTheNameAndEditsInPlace) {
   EXPECT_EQ(fee->remark, " 备注 ");
 
   // Its own name again, with new values.
-  ASSERT_TRUE(store().SaveFeeItem({fee->id, "fee", "按面积", 120, "年", true, "", 0}));
-  auto again = store().FeeItemByID(fee->id);
+  ASSERT_TRUE(core::SaveFeeItem(store(), {fee->id, "fee", "按面积", 120, "年", true, "", 0}));
+  auto again = core::FeeItemByID(store(), fee->id);
   ASSERT_TRUE(again);
   EXPECT_EQ(again->method, "按面积");
   EXPECT_EQ(again->unitPriceCents, 120);
   EXPECT_TRUE(again->enabled);
   // An edit of a missing id changes nothing and succeeds.
-  EXPECT_TRUE(store().SaveFeeItem({999, "幽灵", "按户", 1, "月", true, "", 0}));
-  EXPECT_EQ(store().ListFeeItems(true)->size(), 8u);
-  EXPECT_EQ(store().FeeItemByID(999).error().message, core::kNoRows);
+  EXPECT_TRUE(core::SaveFeeItem(store(), {999, "幽灵", "按户", 1, "月", true, "", 0}));
+  EXPECT_EQ(core::ListFeeItems(store(), true)->size(), 8u);
+  EXPECT_EQ(core::FeeItemByID(store(), 999).error().message, core::kNoRows);
 }
 
 TEST_F(FeeItemTest, DeleteIsRefusedWhileRecordsPointToTheItem) {
@@ -99,12 +101,12 @@ TEST_F(FeeItemTest, DeleteIsRefusedWhileRecordsPointToTheItem) {
   int64_t h = r.house("1", "", "101");
   for (const char* p : {"2026-09", "2026-10", "2026-11"}) r.fee(h, 2, p, 3000);
 
-  auto refused = store().DeleteFeeItem(2);
+  auto refused = core::DeleteFeeItem(store(), 2);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message, "该收费项目已被 3 条收费记录引用，不能删除；可改为停用");
-  EXPECT_EQ(store().DeleteFeeItem(999).error().message, "收费项目不存在");
-  EXPECT_TRUE(store().DeleteFeeItem(6));
-  EXPECT_EQ(store().ListFeeItems(true)->size(), 5u);
+  EXPECT_EQ(core::DeleteFeeItem(store(), 999).error().message, "收费项目不存在");
+  EXPECT_TRUE(core::DeleteFeeItem(store(), 6));
+  EXPECT_EQ(core::ListFeeItems(store(), true)->size(), 5u);
 }
 
 TEST_F(FeeItemTest, SuggestedReceivableRoundsAreaTimesPriceHalfAwayFromZero) {
@@ -122,12 +124,12 @@ TEST_F(FeeItemTest, SuggestedReceivableRoundsAreaTimesPriceHalfAwayFromZero) {
   for (const auto& c : cases) {
     int64_t h = r.house("9", "", std::to_string(++n), c.area);
     int64_t i = r.item("项目" + std::to_string(n), c.method, c.price, n % 2 == 0);
-    auto cents = store().SuggestedReceivable(h, i);
+    auto cents = core::SuggestedReceivable(store(), h, i);
     ASSERT_TRUE(cents) << n;
     EXPECT_EQ(*cents, c.cents) << c.area << " x " << c.price;
   }
-  EXPECT_EQ(store().SuggestedReceivable(999, 999).error().message, "房屋不存在");
-  EXPECT_EQ(store().SuggestedReceivable(1, 999).error().message, "收费项目不存在");
+  EXPECT_EQ(core::SuggestedReceivable(store(), 999, 999).error().message, "房屋不存在");
+  EXPECT_EQ(core::SuggestedReceivable(store(), 1, 999).error().message, "收费项目不存在");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/dict.h"
+#include "core/fee.h"
 #include "core/fee_fixture.h"
 #include "core/fee_rules.h"
 #include "core/store.h"
@@ -20,12 +22,12 @@ class FeeTest : public StoreTest {
                             int64_t receivable, int64_t received,
                             const std::string& method = "现金", const std::string& receiptNo = "",
                             const std::string& payDate = "", const std::string& prefix = "SF") {
-    return store().SaveFeeRecord(
-        "张会计", prefix,
+    return core::SaveFeeRecord(
+        store(), "张会计", prefix,
         {0, house, item, period, receivable, received, method, payDate, receiptNo, ""});
   }
   core::FeeRecord record(int64_t id) {
-    auto all = store().ListFeeRecords({});
+    auto all = core::ListFeeRecords(store(), {});
     EXPECT_TRUE(all);
     for (const auto& r : all->list)
       if (r.id == id) return r;
@@ -95,7 +97,7 @@ TEST_F(FeeTest, ReceiptNumberStartsAfterTheCountAndSkipsExactMatchesOnly) {
       int64_t id = rows().fee(h, 1, "p" + std::to_string(++n), 100);
       rows().exec("UPDATE fee_record SET receipt_no = ? WHERE id = ?", {no, id});
     }
-    EXPECT_EQ(store().nextReceiptNo("SF", "2026-11-06"), c.next)
+    EXPECT_EQ(core::nextReceiptNo(store(), "SF", "2026-11-06"), c.next)
         << (c.stored.empty() ? "none" : c.stored[0]);
   }
 }
@@ -127,7 +129,7 @@ TEST_F(FeeTest, SaveRefusesInvalidInputInOrder) {
       {{999999, h, 1, "2026-11", 10000, 0, "", "", "", ""}, "收费记录不存在"},
   };
   for (const auto& c : cases) {
-    auto r = store().SaveFeeRecord("张会计", "SF", c.in);
+    auto r = core::SaveFeeRecord(store(), "张会计", "SF", c.in);
     ASSERT_FALSE(r) << c.message;
     EXPECT_EQ(r.error().message, c.message);
   }
@@ -144,8 +146,9 @@ TEST_F(FeeTest, StatusFollowsTheAmountsThroughEdits) {
   EXPECT_EQ(unpaid.payDate, "");
 
   auto edit = [&](int64_t receivable, int64_t received, const std::string& reason = "") {
-    return store().SaveFeeRecord(
-        "李出纳", "SF", {*id, 999, 999, "2030", receivable, received, "微信", "", "", reason});
+    return core::SaveFeeRecord(
+        store(), "李出纳", "SF",
+        {*id, 999, 999, "2030", receivable, received, "微信", "", "", reason});
   };
   ASSERT_TRUE(edit(10000, 3000));
   auto partial = record(*id);
@@ -164,7 +167,7 @@ TEST_F(FeeTest, StatusFollowsTheAmountsThroughEdits) {
   EXPECT_EQ(noReason.error().message, "调整应收金额时必须填写调整原因");
   ASSERT_TRUE(edit(8000, 8000, "空置房按 80% 收取"));
   EXPECT_EQ(record(*id).status, "已结清");
-  EXPECT_EQ(store().GetReceipt(*id)->remark, "空置房按 80% 收取");
+  EXPECT_EQ(core::GetReceipt(store(), *id)->remark, "空置房按 80% 收取");
   ASSERT_TRUE(edit(8000, 0, "空置房按 80% 收取"));
   EXPECT_EQ(record(*id).status, "未缴纳");
 }
@@ -203,7 +206,7 @@ class FeeListTest : public FeeTest {
     partial2_ = r.fee(a_, 2, "2026-11", 3000, 1000, "2026-11-05");
   }
   std::vector<int64_t> ids(const core::Query& q) {
-    auto r = store().ListFeeRecords(q);
+    auto r = core::ListFeeRecords(store(), q);
     EXPECT_TRUE(r) << (r ? "" : r.error().message);
     std::vector<int64_t> out;
     if (r)
@@ -214,7 +217,7 @@ class FeeListTest : public FeeTest {
 };
 
 TEST_F(FeeListTest, RowsCarryDerivedFieldsNewestFirst) {
-  auto all = store().ListFeeRecords({});
+  auto all = core::ListFeeRecords(store(), {});
   ASSERT_TRUE(all);
   ASSERT_EQ(all->list.size(), 4u);
   const auto& r = all->list.back();
@@ -237,7 +240,7 @@ TEST_F(FeeListTest, SummaryCoversEveryMatchingRowNotOnlyThePage) {
   core::Query q;
   q.page = 2;
   q.size = 3;
-  auto page = store().ListFeeRecords(q);
+  auto page = core::ListFeeRecords(store(), q);
   ASSERT_TRUE(page);
   EXPECT_EQ(page->list.size(), 1u);
   EXPECT_EQ(page->list[0].id, unpaid_);
@@ -249,14 +252,14 @@ TEST_F(FeeListTest, SummaryCoversEveryMatchingRowNotOnlyThePage) {
 
   q = {};
   q.status = " 部分缴纳 ";
-  auto partial = store().ListFeeRecords(q);
+  auto partial = core::ListFeeRecords(store(), q);
   ASSERT_TRUE(partial);
   EXPECT_EQ(partial->summary.count, 2);
   EXPECT_EQ(partial->summary.receivableCents, 28000);
   EXPECT_EQ(partial->summary.arrearsCents, 17000);
 
   q.status = "没有这种状态";
-  auto none = store().ListFeeRecords(q);
+  auto none = core::ListFeeRecords(store(), q);
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->list.empty());
   EXPECT_EQ(none->summary.receivableCents, 0);
@@ -293,7 +296,7 @@ TEST_F(FeeListTest, CursorStreamsTheWholeFilteredListWhateverThePage) {
   q.page = 2;
   q.size = 1;
   q.onlyArrears = true;
-  auto cursor = store().OpenFeeCursor(q);
+  auto cursor = core::OpenFeeCursor(store(), q);
   ASSERT_TRUE(cursor);
   std::vector<int64_t> got;
   core::FeeRecord r;
@@ -313,7 +316,7 @@ TEST_F(FeeListTest, CursorStreamsTheWholeFilteredListWhateverThePage) {
 }
 
 TEST_F(FeeListTest, ReceiptShowsTheReceivedAmountAndTheTitleFallback) {
-  auto unpaid = store().GetReceipt(unpaid_);
+  auto unpaid = core::GetReceipt(store(), unpaid_);
   ASSERT_TRUE(unpaid);
   EXPECT_EQ(unpaid->title, "我的小区 物业费收据");
   EXPECT_EQ(unpaid->company, "");
@@ -325,15 +328,16 @@ TEST_F(FeeListTest, ReceiptShowsTheReceivedAmountAndTheTitleFallback) {
   EXPECT_EQ(unpaid->ownerName, "王主");
   EXPECT_EQ(unpaid->itemName, "物业服务费");
 
-  ASSERT_TRUE(store().SetConfig({{"receipt_title", "锦园收费凭证"}, {"company_name", "锦园物业"}}));
-  auto partial = store().GetReceipt(partial_);
+  ASSERT_TRUE(
+      core::SetConfig(store(), {{"receipt_title", "锦园收费凭证"}, {"company_name", "锦园物业"}}));
+  auto partial = core::GetReceipt(store(), partial_);
   ASSERT_TRUE(partial);
   EXPECT_EQ(partial->title, "锦园收费凭证");
   EXPECT_EQ(partial->company, "锦园物业");
   EXPECT_EQ(partial->amountCents, 10000);
   EXPECT_EQ(partial->payDate, "2026-11-03");
   EXPECT_EQ(partial->period, "2026-11");
-  EXPECT_EQ(store().GetReceipt(999).error().message, "收费记录不存在");
+  EXPECT_EQ(core::GetReceipt(store(), 999).error().message, "收费记录不存在");
 }
 
 }  // namespace

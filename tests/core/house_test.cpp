@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/house.h"
 #include "core/sqlite.h"
 #include "support/fixture.h"
 
@@ -17,7 +18,7 @@ class HouseTest : public StoreTest {
     in.unitNo = u;
     in.roomNo = r;
     in.area = area;
-    return store().SaveHouse(in);
+    return core::SaveHouse(store(), in);
   }
   // Saves a house that must be new and returns its id.
   int64_t add(const std::string& b, const std::string& u, const std::string& r) {
@@ -31,11 +32,11 @@ class HouseTest : public StoreTest {
     in.name = name;
     in.relation = relation;
     in.phone = phone;
-    auto r = store().SaveOwner(in);
+    auto r = core::SaveOwner(store(), in);
     ASSERT_TRUE(r) << r.error().message;
   }
   std::vector<std::string> rooms(core::Query q = {}) {
-    auto r = store().ListHouses(q);
+    auto r = core::ListHouses(store(), q);
     EXPECT_TRUE(r) << r.error().message;
     std::vector<std::string> out;
     for (const auto& h : r->list) out.push_back(h.roomText);
@@ -57,7 +58,7 @@ using Rooms = std::vector<std::string>;
 
 TEST_F(HouseTest, SaveTrimsAppliesDefaultsAndKeepsUnitInUniqueness) {
   ASSERT_TRUE(save(" 3 ", "  ", " 1801\t"));
-  auto list = store().ListHouses({});
+  auto list = core::ListHouses(store(), {});
   ASSERT_TRUE(list);
   ASSERT_EQ(list->total, 1);
   const auto& h = list->list[0];
@@ -93,7 +94,7 @@ TEST_F(HouseTest, SaveValidationInOrder) {
     EXPECT_EQ(r.error().message, c.want) << c.b << "/" << c.r;
   }
   EXPECT_TRUE(save("3", "", "1801", 0, 0));
-  EXPECT_EQ(store().ListHouses({})->total, 1);
+  EXPECT_EQ(core::ListHouses(store(), {})->total, 1);
 }
 
 TEST_F(HouseTest, UpdateChecksExistenceAndOtherHousesOnly) {
@@ -102,8 +103,8 @@ TEST_F(HouseTest, UpdateChecksExistenceAndOtherHousesOnly) {
   clock_->advance(3600);
 
   core::HouseInput in{a, "3", "", "1801", 120, "商铺", "出租", "2026-01-02", "临街"};
-  ASSERT_TRUE(store().SaveHouse(in));  // unchanged numbers do not collide with itself
-  auto h = store().ListHouses({})->list[0];
+  ASSERT_TRUE(core::SaveHouse(store(), in));  // unchanged numbers do not collide with itself
+  auto h = core::ListHouses(store(), {})->list[0];
   EXPECT_EQ(h.propertyType, "商铺");
   EXPECT_EQ(h.status, "出租");
   EXPECT_EQ(h.handoverDate, "2026-01-02");
@@ -123,9 +124,9 @@ TEST_F(HouseTest, NaturalOrderUsesIntegerValues) {
   add("2", "", "901");
   EXPECT_EQ(rooms(),
             (Rooms{"A栋1单元101", "2栋901", "2栋1单元901", "2栋1单元1801", "10栋1单元101"}));
-  EXPECT_EQ(store().HouseBuildings().value(), (Rooms{"A", "2", "10"}));
+  EXPECT_EQ(core::HouseBuildings(store()).value(), (Rooms{"A", "2", "10"}));
 
-  auto opts = store().RoomOptions();
+  auto opts = core::RoomOptions(store());
   ASSERT_TRUE(opts);
   Rooms picker;
   for (const auto& o : *opts) picker.push_back(o.roomText);
@@ -141,7 +142,7 @@ TEST_F(HouseTest, PrincipalOwnerPrefersRelationThenEarliest) {
   addOwner(b, "赵一", "家庭成员", "13700000003");
   addOwner(b, "钱二", "租户");
 
-  auto list = store().ListHouses({});
+  auto list = core::ListHouses(store(), {});
   ASSERT_TRUE(list);
   ASSERT_EQ(list->list.size(), 3u);
   EXPECT_EQ(list->list[0].ownerName, "王主");
@@ -152,7 +153,7 @@ TEST_F(HouseTest, PrincipalOwnerPrefersRelationThenEarliest) {
   EXPECT_EQ(list->list[2].ownerName, "");
   EXPECT_EQ(list->list[2].ownerCount, 0);
 
-  auto opts = store().RoomOptions().value();
+  auto opts = core::RoomOptions(store()).value();
   ASSERT_EQ(opts.size(), 3u);
   EXPECT_EQ(opts[0].owner, "王主");
   EXPECT_EQ(opts[0].id, a);
@@ -185,7 +186,7 @@ TEST_F(HouseTest, FiltersAndPaging) {
   for (const auto& c : cases)
     EXPECT_EQ(rooms(c.q), c.want) << c.q.keyword << "|" << c.q.building << "|" << c.q.status;
 
-  auto page = store().ListHouses({.page = 2, .size = 3});
+  auto page = core::ListHouses(store(), {.page = 2, .size = 3});
   ASSERT_TRUE(page);
   EXPECT_EQ(page->total, 4);
   ASSERT_EQ(page->list.size(), 1u);
@@ -217,13 +218,13 @@ TEST_F(HouseTest, DeleteRefusalsInOrderAndOwnersCascade) {
       {"DELETE FROM visitor", "该房屋已有访客记录，不能删除"},
   };
   for (const auto& [clear, want] : steps) {
-    EXPECT_EQ(store().DeleteHouse(h).error().message, want);
+    EXPECT_EQ(core::DeleteHouse(store(), h).error().message, want);
     exec(clear);
   }
-  EXPECT_TRUE(store().DeleteHouse(h));
-  EXPECT_EQ(store().DeleteHouse(h).error().message, "房屋不存在或已被删除");
+  EXPECT_TRUE(core::DeleteHouse(store(), h));
+  EXPECT_EQ(core::DeleteHouse(store(), h).error().message, "房屋不存在或已被删除");
 
-  ASSERT_TRUE(store().DeleteHouse(only));
+  ASSERT_TRUE(core::DeleteHouse(store(), only));
   EXPECT_EQ(core::sql::scalarInt(raw(), "SELECT COUNT(*) FROM owner").value(), 0);
-  EXPECT_EQ(store().ListHouses({})->total, 0);
+  EXPECT_EQ(core::ListHouses(store(), {})->total, 0);
 }

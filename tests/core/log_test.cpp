@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/log.h"
 #include "support/fixture.h"
 
 using namespace testing_support;
@@ -9,11 +10,11 @@ class LogTest : public StoreTest {
   void at(int y, int mo, int d, int h, int mi, int s, const std::string& user,
           const std::string& action, const std::string& target, const std::string& remark = "") {
     clock_->set(At(y, mo, d, h, mi, s));
-    store().AddLog(user, "管理员", action, target, "成功", remark);
+    core::AddLog(store(), user, "管理员", action, target, "成功", remark);
   }
   std::vector<std::string> targets(core::Query q) {
     std::vector<std::string> out;
-    auto rows = store().ListLogs(q).value();
+    auto rows = core::ListLogs(store(), q).value();
     for (const auto& l : rows.list) out.push_back(l.target);
     return out;
   }
@@ -44,18 +45,18 @@ TEST_F(LogTest, FiltersAndNewestFirst) {
   core::Query paged;
   paged.page = 2;
   paged.size = 2;
-  auto page = store().ListLogs(paged).value();
+  auto page = core::ListLogs(store(), paged).value();
   EXPECT_EQ(page.total, 3);
   ASSERT_EQ(page.list.size(), 1u);
   EXPECT_EQ(page.list[0].logTime, "2026-01-31 23:59:59");
 }
 
 TEST_F(LogTest, FilterOptionsAreDistinctAndSorted) {
-  EXPECT_TRUE(store().GetLogFilterOptions()->actions.empty());
+  EXPECT_TRUE(core::GetLogFilterOptions(store())->actions.empty());
   at(2026, 2, 1, 0, 0, 0, "zed", "登录", "a");
   at(2026, 2, 1, 0, 0, 1, "Amy", "登录", "b");
   at(2026, 2, 1, 0, 0, 2, "amy", "修改密码", "c");
-  auto o = store().GetLogFilterOptions().value();
+  auto o = core::GetLogFilterOptions(store()).value();
   EXPECT_EQ(o.users, (std::vector<std::string>{"Amy", "amy", "zed"}));
   EXPECT_EQ(o.actions.size(), 2u);
 }

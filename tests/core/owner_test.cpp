@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/house.h"
 #include "core/sqlite.h"
 #include "support/fixture.h"
 
@@ -14,7 +15,7 @@ class OwnerTest : public StoreTest {
     in.buildingNo = b;
     in.unitNo = u;
     in.roomNo = r;
-    EXPECT_TRUE(store().SaveHouse(in));
+    EXPECT_TRUE(core::SaveHouse(store(), in));
     return lastId("house");
   }
   core::OwnerInput input(int64_t houseId, const std::string& name,
@@ -26,14 +27,14 @@ class OwnerTest : public StoreTest {
     return in;
   }
   std::string error(const core::OwnerInput& in) {
-    auto r = store().SaveOwner(in);
+    auto r = core::SaveOwner(store(), in);
     return r ? "ok" : r.error().message;
   }
   int64_t lastId(const std::string& table) {
     return core::sql::scalarInt(raw(), "SELECT COALESCE(MAX(id), 0) FROM " + table).value();
   }
   std::vector<std::string> names(core::Query q = {}) {
-    auto r = store().ListOwners(q);
+    auto r = core::ListOwners(store(), q);
     EXPECT_TRUE(r) << r.error().message;
     std::vector<std::string> out;
     for (const auto& o : r->list) out.push_back(o.name);
@@ -74,7 +75,7 @@ TEST_F(OwnerTest, SaveValidationInOrder) {
     in.phone = c.phone;
     EXPECT_EQ(error(in), c.want) << c.houseId << "|" << c.name << "|" << c.phone;
   }
-  auto list = store().ListOwners({}).value();
+  auto list = core::ListOwners(store(), {}).value();
   ASSERT_EQ(list.total, 2);
   EXPECT_EQ(list.list[1].phone, "13800138000");
 }
@@ -89,7 +90,7 @@ TEST_F(OwnerTest, StoresTrimmedFieldsAndDefaults) {
   in.attachments = "  ";
   ASSERT_EQ(error(in), "ok");
 
-  auto list = store().ListOwners({}).value();
+  auto list = core::ListOwners(store(), {}).value();
   ASSERT_EQ(list.list.size(), 1u);
   const auto& o = list.list[0];
   EXPECT_EQ(o.houseId, h);
@@ -107,7 +108,7 @@ TEST_F(OwnerTest, StoresTrimmedFieldsAndDefaults) {
   // resident is true only for a stored 1
   core::sql::Stmt st(raw(), "UPDATE owner SET resident = 2");
   ASSERT_TRUE(st.run());
-  EXPECT_FALSE(store().ListOwners({})->list[0].resident);
+  EXPECT_FALSE(core::ListOwners(store(), {})->list[0].resident);
 }
 
 TEST_F(OwnerTest, OnePrincipalOwnerPerHouse) {
@@ -155,7 +156,7 @@ TEST_F(OwnerTest, UpdateRewritesFieldsButNotCreatedAt) {
   in.attachments = R"(["attachments/a.png"])";
   in.resident = true;
   ASSERT_EQ(error(in), "ok");
-  auto o = store().ListOwners({})->list.at(0);
+  auto o = core::ListOwners(store(), {})->list.at(0);
   EXPECT_EQ(o.houseId, b);
   EXPECT_EQ(o.roomText, "2栋201");
   EXPECT_EQ(o.relation, "租户");
@@ -196,7 +197,7 @@ TEST_F(OwnerTest, ListFiltersOrderAndPaging) {
   };
   for (const auto& c : cases) EXPECT_EQ(names(c.q), c.want) << c.q.keyword << "|" << c.q.building;
 
-  auto page = store().ListOwners({.page = 2, .size = 3}).value();
+  auto page = core::ListOwners(store(), {.page = 2, .size = 3}).value();
   EXPECT_EQ(page.total, 4);
   EXPECT_EQ(page.list.size(), 1u);
 }
@@ -205,13 +206,13 @@ TEST_F(OwnerTest, DeleteAndHouseCascade) {
   int64_t h = house("1", "", "101");
   ASSERT_EQ(error(input(h, "甲")), "ok");
   int64_t id = lastId("owner");
-  ASSERT_TRUE(store().DeleteOwner(id));
-  EXPECT_EQ(store().DeleteOwner(id).error().message, "业主档案不存在或已被删除");
+  ASSERT_TRUE(core::DeleteOwner(store(), id));
+  EXPECT_EQ(core::DeleteOwner(store(), id).error().message, "业主档案不存在或已被删除");
   auto upd = input(h, "甲");
   upd.id = id;
   EXPECT_EQ(error(upd), "业主不存在或已被删除");
 
   ASSERT_EQ(error(input(h, "乙")), "ok");
-  ASSERT_TRUE(store().DeleteHouse(h));
-  EXPECT_EQ(store().ListOwners({})->total, 0);
+  ASSERT_TRUE(core::DeleteHouse(store(), h));
+  EXPECT_EQ(core::ListOwners(store(), {})->total, 0);
 }

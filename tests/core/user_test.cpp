@@ -3,6 +3,7 @@
 #include "core/access.h"
 #include "core/password.h"
 #include "core/sqlite.h"
+#include "core/user.h"
 #include "support/fixture.h"
 
 using namespace testing_support;
@@ -15,7 +16,7 @@ class UserTest : public StoreTest {
                                          const std::string& password = "secret123",
                                          const std::string& perms = "",
                                          const std::string& name = "某人") {
-    return store().CreateUser({0, username, name, role, password, perms});
+    return core::CreateUser(store(), {0, username, name, role, password, perms});
   }
   core::sql::Db& raw() {
     if (!raw_.isOpen()) {
@@ -47,16 +48,16 @@ TEST_F(UserTest, CreationRulesInOrder) {
       {"abc", "n", "管理员", "一二三四五六七", "密码长度需为 6 至 20 位"},  // 21 bytes
   };
   for (const auto& c : cases) {
-    auto r = store().CreateUser({0, c.username, c.name, c.role, c.password, ""});
+    auto r = core::CreateUser(store(), {0, c.username, c.name, c.role, c.password, ""});
     ASSERT_FALSE(r) << c.username;
     EXPECT_EQ(r.error().message, c.want) << c.username << "/" << c.password;
   }
-  EXPECT_FALSE(store().HasUsers().value());
+  EXPECT_FALSE(core::HasUsers(store()).value());
 }
 
 TEST_F(UserTest, CreateTrimsAndStoresBcrypt) {
-  auto u =
-      store().CreateUser({99, "  Admin_01 ", " 张经理 ", "管理员", std::string(20, 'p'), "houses"});
+  auto u = core::CreateUser(
+      store(), {99, "  Admin_01 ", " 张经理 ", "管理员", std::string(20, 'p'), "houses"});
   ASSERT_TRUE(u) << u.error().message;
   EXPECT_EQ(u->username, "Admin_01");
   EXPECT_EQ(u->name, "张经理");
@@ -86,8 +87,8 @@ TEST_F(UserTest, VerifiesTwoAAndTwoBHashes) {
 }
 
 TEST_F(UserTest, FirstAdminOnlyOnAnEmptyDatabase) {
-  ASSERT_TRUE(store().CreateFirstAdmin("admin", "管理员甲", "admin123"));
-  auto again = store().CreateFirstAdmin("other", "乙", "admin123");
+  ASSERT_TRUE(core::CreateFirstAdmin(store(), "admin", "管理员甲", "admin123"));
+  auto again = core::CreateFirstAdmin(store(), "other", "乙", "admin123");
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error().message, "系统已存在账号，请直接登录");
 }
@@ -95,23 +96,23 @@ TEST_F(UserTest, FirstAdminOnlyOnAnEmptyDatabase) {
 TEST_F(UserTest, LockoutStateTable) {
   ASSERT_TRUE(create("admin", "管理员", "right123"));
   for (int i = 1; i <= 4; ++i) {
-    auto r = store().Authenticate("admin", "wrong");
+    auto r = core::Authenticate(store(), "admin", "wrong");
     EXPECT_EQ(r.error().message, "账号或密码不正确");
     EXPECT_EQ(failCount("admin"), i);
   }
-  auto fifth = store().Authenticate(" ADMIN ", "wrong");
+  auto fifth = core::Authenticate(store(), " ADMIN ", "wrong");
   EXPECT_EQ(fifth.error().message, "密码错误次数过多，账号已锁定，请 5 分钟后再试");
   EXPECT_EQ(failCount("admin"), 0);
 
   clock_->advance(299);  // still locked: even the right password is refused, counter untouched
-  EXPECT_EQ(store().Authenticate("admin", "right123").error().message,
+  EXPECT_EQ(core::Authenticate(store(), "admin", "right123").error().message,
             "密码错误次数过多，账号已锁定，请 5 分钟后再试");
-  EXPECT_EQ(store().Authenticate("admin", "wrong").error().message,
+  EXPECT_EQ(core::Authenticate(store(), "admin", "wrong").error().message,
             "密码错误次数过多，账号已锁定，请 5 分钟后再试");
   EXPECT_EQ(failCount("admin"), 0);
 
   clock_->advance(1);  // the lock ends at its own second
-  auto ok = store().Authenticate("ADMIN", "right123");
+  auto ok = core::Authenticate(store(), "ADMIN", "right123");
   ASSERT_TRUE(ok) << ok.error().message;
   EXPECT_EQ(ok->username, "ADMIN");  // as typed
   core::sql::Stmt st(raw(), "SELECT lock_until, last_login FROM sys_user");
@@ -135,12 +136,12 @@ TEST_F(UserTest, LockoutStateTable) {
 
 TEST_F(UserTest, SignInFailuresAndTheirLogRows) {
   ASSERT_TRUE(create("admin", "管理员", "right123"));
-  EXPECT_EQ(store().Authenticate("", "x").error().message, "账号或密码不正确");
-  EXPECT_EQ(store().Authenticate("admin", "").error().message, "账号或密码不正确");
-  EXPECT_EQ(store().Authenticate("nobody", "x").error().message, "账号或密码不正确");
+  EXPECT_EQ(core::Authenticate(store(), "", "x").error().message, "账号或密码不正确");
+  EXPECT_EQ(core::Authenticate(store(), "admin", "").error().message, "账号或密码不正确");
+  EXPECT_EQ(core::Authenticate(store(), "nobody", "x").error().message, "账号或密码不正确");
   EXPECT_EQ(core::sql::scalarInt(raw(), "SELECT COUNT(*) FROM op_log").value(), 0);
 
-  EXPECT_FALSE(store().Authenticate(" Admin ", "wrong"));
+  EXPECT_FALSE(core::Authenticate(store(), " Admin ", "wrong"));
   core::sql::Stmt st(raw(), "SELECT username, role, action, target, result, remark FROM op_log");
   ASSERT_TRUE(st.step().value());
   EXPECT_EQ(st.text(0) + "|" + st.text(1) + "|" + st.text(2) + "|" + st.text(3) + "|" + st.text(4) +
@@ -154,22 +155,22 @@ TEST_F(UserTest, DisabledIsCheckedBeforeTheLock) {
   ASSERT_TRUE(
       raw().exec("UPDATE sys_user SET status = '停用', lock_until = '2026-11-06 09:00:00' "
                  "WHERE username = 'clerk'"));
-  EXPECT_EQ(store().Authenticate("clerk", "secret123").error().message,
+  EXPECT_EQ(core::Authenticate(store(), "clerk", "secret123").error().message,
             "该账号已停用，请联系管理员");
   ASSERT_TRUE(raw().exec("UPDATE sys_user SET status = '启用', lock_until = 'garbage'"));
-  EXPECT_TRUE(store().Authenticate("clerk", "secret123"));  // unreadable lock = no lock
+  EXPECT_TRUE(core::Authenticate(store(), "clerk", "secret123"));  // unreadable lock = no lock
 }
 
 TEST_F(UserTest, ChangePasswordRules) {
   ASSERT_TRUE(create("admin", "管理员", "old12345"));
-  EXPECT_EQ(store().ChangePassword("admin", "old12345", "short").error().message,
+  EXPECT_EQ(core::ChangePassword(store(), "admin", "old12345", "short").error().message,
             "新密码长度需为 6 至 20 位");
-  EXPECT_EQ(store().ChangePassword("admin", "wrong123", "new12345").error().message,
+  EXPECT_EQ(core::ChangePassword(store(), "admin", "wrong123", "new12345").error().message,
             "原密码不正确");
-  EXPECT_EQ(store().ChangePassword("admin", "old12345", "old12345").error().message,
+  EXPECT_EQ(core::ChangePassword(store(), "admin", "old12345", "old12345").error().message,
             "新密码不能与原密码相同");
-  ASSERT_TRUE(store().ChangePassword("ADMIN", "old12345", "new12345"));
-  EXPECT_TRUE(store().Authenticate("admin", "new12345"));
+  ASSERT_TRUE(core::ChangePassword(store(), "ADMIN", "old12345", "new12345"));
+  EXPECT_TRUE(core::Authenticate(store(), "admin", "new12345"));
 }
 
 TEST_F(UserTest, AdministrationRules) {
@@ -178,29 +179,34 @@ TEST_F(UserTest, AdministrationRules) {
   auto e = create("eng", "工程维修").value();
   create("cash", "收费员").value();
 
-  EXPECT_EQ(store().UpdateUser({a.id, "", "新名", "超级", "", ""}).error().message,
+  EXPECT_EQ(core::UpdateUser(store(), {a.id, "", "新名", "超级", "", ""}).error().message,
             "请选择有效的角色");
-  EXPECT_EQ(store().UpdateUser({a.id, "", " ", "管理员", "", ""}).error().message, "请填写姓名");
-  EXPECT_EQ(store().UpdateUser({999, "", "x", "管理员", "", ""}).error().message, "账号不存在");
-  ASSERT_TRUE(store().UpdateUser({e.id, "renamed", "工程师", "普通员工", "pw", "fees, users"}));
-  auto eu = store().GetUser(e.id).value();
+  EXPECT_EQ(core::UpdateUser(store(), {a.id, "", " ", "管理员", "", ""}).error().message,
+            "请填写姓名");
+  EXPECT_EQ(core::UpdateUser(store(), {999, "", "x", "管理员", "", ""}).error().message,
+            "账号不存在");
+  ASSERT_TRUE(
+      core::UpdateUser(store(), {e.id, "renamed", "工程师", "普通员工", "pw", "fees, users"}));
+  auto eu = core::GetUser(store(), e.id).value();
   EXPECT_EQ(eu.username, "eng");
   EXPECT_EQ(eu.perms, "fees");
-  ASSERT_TRUE(store().UpdateUser({e.id, "", "工程师", "工程维修", "", "fees"}));
-  EXPECT_EQ(store().GetUser(e.id)->perms, "");
+  ASSERT_TRUE(core::UpdateUser(store(), {e.id, "", "工程师", "工程维修", "", "fees"}));
+  EXPECT_EQ(core::GetUser(store(), e.id)->perms, "");
 
-  EXPECT_EQ(store().SetUserStatus(a.id, "禁用").error().message, "状态不合法");
-  ASSERT_TRUE(store().SetUserStatus(b.id, "停用"));  // two enabled admins: allowed
-  EXPECT_EQ(store().SetUserStatus(a.id, "停用").error().message,
+  EXPECT_EQ(core::SetUserStatus(store(), a.id, "禁用").error().message, "状态不合法");
+  ASSERT_TRUE(core::SetUserStatus(store(), b.id, "停用"));  // two enabled admins: allowed
+  EXPECT_EQ(core::SetUserStatus(store(), a.id, "停用").error().message,
             "系统至少需要保留一个启用状态的管理员账号");
-  EXPECT_EQ(store().SetUserStatus(b.id, "停用").error().message,  // already disabled: still counted
+  EXPECT_EQ(core::SetUserStatus(store(), b.id, "停用")
+                .error()
+                .message,  // already disabled: still counted
             "系统至少需要保留一个启用状态的管理员账号");
-  EXPECT_FALSE(store().SetUserStatus(999, "启用"));
+  EXPECT_FALSE(core::SetUserStatus(store(), 999, "启用"));
 
-  EXPECT_EQ(store().ResetPassword(e.id, "12345").error().message, "密码长度需为 6 至 20 位");
-  EXPECT_EQ(store().ResetPassword(999, "123456").error().message, "账号不存在");
+  EXPECT_EQ(core::ResetPassword(store(), e.id, "12345").error().message, "密码长度需为 6 至 20 位");
+  EXPECT_EQ(core::ResetPassword(store(), 999, "123456").error().message, "账号不存在");
 
-  auto options = store().EngineerOptions().value();
+  auto options = core::EngineerOptions(store()).value();
   std::vector<std::string> names;
   for (auto& o : options) names.push_back(o.role);
   EXPECT_EQ(names, (std::vector<std::string>{"管理员", "工程维修"}));  // b disabled, no cashier
@@ -208,9 +214,9 @@ TEST_F(UserTest, AdministrationRules) {
 
 TEST_F(UserTest, ResetPasswordUnlocks) {
   auto u = create("clerk", "收费员").value();
-  for (int i = 0; i < 5; ++i) (void)store().Authenticate("clerk", "wrong");
-  ASSERT_TRUE(store().ResetPassword(u.id, "fresh123"));
-  EXPECT_TRUE(store().Authenticate("clerk", "fresh123"));
+  for (int i = 0; i < 5; ++i) (void)core::Authenticate(store(), "clerk", "wrong");
+  ASSERT_TRUE(core::ResetPassword(store(), u.id, "fresh123"));
+  EXPECT_TRUE(core::Authenticate(store(), "clerk", "fresh123"));
 }
 
 TEST_F(UserTest, ListUsersIgnoresPagingAndFilters) {
@@ -218,12 +224,12 @@ TEST_F(UserTest, ListUsersIgnoresPagingAndFilters) {
   create("delta", "工程维修");
   core::Query q;
   q.size = 2;
-  EXPECT_EQ(store().ListUsers(q)->size(), 4u);
+  EXPECT_EQ(core::ListUsers(store(), q)->size(), 4u);
   q.keyword = " ETA ";
-  EXPECT_EQ(store().ListUsers(q)->size(), 1u);
+  EXPECT_EQ(core::ListUsers(store(), q)->size(), 1u);
   q.keyword = "";
   q.role = "工程维修";
-  EXPECT_EQ(store().ListUsers(q)->at(0).username, "delta");
+  EXPECT_EQ(core::ListUsers(store(), q)->at(0).username, "delta");
 }
 
 TEST(Access, PagesAndWrites) {

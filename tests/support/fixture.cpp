@@ -1,4 +1,5 @@
 #include "support/fixture.h"
+#include "core/log.h"
 
 #include <cstdlib>
 #include <random>
@@ -89,7 +90,7 @@ std::vector<std::string> AppTest::logRows() {
   std::vector<std::string> out;
   if (!store) return out;
   core::Query q;
-  auto rows = (*store)->ListLogs(q);
+  auto rows = core::ListLogs(**store, q);
   EXPECT_TRUE(rows.has_value());
   for (auto it = rows->list.rbegin(); it != rows->list.rend(); ++it)
     out.push_back(it->action + "|" + it->target + "|" + it->remark + "|" + it->username + "|" +

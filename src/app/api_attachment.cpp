@@ -1,6 +1,7 @@
 // Attachment operations: upload through the open-file dialog (or serve mode's upload),
 // data URLs for display, and deletion. None writes a log row.
 #include "app/operation.h"
+#include "core/attachment.h"
 
 namespace app {
 
@@ -13,16 +14,16 @@ void addAttachmentOperations(OperationTable& t) {
     std::string chosen = c.app.dialogs().OpenPath(
         "选择附件", FileFilter{"图片或 PDF", {"*.jpg", "*.jpeg", "*.png", "*.webp", "*.pdf"}});
     if (chosen.empty()) return std::nullopt;
-    auto a = c.store->ImportAttachment(chosen);
+    auto a = core::ImportAttachment(*c.store, chosen);
     if (!a) return std::unexpected(a.error());
     return *a;
   });
 
   t.add("GetAttachmentDataURL", login(), {"path"},
-        [](Ctx& c, std::string path) { return c.store->AttachmentDataURL(path); });
+        [](Ctx& c, std::string path) { return core::AttachmentDataURL(*c.store, path); });
 
   t.add("DeleteAttachment", login(), {"path"},
-        [](Ctx& c, std::string path) -> Status { return c.store->DeleteAttachment(path); });
+        [](Ctx& c, std::string path) -> Status { return core::DeleteAttachment(*c.store, path); });
 }
 
 Reply App::uploadAttachmentBytes(const std::string& fileName, std::string_view bytes) {
@@ -30,9 +31,9 @@ Reply App::uploadAttachmentBytes(const std::string& fileName, std::string_view b
   if (!user) return Reply{false, "null", user.error().message};
   auto store = db();
   if (!store) return Reply{false, "null", store.error().message};
-  auto a = (*store)->SaveAttachment(fileName, bytes);
-  if (!a) return Reply{false, "null", a.error().message};
-  return Reply{true, encode(*a).dump(-1, ' ', false, json::error_handler_t::replace), ""};
+  auto a = core::SaveAttachment(**store, fileName, bytes);
+  if (!a) return errorReply(a.error());
+  return okReply(encode(*a));
 }
 
 }  // namespace app

@@ -1,0 +1,37 @@
+// Fee items: the record and its operations (fee_item.cpp).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+#include "core/records.h"
+
+namespace core {
+
+// One charge kind; refCount is filled by the list only.
+struct FeeItem {
+  int64_t id = 0;
+  std::string name, method;
+  int64_t unitPriceCents = 0;
+  std::string cycle;
+  bool enabled = false;
+  std::string remark;
+  int64_t refCount = 0;
+  HOLLENBY_FIELDS(f("id", id); f("name", name); f("method", method);
+                  f("unitPriceCents", unitPriceCents); f("cycle", cycle); f("enabled", enabled);
+                  f("remark", remark); f("refCount", refCount);)
+};
+
+// Items in id order, each with its fee-record count; all = false leaves out disabled ones.
+Result<std::vector<FeeItem>> ListFeeItems(Store& s, bool all);
+Status SaveFeeItem(Store& s, FeeItem item);
+// Refused while any fee record points to the item.
+Status DeleteFeeItem(Store& s, int64_t id);
+// Area x unit price for "按面积", else the unit price; the enabled flag is not read.
+Result<int64_t> SuggestedReceivable(Store& s, int64_t houseId, int64_t itemId);
+// refCount 0; NotFound (kNoRows) when no item has the id.
+Result<FeeItem> FeeItemByID(Store& s, int64_t id);
+
+}  // namespace core
