@@ -16,6 +16,7 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/frontend/package.json)
   add_test(NAME frontend_vitest COMMAND ${NPM_EXECUTABLE} --prefix ${CMAKE_SOURCE_DIR}/frontend test --silent)
   set_tests_properties(frontend_vitest PROPERTIES TIMEOUT 300)
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/frontend.cmake)
 
 # One CTest entry per suite file, so they run in parallel; each starts its own
 # `hollenby --serve --port 0` (or window) on a fresh data folder.

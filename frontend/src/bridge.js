@@ -11,8 +11,9 @@ export const CALL_FAILED = '操作失败'
  */
 export function errorText(reason) {
   let text = ''
-  if (reason && typeof reason === 'object' && typeof reason.message === 'string' && reason.message) {
-    text = reason.message
+  const message = reason && typeof reason === 'object' ? /** @type {{ message?: unknown }} */ (reason).message : undefined
+  if (typeof message === 'string' && message) {
+    text = message
   } else if (typeof reason === 'string') {
     text = reason
   } else if (reason != null) {
@@ -38,7 +39,7 @@ export async function callApp(name, ...args) {
   try {
     return await op.apply(app, args)
   } catch (reason) {
-    throw new Error(errorText(reason))
+    throw new Error(errorText(reason), { cause: reason })
   }
 }
 

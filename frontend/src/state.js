@@ -2,10 +2,10 @@
 // The back end holds the same tables and refuses whatever the UI would not offer.
 import { reactive, watch } from 'vue'
 
-/** @typedef {import('./types.js').SessionUser} SessionUser */
-/** @typedef {import('./types.js').Bootstrap} Bootstrap */
-/** @typedef {import('./types.js').Toast} Toast */
-/** @typedef {import('./types.js').ConfirmRequest} ConfirmRequest */
+/** @typedef {import('./types/session.js').SessionUser} SessionUser */
+/** @typedef {import('./types/session.js').Bootstrap} Bootstrap */
+/** @typedef {import('./types/session.js').Toast} Toast */
+/** @typedef {import('./types/session.js').ConfirmRequest} ConfirmRequest */
 
 export const TOAST_MS = 2600
 export const DEFAULT_VERSION = 'V1.0.0'

@@ -32,7 +32,16 @@ export function roomLabel(room) {
   return `${room.roomText}（${room.owner || '未登记'}）`
 }
 
-/** @returns {import('../../types.js').HouseInput} */
+/**
+ * The house dialog's form: a HouseInput whose area is the field's text until saved.
+ * @typedef {Omit<import('../../types/house.js').HouseInput, 'area'> & { area: number|string }} HouseForm
+ */
+/**
+ * The owner dialog's form: an OwnerInput without its attachments, which the dialog keeps apart.
+ * @typedef {Omit<import('../../types/house.js').OwnerInput, 'attachments'>} OwnerForm
+ */
+
+/** @returns {HouseForm} */
 export function blankHouse() {
   return {
     id: 0,
@@ -54,7 +63,10 @@ export function houseFromRow(row) {
   return form
 }
 
-/** A new owner, optionally already placed in a house. */
+/**
+ * A new owner, optionally already placed in a house.
+ * @returns {OwnerForm}
+ */
 export function blankOwner(houseId = 0) {
   return {
     id: 0,
