@@ -128,5 +128,8 @@ void addLogOperations(OperationTable& t);
 void addAttachmentOperations(OperationTable& t);
 void addFeeOperations(OperationTable& t);
 void addHouseOperations(OperationTable& t);
+void addParkingOperations(OperationTable& t);
+void addVehicleOperations(OperationTable& t);
+void addLedgerOperations(OperationTable& t);
 
 }  // namespace app

@@ -23,6 +23,9 @@ const std::vector<Operation>& Operations() {
     addAttachmentOperations(t);
     addFeeOperations(t);
     addHouseOperations(t);
+    addParkingOperations(t);
+    addVehicleOperations(t);
+    addLedgerOperations(t);
     auto ops = t.take();
     std::sort(ops.begin(), ops.end(),
               [](const Operation& a, const Operation& b) { return a.name < b.name; });
