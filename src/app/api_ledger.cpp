@@ -1,6 +1,7 @@
 // Ledger operations and the ledger export.
 #include <fmt/format.h>
 
+#include "app/export.h"
 #include "app/operation.h"
 #include "app/rows.h"
 #include "core/ledger.h"
@@ -17,8 +18,8 @@ Result<std::string> exportLedger(Ctx& c, core::Query q) {
   q.size = 0;
   auto entries = core::ListLedger(*c.store, q);
   if (!entries) return std::unexpected(entries.error());
-  return c.app.saveExcel(
-      "收支台账.xlsx", "收支台账",
+  return saveExcel(
+      c.app, "收支台账.xlsx", "收支台账",
       {"日期", "类型", "分类", "金额(元)", "往来单位/人", "经办人", "备注"},
       rowsOf(std::move(entries->list), [](const core::Ledger& e, std::vector<excel::Cell>& row) {
         row = {e.date,        e.kind,    e.category, static_cast<double>(e.amountCents) / 100.0,

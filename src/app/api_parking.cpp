@@ -1,6 +1,7 @@
 // Parking space operations and the space export.
 #include <fmt/format.h>
 
+#include "app/export.h"
 #include "app/operation.h"
 #include "app/rows.h"
 #include "core/parking.h"
@@ -16,8 +17,8 @@ Result<std::string> exportParkings(Ctx& c, core::Query q) {
   q.size = 0;  // every matching space, in the list's order
   auto spaces = core::ListParkings(*c.store, q);
   if (!spaces) return std::unexpected(spaces.error());
-  return c.app.saveExcel(
-      "车位档案.xlsx", "车位档案",
+  return saveExcel(
+      c.app, "车位档案.xlsx", "车位档案",
       {"车位编号", "车位类型", "区域", "绑定房号", "月租金(元)", "状态", "绑定车辆数", "备注"},
       rowsOf(std::move(spaces->list), [](const core::Parking& p, std::vector<excel::Cell>& row) {
         row = {

@@ -1,6 +1,7 @@
 // Vehicle operations, permit renewals and the vehicle export.
 #include <fmt/format.h>
 
+#include "app/export.h"
 #include "app/operation.h"
 #include "app/rows.h"
 #include "core/vehicle.h"
@@ -16,8 +17,8 @@ Result<std::string> exportVehicles(Ctx& c, core::Query q) {
   q.size = 0;
   auto vehicles = core::ListVehicles(*c.store, q);
   if (!vehicles) return std::unexpected(vehicles.error());
-  return c.app.saveExcel(
-      "车辆登记.xlsx", "车辆登记",
+  return saveExcel(
+      c.app, "车辆登记.xlsx", "车辆登记",
       {"车牌号", "颜色", "车型", "车主", "联系电话", "绑定车位", "房号", "停车到期日", "到期状态",
        "备注"},
       rowsOf(std::move(vehicles->list), [](const core::Vehicle& v, std::vector<excel::Cell>& row) {

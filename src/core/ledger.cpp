@@ -2,6 +2,7 @@
 #include "core/ledger.h"
 
 #include "core/bounds.h"
+#include "core/store.h"
 #include "core/text.h"
 
 namespace core {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/error.h"
 #include "core/records.h"
 #include "core/sqlite.h"
-#include "core/store.h"
 
 namespace core {
 

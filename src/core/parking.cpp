@@ -5,6 +5,7 @@
 
 #include "core/bounds.h"
 #include "core/property.h"
+#include "core/store.h"
 #include "core/text.h"
 
 namespace core {

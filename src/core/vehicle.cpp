@@ -8,6 +8,7 @@
 #include "core/parking.h"
 #include "core/plate.h"
 #include "core/property.h"
+#include "core/store.h"
 #include "core/text.h"
 
 namespace core {

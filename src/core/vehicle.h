@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/error.h"
 #include "core/records.h"
-#include "core/store.h"
 
 namespace core {
 
