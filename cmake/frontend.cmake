@@ -5,3 +5,12 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/frontend/package.json)
   add_test(NAME frontend_types COMMAND ${NPM_EXECUTABLE} --prefix ${CMAKE_SOURCE_DIR}/frontend run --silent typecheck)
   set_tests_properties(frontend_eslint frontend_types PROPERTIES TIMEOUT 300)
 endif()
+
+# The front end's role page and write tables equal the back end's.
+add_executable(hollenby_access_tables tests/tools/access_tables.cpp)
+target_compile_options(hollenby_access_tables PRIVATE ${HOLLENBY_WARNINGS})
+target_link_libraries(hollenby_access_tables PRIVATE hollenby_core nlohmann_json::nlohmann_json)
+add_test(NAME frontend_role_tables COMMAND ${NODE_EXECUTABLE} --test ${CMAKE_SOURCE_DIR}/tests/frontend/role_tables.test.mjs)
+set_tests_properties(frontend_role_tables PROPERTIES
+  TIMEOUT 60
+  ENVIRONMENT "HOLLENBY_ACCESS_TABLES=$<TARGET_FILE:hollenby_access_tables>")
