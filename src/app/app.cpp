@@ -95,35 +95,75 @@ core::Result<core::SessionUser> guard(const App& app, const Guard& g) {
   return core::fail("登录状态已失效，请重新登录");
 }
 
+// The name as the message shows it: an unknown one is cut, so a caller cannot make the
+// error as long as its request.
+std::string echoedName(std::string_view name) {
+  if (name.size() <= kMaxEchoedNameBytes) return std::string(name);
+  size_t n = kMaxEchoedNameBytes;
+  while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;  // UTF-8 boundary
+  return std::string(name.substr(0, n)) + "…";
+}
+
+std::string tooDeep(const std::string& what) {
+  return what + "嵌套层数过多，最多 " + std::to_string(kMaxNesting) + " 层";
+}
+
+Reply run(App& app, const Operation& op, json args) {
+  try {
+    if (args.is_null()) args = json::array();
+    if (!args.is_array()) return failure("操作 " + op.name + " 的参数格式不正确：应为数组");
+
+    auto user = guard(app, op.guard);
+    if (!user) return failure(user.error().message);
+    Ctx ctx{app, *user, nullptr};
+    if (op.usesStore) {
+      auto store = app.db();
+      if (!store) return failure(store.error().message);
+      ctx.store = *store;
+    }
+    return op.run(ctx, args);
+  } catch (const DecodeError& e) {
+    return failure("操作 " + op.name + " 的参数 " + e.path + " 类型不正确，应为" + e.expected);
+  } catch (const TooLongError& e) {
+    return failure("操作 " + op.name + " 的参数 " + e.path + " 过长，一段文本最多 " +
+                   std::to_string(kMaxTextBytes / 1024) + " KB");
+  } catch (const json::exception&) {
+    return failure("操作 " + op.name + " 的参数不是有效的 JSON");
+  } catch (const std::exception& e) {
+    return failure("操作 " + op.name + " 执行失败：" + e.what());
+  } catch (...) {
+    return failure("操作 " + op.name + " 执行失败");
+  }
+}
+
 }  // namespace
 
 Reply App::call(std::string_view name, std::string_view argsJson) {
   const Operation* op = FindOperation(name);
-  if (!op) return failure("未知的操作：" + std::string(name));
-  const std::string opName = op->name;
-  try {
-    json args = argsJson.empty() ? json::array() : json::parse(argsJson);
-    if (args.is_null()) args = json::array();
-    if (!args.is_array()) return failure("操作 " + opName + " 的参数格式不正确：应为数组");
+  if (!op) return failure("未知的操作：" + echoedName(name));
+  if (!NestingWithin(argsJson, kMaxNesting))
+    return failure(tooDeep("操作 " + op->name + " 的参数"));
+  json args = argsJson.empty() ? json::array() : json::parse(argsJson, nullptr, false);
+  if (args.is_discarded()) return failure("操作 " + op->name + " 的参数不是有效的 JSON");
+  return run(*this, *op, std::move(args));
+}
 
-    auto user = guard(*this, op->guard);
-    if (!user) return failure(user.error().message);
-    Ctx ctx{*this, *user, nullptr};
-    if (op->usesStore) {
-      auto store = db();
-      if (!store) return failure(store.error().message);
-      ctx.store = *store;
-    }
-    return op->run(ctx, args);
-  } catch (const DecodeError& e) {
-    return failure("操作 " + opName + " 的参数 " + e.path + " 类型不正确，应为" + e.expected);
-  } catch (const json::exception&) {
-    return failure("操作 " + opName + " 的参数不是有效的 JSON");
-  } catch (const std::exception& e) {
-    return failure("操作 " + opName + " 执行失败：" + e.what());
-  } catch (...) {
-    return failure("操作 " + opName + " 执行失败");
-  }
+Reply App::callMessage(std::string_view message) {
+  auto malformed = [](std::string text) {
+    Reply r = failure(std::move(text));
+    r.malformed = true;
+    return r;
+  };
+  // The envelope is one level around the arguments.
+  if (!NestingWithin(message, kMaxNesting + 1)) return malformed(tooDeep("调用请求的参数"));
+  json m = json::parse(message, nullptr, false);
+  if (!m.is_object() || !m.contains("op") || !m["op"].is_string() ||
+      (m.contains("args") && !m["args"].is_array() && !m["args"].is_null()))
+    return malformed("无效的调用请求：应为 {\"op\": 名称, \"args\": [...]}");
+  const auto& name = m["op"].get_ref<const std::string&>();
+  const Operation* op = FindOperation(name);
+  if (!op) return failure("未知的操作：" + echoedName(name));
+  return run(*this, *op, m.contains("args") ? std::move(m["args"]) : json::array());
 }
 
 }  // namespace app

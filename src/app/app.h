@@ -30,6 +30,7 @@ struct Reply {
   bool ok = false;
   std::string result = "null";
   std::string error;
+  bool malformed = false;  // the message itself was not a call (serve mode answers 400)
 };
 
 class App {
@@ -47,6 +48,8 @@ class App {
   // Runs operation `op` with the positional JSON array `argsJson`. Never throws; an unknown
   // operation or malformed arguments answer with a Chinese error naming the operation.
   Reply call(std::string_view op, std::string_view argsJson);
+  // One bridge message {"op": name, "args": [...]} as both shells receive it.
+  Reply callMessage(std::string_view message);
 
   // Internals used by the operation handlers.
   core::Result<core::Store*> db() const;

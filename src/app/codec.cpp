@@ -67,7 +67,30 @@ void decode(const json& j, std::string& out, const std::string& path) {
   out.clear();
   if (j.is_null()) return;
   if (!j.is_string()) throw DecodeError{path, "文本"};
-  out = j.get<std::string>();
+  const auto& text = j.get_ref<const std::string&>();
+  if (text.size() > kMaxTextBytes) throw TooLongError{path};
+  out = text;
+}
+
+bool NestingWithin(std::string_view text, int maxDepth) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > maxDepth) return false;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;  // a stray closer never buys depth for what follows
+    }
+  }
+  return true;
 }
 
 }  // namespace app

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace app {
@@ -19,6 +20,23 @@ struct DecodeError {
   std::string path;      // argument name, then .key and [i] steps
   std::string expected;  // "整数", "文本", ...
 };
+
+// What one call may carry, far beyond any office's data (docs/operations.md). They keep a
+// hostile or broken caller from exhausting the stack (nesting) or filling the database and
+// every later backup with one huge text.
+inline constexpr int kMaxNesting = 32;              // arrays and objects inside one another
+inline constexpr size_t kMaxTextBytes = 64 * 1024;  // one text argument or record field
+inline constexpr size_t kMaxEchoedNameBytes = 64;   // an unknown operation's name in messages
+
+// A text longer than kMaxTextBytes at `path`.
+struct TooLongError {
+  std::string path;
+};
+
+// Whether JSON text never nests arrays and objects deeper than maxDepth. Counts brackets
+// outside strings, so it is exact for valid JSON and bounds what a parser of invalid text
+// builds before it fails.
+bool NestingWithin(std::string_view text, int maxDepth);
 
 template <class T>
 concept Record = requires(T& t) {

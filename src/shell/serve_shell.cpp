@@ -11,8 +11,6 @@
 #include <mutex>
 #include <thread>
 
-#include <nlohmann/json.hpp>
-
 #include "core/store.h"
 #include "shell/assets.h"
 #include "shell/bridge.h"
@@ -23,14 +21,16 @@ namespace shell {
 
 namespace {
 
-using nlohmann::json;
-
 constexpr const char* kTokenHeader = "X-Hollenby-Token";
 constexpr const char* kFileNameHeader = "X-Hollenby-File-Name";
 constexpr const char* kJson = "application/json; charset=utf-8";
 // Uploads above the attachment limit still arrive whole, so the app answers with its own
-// size message; anything far beyond is cut off by the server.
+// size message; anything far beyond is refused before it is read.
 constexpr size_t kMaxBody = 64u << 20;
+// A call carries a few records of short texts; 4 MiB is far beyond any, even with every
+// text at its 64 KiB limit.
+constexpr size_t kMaxCallBody = 4u << 20;
+constexpr const char* kCallTooLarge = "调用请求过大，最多 4 MB";
 
 // One thread per connection: operations run concurrently, each on its own thread.
 class ThreadPerTask final : public httplib::TaskQueue {
@@ -110,20 +110,26 @@ httplib::Server::HandlerResponse Server::guard(const httplib::Request& req,
     reply(res, 403, ReplyEnvelope(false, "", "拒绝访问：请求来自其他网站"));
     return R::Handled;
   }
+  // Refused on the declared length, before the body is read.
+  uint64_t length = req.get_header_value<uint64_t>("Content-Length");
+  if (req.path == "/api/call" && length > kMaxCallBody) {
+    reply(res, 413, ReplyEnvelope(false, "", kCallTooLarge));
+    return R::Handled;
+  }
+  if (length > kMaxBody) {
+    reply(res, 413, ReplyEnvelope(false, "", "附件大小不能超过 5MB"));
+    return R::Handled;
+  }
   return R::Unhandled;
 }
 
 void Server::call(const httplib::Request& req, httplib::Response& res) {
-  json body = json::parse(req.body, nullptr, false);
-  if (!body.is_object() || !body.contains("op") || !body["op"].is_string() ||
-      (body.contains("args") && !body["args"].is_array() && !body["args"].is_null())) {
-    reply(res, 400,
-          ReplyEnvelope(false, "", "无效的调用请求：应为 {\"op\": 名称, \"args\": [...]}"));
+  if (req.body.size() > kMaxCallBody) {  // a chunked body has no length for guard() to check
+    reply(res, 413, ReplyEnvelope(false, "", kCallTooLarge));
     return;
   }
-  std::string args = body.contains("args") && body["args"].is_array() ? body["args"].dump() : "[]";
-  app::Reply r = app_.call(body["op"].get<std::string>(), args);
-  reply(res, 200, ReplyEnvelope(r.ok, r.result, r.error));
+  app::Reply r = app_.callMessage(req.body);
+  reply(res, r.malformed ? 400 : 200, ReplyEnvelope(r.ok, r.result, r.error));
 }
 
 void Server::upload(const httplib::Request& req, httplib::Response& res) {

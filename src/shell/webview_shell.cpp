@@ -13,7 +13,6 @@
 #include <thread>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "shell/assets.h"
 #include "shell/bridge.h"
@@ -145,15 +144,8 @@ void Window::dispatch(std::string message, WebKitScriptMessageReply* reply, JSCC
   calls_.begin();
   std::thread([this, message = std::move(message), reply, js] {
     started_.wait();
-    std::string answer;
-    auto parsed = nlohmann::json::parse(message, nullptr, false);
-    if (parsed.is_object() && parsed.contains("op") && parsed["op"].is_string()) {
-      std::string args = parsed.contains("args") ? parsed["args"].dump() : "[]";
-      app::Reply r = app_.call(parsed["op"].get<std::string>(), args);
-      answer = ReplyEnvelope(r.ok, r.result, r.error);
-    } else {
-      answer = ReplyEnvelope(false, "", "无效的调用请求");
-    }
+    app::Reply r = app_.callMessage(message);
+    std::string answer = ReplyEnvelope(r.ok, r.result, r.error);
     g_idle_add(&Window::deliver, new Pending{this, reply, js, std::move(answer)});
   }).detach();
 }
