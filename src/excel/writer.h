@@ -35,6 +35,12 @@ core::Status Write(const std::string& path, const std::string& sheetName,
 // The header's column width: 2 x code points + 6, clamped to 10..40, plus 4.
 double ColumnWidth(std::string_view header);
 
+// Text as a cell can hold it in the sheet's XML: a character XML 1.0 does not allow (control
+// characters, U+FFFE, U+FFFF, lone surrogates) and every byte that is not well-formed UTF-8
+// becomes U+FFFD; a literal "_xHHHH_" is escaped as "_x005F_xHHHH_", so the spreadsheet
+// programs read it back unchanged instead of as the character it names.
+std::string XmlSafe(std::string_view text);
+
 // Replaces each of \ / : * ? " < > | with "-", for names offered in the save dialog.
 std::string Sanitize(std::string_view name);
 

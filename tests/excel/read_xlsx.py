@@ -4,6 +4,7 @@ import sys
 
 import openpyxl
 from openpyxl.utils import get_column_letter
+from openpyxl.utils.escape import unescape
 
 
 def colour(c):
@@ -30,7 +31,9 @@ def main(path):
     pane = ws.sheet_view.pane
     rows = []
     for row in ws.iter_rows(min_row=1, max_row=ws.max_row):
-        rows.append([[c.value, c.data_type] for c in row])
+        # Text as the spreadsheet programs show it: "_xHHHH_" escapes read as their character.
+        rows.append([[unescape(c.value) if isinstance(c.value, str) else c.value, c.data_type]
+                     for c in row])
     widths = {}
     for key, dim in ws.column_dimensions.items():
         if dim.width:

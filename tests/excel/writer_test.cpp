@@ -123,6 +123,28 @@ TEST(ExcelWriter, TextLongerThanACellHoldsIsCutNotDropped) {
   EXPECT_EQ(wb["rows"][1][0][0], repeat("字", 32767));
 }
 
+TEST(ExcelWriter, EveryTextIsMadeXmlSafeAndReadsBackAsWritten) {
+  struct Case {
+    std::string written, read;
+  } cases[] = {
+      {"a\x01" "b\x1F", "a\uFFFD" "b\uFFFD"},
+      {"x\uFFFEy\uFFFFz", "x\uFFFDy\uFFFDz"},
+      {"\xC3(\xED\xA0\x80", "\uFFFD(\uFFFD\uFFFD\uFFFD"},  // bad UTF-8, an encoded surrogate
+      {"_x0001_", "_x0001_"},
+      {"备注 _x4E2D_ _x12_", "备注 _x4E2D_ _x12_"},
+      {"换\n行\t制表 😀", "换\n行\t制表 😀"},
+  };
+  std::vector<std::vector<Cell>> rows;
+  for (const auto& k : cases) rows.push_back({k.written});
+  TempDir dir;
+  const std::string path = (dir.path() / "xml.xlsx").string();
+  ASSERT_TRUE(excel::Write(path, "s", {"正文"}, rowsOf(rows)));
+  json wb = ReadXlsx(path);  // fails when the sheet's XML does not load
+  ASSERT_EQ(wb["rows"].size(), std::size(cases) + 1);
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(wb["rows"][i + 1][0][0], cases[i].read) << cases[i].written;
+}
+
 TEST(ExcelWriter, ReplacesAnExistingFile) {
   TempDir dir;
   const fs::path path = dir.path() / "old.xlsx";
