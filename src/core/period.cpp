@@ -37,7 +37,33 @@ std::optional<int> quarterYear(std::string_view s) {
   return v;
 }
 
+bool validYear(std::string_view s) {
+  if (s.size() != 4 || !allDigits(s)) return false;
+  int y = toInt(s);
+  return y >= kMinYear && y <= kMaxYear;
+}
+
 }  // namespace
+
+bool validDate(std::string_view s) {
+  return s.size() == 10 && validYear(s.substr(0, 4)) && parseToday(s).has_value();
+}
+
+bool validPeriod(std::string_view s) {
+  switch (s.size()) {
+    case 4: return validYear(s);
+    case 6:
+      return validYear(s.substr(0, 4)) && (s[4] == 'Q' || s[4] == 'q') && s[5] >= '1' &&
+             s[5] <= '4';
+    case 7: {
+      if (!validYear(s.substr(0, 4)) || s[4] != '-' || !allDigits(s.substr(5, 2))) return false;
+      int month = toInt(s.substr(5, 2));
+      return month >= 1 && month <= 12;
+    }
+    case 10: return validDate(s);
+    default: return false;
+  }
+}
 
 std::optional<std::time_t> PeriodEnd(std::string_view period) {
   std::string p = trim(period);

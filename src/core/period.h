@@ -16,6 +16,16 @@ std::optional<std::time_t> PeriodEnd(std::string_view period);
 // day, before it, and for a period that fits no form.
 int64_t overdueDays(std::string_view period, std::time_t now);
 
+// The years a stored period or payment date may name.
+inline constexpr int kMinYear = 1900, kMaxYear = 2999;
+
+// True for a real month (2026-11), quarter (2026Q4 or 2026q4), year (2026) or day
+// (2026-11-06), with the year in kMinYear..kMaxYear; the text is taken as it is (trim first).
+bool validPeriod(std::string_view period);
+
+// True for a real year-month-day date (2026-11-06) with the year in kMinYear..kMaxYear.
+bool validDate(std::string_view date);
+
 // "重度" from 91 days, "中度" from 31, "轻度" from 1, else "未到期".
 const char* arrearsLevel(int64_t maxDays);
 

@@ -67,3 +67,22 @@ TEST(ArrearsLevel, BoundariesOfEachLevel) {
 }
 
 }  // namespace
+
+TEST_F(PeriodTest, ValidPeriodsAndDates) {
+  struct Case {
+    const char* text;
+    bool period, date;
+  } cases[] = {
+      {"2026-11", true, false},     {"2026Q4", true, false},    {"2026q1", true, false},
+      {"2026", true, false},        {"2026-11-06", true, true}, {"2024-02-29", true, true},
+      {"2026-13", false, false},    {"2026-00", false, false},  {"0000", false, false},
+      {"+202Q1", false, false},     {"2026Q5", false, false},   {"2026Q0", false, false},
+      {"2026-02-29", false, false}, {"2026-1-5", false, false}, {"26年11月6日", false, false},
+      {"2026/11/06", false, false}, {"", false, false},         {" 2026", false, false},
+      {"1899-12", false, false},    {"3000", false, false},     {"2026-11-06 08:00", false, false},
+  };
+  for (const auto& k : cases) {
+    EXPECT_EQ(core::validPeriod(k.text), k.period) << k.text;
+    EXPECT_EQ(core::validDate(k.text), k.date) << k.text;
+  }
+}
