@@ -18,8 +18,8 @@ Result<std::vector<ArrearRow>> ListArrears(Store& s, const Query& q) {
   // The unary plus keeps the planner from walking idx_fee_house in order, which looks up
   // every record of the table by row id to test the amounts; sorting the owing ones is cheaper.
   sql::Stmt st(c.db,
-               "SELECT f.id, f.house_id, f.period, f.receivable_cents, f.received_cents, "
-               "h.building_no, h.unit_no, h.room_no, i.name, f.pay_date "
+               "SELECT f.house_id, h.building_no, h.unit_no, h.room_no, f.id, i.name, f.period, "
+               "f.receivable_cents, f.received_cents, f.pay_date "
                "FROM fee_record f JOIN house h ON h.id = f.house_id "
                "JOIN fee_item i ON i.id = f.item_id "
                "WHERE f.receivable_cents > f.received_cents" +
@@ -28,27 +28,26 @@ Result<std::vector<ArrearRow>> ListArrears(Store& s, const Query& q) {
   std::time_t now = s.clock().now();
   std::vector<ArrearRow> rows;
   std::map<int64_t, size_t> byHouse;
-  auto r = sql::forEach(st, [&](const sql::Stmt& s) {
-    int64_t houseId = s.i64(1);
+  auto r = sql::forEachRow(st, [&](sql::Row& col) {
+    int64_t houseId = col.i64();
     auto [it, fresh] = byHouse.try_emplace(houseId, rows.size());
     if (fresh) {
-      ArrearRow& row = rows.emplace_back();
-      row.houseId = houseId;
-      row.roomText = formatRoom(s.text(5), s.text(6), s.text(7));
+      rows.push_back(ArrearRow{.houseId = houseId, .roomText = readRoomText(col)});
+    } else {
+      for (int i = 0; i < 3; ++i) col.skip();  // the room text of a house already seen
     }
     ArrearRow& row = rows[it->second];
-    ArrearItem item;
-    item.feeId = s.i64(0);
-    item.itemName = s.text(8);
-    item.period = s.text(2);
-    item.receivableCents = s.i64(3);
-    item.receivedCents = s.i64(4);
+    ArrearItem item{.feeId = col.i64(),
+                    .itemName = col.text(),
+                    .period = col.text(),
+                    .receivableCents = col.i64(),
+                    .receivedCents = col.i64()};
     item.outstandingCents = item.receivableCents - item.receivedCents;
     item.days = overdueDays(item.period, now);
     item.status = item.days > 0 ? "逾期" : "未到期";
     row.arrearsCents += item.outstandingCents;
     row.maxDays = std::max(row.maxDays, item.days);
-    if (std::string payDate = s.text(9); payDate > row.lastPayDate) row.lastPayDate = payDate;
+    if (std::string payDate = col.text(); payDate > row.lastPayDate) row.lastPayDate = payDate;
     row.items.push_back(std::move(item));
   });
   if (!r) return std::unexpected(r.error());
@@ -59,12 +58,12 @@ Result<std::vector<ArrearRow>> ListArrears(Store& s, const Query& q) {
                         principalOwnerSql("h", "phone")));
   for (auto& row : rows) {
     owner.reset();
-    auto found = owner.bind({row.houseId}).step();
+    owner.bind({row.houseId});
+    auto found = sql::forEachRow(owner, [&](sql::Row& col) {
+      row.ownerName = col.text();
+      row.phone = col.text();
+    });
     if (!found) return std::unexpected(found.error());
-    if (*found) {
-      row.ownerName = owner.text(0);
-      row.phone = owner.text(1);
-    }
   }
   owner.reset();
   for (auto& row : rows) row.level = arrearsLevel(row.maxDays);
@@ -81,11 +80,10 @@ Status AddUrge(Store& s, int64_t feeId, const std::string& method, const std::st
   if (feeId <= 0) return fail("请选择要催缴的收费记录");
   auto c = s.lease();
   sql::Stmt fee(c.db, "SELECT receivable_cents - received_cents FROM fee_record WHERE id = ?");
-  auto row = fee.bind({feeId}).step();
-  if (!row || !*row) return fail("收费记录不存在");
-  int64_t owing = fee.i64(0);
-  fee.reset();
-  if (owing <= 0) return fail("该笔费用已结清，无需催缴");
+  fee.bind({feeId});
+  auto owing = sql::readOne(fee, "收费记录不存在", [](sql::Row& r) { return r.i64(); });
+  if (!owing) return std::unexpected(owing.error());
+  if (*owing <= 0) return fail("该笔费用已结清，无需催缴");
   std::string now = s.Now();
   sql::Stmt st(c.db,
                "INSERT INTO urge(fee_id, urge_time, method, operator, reply, created_at) "
@@ -99,8 +97,8 @@ Status AddUrge(Store& s, int64_t feeId, const std::string& method, const std::st
 Result<std::vector<Urge>> ListUrges(Store& s, int64_t feeId) {
   auto c = s.lease();
   sql::Stmt st(c.db, fmt::format("SELECT u.id, u.fee_id, u.urge_time, u.method, u.operator, "
-                                 "u.reply, {}, i.name, f.period, f.receivable_cents, "
-                                 "f.received_cents FROM urge u "
+                                 "u.reply, {}, i.name, f.period, "
+                                 "MAX(f.receivable_cents - f.received_cents, 0) FROM urge u "
                                  "JOIN fee_record f ON f.id = u.fee_id "
                                  "JOIN house h ON h.id = f.house_id "
                                  "JOIN fee_item i ON i.id = f.item_id "
@@ -108,9 +106,18 @@ Result<std::vector<Urge>> ListUrges(Store& s, int64_t feeId) {
                                  roomTextSql("h")));
   st.bind({feeId});
   std::vector<Urge> out;
-  auto r = sql::forEach(st, [&](const sql::Stmt& s) {
-    out.push_back({s.i64(0), s.i64(1), s.text(2), s.text(3), s.text(4), s.text(5), s.text(6),
-                   s.text(7), s.text(8), outstandingCents(s.i64(9), s.i64(10))});
+  // the remainder is outstandingCents() in SQL: receivable - received when positive, else 0
+  auto r = sql::forEachRow(st, [&](sql::Row& row) {
+    out.push_back(Urge{.id = row.i64(),
+                       .feeId = row.i64(),
+                       .urgeTime = row.text(),
+                       .method = row.text(),
+                       .operatorName = row.text(),
+                       .reply = row.text(),
+                       .roomText = row.text(),
+                       .itemName = row.text(),
+                       .period = row.text(),
+                       .outstandingCents = row.i64()});
   });
   if (!r) return std::unexpected(r.error());
   return out;

@@ -9,6 +9,8 @@ namespace core {
 
 namespace {
 
+constexpr const char* kDictMissing = "字典项不存在";
+
 struct SeedItem {
   const char *name, *method;
   int64_t priceCents;
@@ -94,8 +96,11 @@ Result<std::map<std::string, std::string>> Config(Store& s) {
   auto c = s.lease();
   sql::Stmt st(c.db, "SELECT key, value FROM config");
   std::map<std::string, std::string> out;
-  if (auto r = sql::forEach(st, [&](auto& s) { out[s.text(0)] = s.text(1); }); !r)
-    return std::unexpected(r.error());
+  auto r = sql::forEachRow(st, [&](sql::Row& row) {
+    std::string key = row.text();  // read first: the columns come in order
+    out[key] = row.text();
+  });
+  if (!r) return std::unexpected(r.error());
   return out;
 }
 
@@ -144,8 +149,12 @@ Result<std::vector<Dict>> ListDict(Store& s, const std::string& dtype) {
   sql::Stmt st(c.db, sql + " ORDER BY dtype, sort, id");
   st.bind(args);
   std::vector<Dict> out;
-  auto r = sql::forEach(st, [&](auto& s) {
-    out.push_back({s.i64(0), s.text(1), s.text(2), s.i64(3), s.i64(4) == 1});
+  auto r = sql::forEachRow(st, [&](sql::Row& row) {
+    out.push_back(Dict{.id = row.i64(),
+                       .dtype = row.text(),
+                       .value = row.text(),
+                       .sort = row.i64(),
+                       .enabled = row.i64() == 1});
   });
   if (!r) return std::unexpected(r.error());
   return out;
@@ -176,18 +185,21 @@ Status SaveDict(Store& s, Dict d) {
     if (r.error().code == ErrorCode::Conflict) return fail("同一类型下已存在该值");
     return r;
   }
-  if (c.db.changes() == 0) return fail("字典项不存在");
+  if (c.db.changes() == 0) return fail(kDictMissing, ErrorCode::NotFound);
   return {};
 }
 
 Status DeleteDict(Store& s, int64_t id) {
   auto c = s.lease();
+  struct Entry {
+    std::string dtype, value;
+  };
   sql::Stmt st(c.db, "SELECT dtype, value FROM dict WHERE id = ?");
-  auto row = st.bind({id}).step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return fail("字典项不存在");
-  std::string dtype = st.text(0), value = st.text(1);
-  st.reset();
+  st.bind({id});
+  auto entry = sql::readOne(
+      st, kDictMissing, [](sql::Row& r) { return Entry{.dtype = r.text(), .value = r.text()}; });
+  if (!entry) return std::unexpected(entry.error());
+  const auto& [dtype, value] = *entry;
   for (const auto& d : seedDicts()) {
     if (dtype != d.dtype) continue;
     auto n = sql::scalarInt(
@@ -199,7 +211,7 @@ Status DeleteDict(Store& s, int64_t id) {
   }
   sql::Stmt del(c.db, "DELETE FROM dict WHERE id = ?");
   if (auto r = del.bind({id}).run(); !r) return r;
-  if (c.db.changes() == 0) return fail("字典项不存在");
+  if (c.db.changes() == 0) return fail(kDictMissing, ErrorCode::NotFound);
   return {};
 }
 

@@ -34,28 +34,30 @@ std::string feeRowsSql(const FeeFilter& filter, const Query& q, bool withOwners 
       withOwners ? principalOwnerSql("h", "phone") : "''", kFeeJoin, filter.sql, pageClause(q));
 }
 
-void scanFee(const sql::Stmt& st, FeeRecord& r) {
-  r.id = st.i64(0);
-  r.houseId = st.i64(1);
-  r.itemId = st.i64(2);
-  r.period = st.text(3);
-  r.receivableCents = st.i64(4);
-  r.receivedCents = st.i64(5);
-  r.arrearsCents = outstandingCents(r.receivableCents, r.receivedCents);
-  r.payMethod = st.text(6);
-  r.payDate = st.text(7);
-  r.cashier = st.text(8);
-  r.receiptNo = st.text(9);
-  r.adjustReason = st.text(10);
-  r.status = feeStatus(r.receivableCents, r.receivedCents);
-  r.roomText = formatRoom(st.text(11), st.text(12), st.text(13));
-  r.ownerName = st.text(14);
-  r.ownerPhone = st.text(15);
-  r.itemName = st.text(16);
-  r.cycle = st.text(17);
-  r.area = st.real(18);
-  r.unitPriceCents = st.i64(19);
-  r.createdAt = st.text(20);
+// The columns of feeRowsSql, in the record's order; arrears and status are derived.
+FeeRecord readFee(sql::Row& r) {
+  FeeRecord f{.id = r.i64(),
+              .houseId = r.i64(),
+              .itemId = r.i64(),
+              .period = r.text(),
+              .receivableCents = r.i64(),
+              .receivedCents = r.i64(),
+              .payMethod = r.text(),
+              .payDate = r.text(),
+              .cashier = r.text(),
+              .receiptNo = r.text(),
+              .adjustReason = r.text(),
+              .roomText = readRoomText(r),
+              .ownerName = r.text(),
+              .ownerPhone = r.text(),
+              .itemName = r.text(),
+              .cycle = r.text(),
+              .area = r.real(),
+              .unitPriceCents = r.i64(),
+              .createdAt = r.text()};
+  f.arrearsCents = outstandingCents(f.receivableCents, f.receivedCents);
+  f.status = feeStatus(f.receivableCents, f.receivedCents);
+  return f;
 }
 
 struct HouseOwner {
@@ -72,21 +74,26 @@ class StmtFeeCursor final : public FeeCursor {
     st_.bind(args);
   }
   Result<bool> next(FeeRecord& row) override {
-    auto r = st_.step();
-    if (r && *r) {
-      scanFee(st_, row);
-      if (auto it = owners_.find(row.houseId); it != owners_.end()) {
-        row.ownerName = it->second.name;
-        row.ownerPhone = it->second.phone;
-      }
+    auto more = st_.step();
+    if (!more || !*more) return more;
+    sql::Row r(st_);
+    row = readFee(r);
+    if (!checked_) {
+      checked_ = true;
+      if (auto ok = r.check(); !ok) return std::unexpected(ok.error());
     }
-    return r;
+    if (auto it = owners_.find(row.houseId); it != owners_.end()) {
+      row.ownerName = it->second.name;
+      row.ownerPhone = it->second.phone;
+    }
+    return true;
   }
 
  private:
   std::unique_lock<std::recursive_mutex> lock_;  // declared first: released after the statement
   OwnersByHouse owners_;
   sql::Stmt st_;
+  bool checked_ = false;  // the column count, checked on the first row
 };
 
 }  // namespace
@@ -95,20 +102,24 @@ Result<FeeListResult> ListFeeRecords(Store& s, const Query& q) {
   FeeFilter filter = feeWhere(q);
   auto c = s.lease();
   FeeListResult out;
-  sql::Stmt sum(c.db, std::string("SELECT COUNT(*), COALESCE(SUM(f.receivable_cents), 0), "
+  sql::Stmt sum(c.db, std::string("SELECT COALESCE(SUM(f.receivable_cents), 0), "
                                   "COALESCE(SUM(f.received_cents), 0), COALESCE(SUM(CASE WHEN "
                                   "f.receivable_cents > f.received_cents THEN f.receivable_cents - "
-                                  "f.received_cents ELSE 0 END), 0)") +
+                                  "f.received_cents ELSE 0 END), 0), COUNT(*)") +
                           kFeeJoin + filter.sql);
-  auto row = sum.bind(filter.args).step();
-  if (!row) return std::unexpected(row.error());
-  if (*row) out.summary = {sum.i64(1), sum.i64(2), sum.i64(3), sum.i64(0)};
-  sum.reset();
+  sum.bind(filter.args);
+  auto summed = sql::forEachRow(sum, [&](sql::Row& row) {
+    out.summary = FeeSummary{.receivableCents = row.i64(),
+                             .receivedCents = row.i64(),
+                             .arrearsCents = row.i64(),
+                             .count = row.i64()};
+  });
+  if (!summed) return std::unexpected(summed.error());
   out.total = out.summary.count;
 
   sql::Stmt st(c.db, feeRowsSql(filter, q));
   st.bind(filter.args);
-  auto r = sql::forEach(st, [&](const sql::Stmt& s) { scanFee(s, out.list.emplace_back()); });
+  auto r = sql::forEachRow(st, [&](sql::Row& row) { out.list.push_back(readFee(row)); });
   if (!r) return std::unexpected(r.error());
   return out;
 }
@@ -123,8 +134,9 @@ Result<std::unique_ptr<FeeCursor>> OpenFeeCursor(Store& s, const Query& q) {
   OwnersByHouse owners;
   sql::Stmt st(c.db, fmt::format("SELECT h.id, {}, {} FROM house h", principalOwnerSql("h", "name"),
                                  principalOwnerSql("h", "phone")));
-  auto r = sql::forEach(st, [&](const sql::Stmt& s) {
-    owners.emplace(s.i64(0), HouseOwner{s.text(1), s.text(2)});
+  auto r = sql::forEachRow(st, [&](sql::Row& row) {
+    int64_t houseId = row.i64();  // read first: the columns come in order
+    owners.emplace(houseId, HouseOwner{.name = row.text(), .phone = row.text()});
   });
   if (!r) return std::unexpected(r.error());
   return std::make_unique<StmtFeeCursor>(std::move(c.lock), c.db, feeRowsSql(filter, all, false),
@@ -174,12 +186,10 @@ Result<int64_t> SaveFeeRecord(Store& s, const std::string& cashier,
   }
 
   sql::Stmt cur(c.db, "SELECT receivable_cents FROM fee_record WHERE id = ?");
-  auto row = cur.bind({in.id}).step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return fail(kRecordMissing);
-  int64_t storedReceivable = cur.i64(0);
-  cur.reset();
-  if (in.receivableCents != storedReceivable && trim(in.adjustReason).empty())
+  cur.bind({in.id});
+  auto storedReceivable = sql::readOne(cur, kRecordMissing, [](sql::Row& r) { return r.i64(); });
+  if (!storedReceivable) return std::unexpected(storedReceivable.error());
+  if (in.receivableCents != *storedReceivable && trim(in.adjustReason).empty())
     return fail("调整应收金额时必须填写调整原因");
   // House, item and period stay as registered; the receipt number is kept as sent.
   sql::Stmt st(c.db,
@@ -207,9 +217,9 @@ std::string nextReceiptNo(Store& s, const std::string& prefix, const std::string
   std::unordered_set<std::string> taken;
   sql::Stmt st(c.db, "SELECT receipt_no FROM fee_record WHERE receipt_no LIKE ?");
   st.bind({head + "%"});
-  auto read = sql::forEach(st, [&](const sql::Stmt& s) {
+  auto read = sql::forEachRow(st, [&](sql::Row& row) {
     ++issued;
-    taken.insert(s.text(0));
+    taken.insert(row.text());
   });
   if (!read) {
     issued = 0;
@@ -232,28 +242,28 @@ Result<Receipt> GetReceipt(Store& s, int64_t id) {
     auto it = cfg->find(key);
     return it == cfg->end() ? std::string() : it->second;
   };
-  Receipt out;
-  out.title = setting("receipt_title");
-  if (out.title.empty()) out.title = setting("community_name") + " 物业费收据";
-  out.company = setting("company_name");
-
   auto c = s.lease();
   sql::Stmt st(c.db, fmt::format("SELECT f.receipt_no, {}, {}, i.name, f.period, "
                                  "f.received_cents, f.pay_method, f.pay_date, f.cashier, "
                                  "f.adjust_reason{} AND f.id = ?",
                                  roomTextSql("h"), principalOwnerSql("h", "name"), kFeeJoin));
-  auto row = st.bind({id}).step();
-  if (!row || !*row) return fail(kRecordMissing);
-  out.receiptNo = st.text(0);
-  out.roomText = st.text(1);
-  out.ownerName = st.text(2);
-  out.itemName = st.text(3);
-  out.period = st.text(4);
-  out.amountCents = st.i64(5);
-  out.payMethod = st.text(6);
-  out.payDate = st.text(7);
-  out.cashier = st.text(8);
-  out.remark = st.text(9);
+  st.bind({id});
+  auto out = sql::readOne(st, kRecordMissing, [](sql::Row& r) {
+    return Receipt{.receiptNo = r.text(),
+                   .roomText = r.text(),
+                   .ownerName = r.text(),
+                   .itemName = r.text(),
+                   .period = r.text(),
+                   .amountCents = r.i64(),
+                   .payMethod = r.text(),
+                   .payDate = r.text(),
+                   .cashier = r.text(),
+                   .remark = r.text()};
+  });
+  if (!out) return out;
+  out->title = setting("receipt_title");
+  if (out->title.empty()) out->title = setting("community_name") + " 物业费收据";
+  out->company = setting("company_name");
   return out;
 }
 

@@ -12,15 +12,18 @@ Result<GenerateResult> GenerateReceivables(Store& s, const GenerateInput& in) {
   if (period.empty()) return fail("请填写费用期间");
 
   auto c = s.lease();
-  sql::Stmt item(c.db,
-                 "SELECT method, cycle, unit_price_cents, enabled FROM fee_item WHERE id = ?");
-  auto found = item.bind({in.itemId}).step();
-  if (!found || !*found) return fail("收费项目不存在");
-  std::string method = item.text(0);
-  int64_t price = item.i64(2);
-  bool enabled = item.i64(3) == 1;
-  item.reset();
-  if (!enabled) return fail("该收费项目已停用，不能生成应收");
+  struct Item {
+    std::string method;
+    int64_t unitPriceCents = 0;
+    bool enabled = false;
+  };
+  sql::Stmt find(c.db, "SELECT method, unit_price_cents, enabled FROM fee_item WHERE id = ?");
+  find.bind({in.itemId});
+  auto item = sql::readOne(find, "收费项目不存在", [](sql::Row& r) {
+    return Item{.method = r.text(), .unitPriceCents = r.i64(), .enabled = r.i64() == 1};
+  });
+  if (!item) return std::unexpected(item.error());
+  if (!item->enabled) return fail("该收费项目已停用，不能生成应收");
 
   // The houses are read to the end before the transaction's statements run.
   struct Target {
@@ -34,7 +37,8 @@ Result<GenerateResult> GenerateReceivables(Store& s, const GenerateInput& in) {
                                         : "SELECT id, area FROM house WHERE building_no = ? "
                                           "ORDER BY id");
     if (!building.empty()) st.bind({building});
-    auto r = sql::forEach(st, [&](const sql::Stmt& s) { houses.push_back({s.i64(0), s.real(1)}); });
+    auto r = sql::forEachRow(
+        st, [&](sql::Row& row) { houses.push_back(Target{.id = row.i64(), .area = row.real()}); });
     if (!r) return std::unexpected(r.error());
   }
 
@@ -48,7 +52,7 @@ Result<GenerateResult> GenerateReceivables(Store& s, const GenerateInput& in) {
                 "received_cents, status, created_at, updated_at) VALUES (?, ?, ?, ?, 0, ?, ?, ?) "
                 "ON CONFLICT(house_id, item_id, period) DO NOTHING");
   for (const auto& h : houses) {
-    int64_t amount = houseAmountCents(method, price, h.area);
+    int64_t amount = houseAmountCents(item->method, item->unitPriceCents, h.area);
     if (amount <= 0) {
       ++out.skipped;
       continue;

@@ -24,9 +24,15 @@ bool oneOf(const std::array<std::string_view, N>& values, const std::string& v) 
   return false;
 }
 
-FeeItem scanItem(const sql::Stmt& st) {
-  return FeeItem{st.i64(0),  st.text(1),     st.text(2), st.i64(3),
-                 st.text(4), st.i64(5) == 1, st.text(6), 0};
+// The seven columns of kItemColumns; refCount stays 0.
+FeeItem readItem(sql::Row& r) {
+  return FeeItem{.id = r.i64(),
+                 .name = r.text(),
+                 .method = r.text(),
+                 .unitPriceCents = r.i64(),
+                 .cycle = r.text(),
+                 .enabled = r.i64() == 1,
+                 .remark = r.text()};
 }
 
 constexpr const char* kItemColumns =
@@ -44,9 +50,10 @@ Result<std::vector<FeeItem>> ListFeeItems(Store& s, bool all) {
                          "ON n.item_id = fee_item.id" +
                          (all ? "" : " WHERE enabled = 1") + " ORDER BY fee_item.id");
   std::vector<FeeItem> out;
-  auto r = sql::forEach(st, [&](const sql::Stmt& s) {
-    out.push_back(scanItem(s));
-    out.back().refCount = s.i64(7);
+  auto r = sql::forEachRow(st, [&](sql::Row& row) {
+    FeeItem item = readItem(row);
+    item.refCount = row.i64();
+    out.push_back(std::move(item));
   });
   if (!r) return std::unexpected(r.error());
   return out;
@@ -92,31 +99,35 @@ Status DeleteFeeItem(Store& s, int64_t id) {
                 " 条收费记录引用，不能删除；可改为停用");
   sql::Stmt st(c.db, "DELETE FROM fee_item WHERE id = ?");
   if (auto r = st.bind({id}).run(); !r) return r;
-  if (c.db.changes() == 0) return fail(kItemMissing);
+  if (c.db.changes() == 0) return fail(kItemMissing, ErrorCode::NotFound);
   return {};
 }
 
 Result<int64_t> SuggestedReceivable(Store& s, int64_t houseId, int64_t itemId) {
   auto c = s.lease();
   sql::Stmt house(c.db, "SELECT area FROM house WHERE id = ?");
-  auto h = house.bind({houseId}).step();
-  if (!h || !*h) return fail("房屋不存在");
-  double area = house.real(0);
-  house.reset();
+  house.bind({houseId});
+  auto area = sql::readOne(house, "房屋不存在", [](sql::Row& r) { return r.real(); });
+  if (!area) return std::unexpected(area.error());
 
+  struct Price {
+    std::string method;
+    int64_t unitPriceCents = 0;
+  };
   sql::Stmt item(c.db, "SELECT method, unit_price_cents FROM fee_item WHERE id = ?");
-  auto i = item.bind({itemId}).step();
-  if (!i || !*i) return fail(kItemMissing);
-  return houseAmountCents(item.text(0), item.i64(1), area);
+  item.bind({itemId});
+  auto price = sql::readOne(item, kItemMissing, [](sql::Row& r) {
+    return Price{.method = r.text(), .unitPriceCents = r.i64()};
+  });
+  if (!price) return std::unexpected(price.error());
+  return houseAmountCents(price->method, price->unitPriceCents, *area);
 }
 
 Result<FeeItem> FeeItemByID(Store& s, int64_t id) {
   auto c = s.lease();
   sql::Stmt st(c.db, std::string(kItemColumns) + " FROM fee_item WHERE id = ?");
-  auto row = st.bind({id}).step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return fail(kNoRows, ErrorCode::NotFound);
-  return scanItem(st);
+  st.bind({id});
+  return sql::readOne(st, kNoRows, readItem);
 }
 
 }  // namespace core

@@ -28,22 +28,21 @@ sql::Filter houseWhere(const Query& q) {
   return f;
 }
 
-// The thirteen columns of the list query, in order.
-House scanHouse(const sql::Stmt& st) {
-  House h;
-  h.id = st.i64(0);
-  h.buildingNo = st.text(1);
-  h.unitNo = st.text(2);
-  h.roomNo = st.text(3);
-  h.area = st.real(4);
-  h.propertyType = st.text(5);
-  h.status = st.text(6);
-  h.handoverDate = st.text(7);
-  h.remark = st.text(8);
-  h.createdAt = st.text(9);
-  h.ownerName = st.text(10);
-  h.ownerPhone = st.text(11);
-  h.ownerCount = st.i64(12);
+// The thirteen columns of the list query, in the record's order; the room text is derived.
+House readHouse(sql::Row& r) {
+  House h{.id = r.i64(),
+          .buildingNo = r.text(),
+          .unitNo = r.text(),
+          .roomNo = r.text(),
+          .area = r.real(),
+          .propertyType = r.text(),
+          .status = r.text(),
+          .handoverDate = r.text(),
+          .remark = r.text(),
+          .ownerName = r.text(),
+          .ownerPhone = r.text(),
+          .ownerCount = r.i64(),
+          .createdAt = r.text()};
   h.roomText = formatRoom(h.buildingNo, h.unitNo, h.roomNo);
   return h;
 }
@@ -59,13 +58,13 @@ Result<ListResult<House>> ListHouses(Store& s, const Query& q) {
   out.total = *total;
   sql::Stmt st(c.db,
                fmt::format("SELECT h.id, h.building_no, h.unit_no, h.room_no, h.area, "
-                           "h.property_type, h.status, h.handover_date, h.remark, h.created_at, "
-                           "{}, {}, (SELECT COUNT(*) FROM owner oc WHERE oc.house_id = h.id) "
+                           "h.property_type, h.status, h.handover_date, h.remark, {}, {}, "
+                           "(SELECT COUNT(*) FROM owner oc WHERE oc.house_id = h.id), h.created_at "
                            "FROM house h WHERE 1=1{} ORDER BY {}{}",
                            principalOwnerSql("h", "name"), principalOwnerSql("h", "phone"), f.sql,
                            naturalOrderSql("h", true), pageClause(q)));
   st.bind(f.args);
-  auto r = sql::forEach(st, [&](const sql::Stmt& s) { out.list.push_back(scanHouse(s)); });
+  auto r = sql::forEachRow(st, [&](sql::Row& row) { out.list.push_back(readHouse(row)); });
   if (!r) return std::unexpected(r.error());
   return out;
 }
@@ -77,7 +76,7 @@ Result<std::vector<std::string>> HouseBuildings(Store& s) {
                "SELECT DISTINCT building_no FROM house "
                "ORDER BY CAST(building_no AS INTEGER), building_no");
   std::vector<std::string> out;
-  auto r = sql::forEach(st, [&](const sql::Stmt& s) { out.push_back(s.text(0)); });
+  auto r = sql::forEachRow(st, [&](sql::Row& row) { out.push_back(row.text()); });
   if (!r) return std::unexpected(r.error());
   return out;
 }
@@ -85,12 +84,15 @@ Result<std::vector<std::string>> HouseBuildings(Store& s) {
 Result<std::vector<RoomOption>> RoomOptions(Store& s) {
   auto c = s.lease();
   sql::Stmt st(c.db, fmt::format("SELECT h.id, h.building_no, h.unit_no, h.room_no, h.area, "
-                                 "h.status, {} FROM house h ORDER BY {}",
+                                 "{}, h.status FROM house h ORDER BY {}",
                                  principalOwnerSql("h", "name"), naturalOrderSql("h", false)));
   std::vector<RoomOption> out;
-  auto r = sql::forEach(st, [&](const sql::Stmt& s) {
-    out.push_back(
-        {s.i64(0), formatRoom(s.text(1), s.text(2), s.text(3)), s.real(4), s.text(6), s.text(5)});
+  auto r = sql::forEachRow(st, [&](sql::Row& row) {
+    out.push_back(RoomOption{.id = row.i64(),
+                             .roomText = readRoomText(row),
+                             .area = row.real(),
+                             .owner = row.text(),
+                             .status = row.text()});
   });
   if (!r) return std::unexpected(r.error());
   return out;
@@ -123,7 +125,7 @@ Status SaveHouse(Store& s, HouseInput in) {
 
   auto exists = sql::scalarInt(c.db, "SELECT COUNT(*) FROM house WHERE id = ?", {in.id});
   if (!exists) return std::unexpected(exists.error());
-  if (*exists == 0) return fail(kHouseMissing);
+  if (*exists == 0) return fail(kHouseMissing, ErrorCode::NotFound);
   auto n = sql::scalarInt(c.db,
                           "SELECT COUNT(*) FROM house WHERE building_no = ? AND unit_no = ? "
                           "AND room_no = ? AND id <> ?",
@@ -158,7 +160,7 @@ Status DeleteHouse(Store& s, int64_t id) {
   }
   sql::Stmt st(c.db, "DELETE FROM house WHERE id = ?");
   if (auto r = st.bind({id}).run(); !r) return r;
-  if (c.db.changes() == 0) return fail(kHouseMissing);
+  if (c.db.changes() == 0) return fail(kHouseMissing, ErrorCode::NotFound);
   return {};
 }
 

@@ -36,9 +36,15 @@ Result<ListResult<Log>> ListLogs(Store& s, const Query& q) {
                "SELECT id, log_time, username, role, action, target, result, remark FROM op_log" +
                    f.where() + " ORDER BY id DESC" + pageClause(q));
   st.bind(f.args);
-  auto r = sql::forEach(st, [&](auto& s) {
-    out.list.push_back(
-        {s.i64(0), s.text(1), s.text(2), s.text(3), s.text(4), s.text(5), s.text(6), s.text(7)});
+  auto r = sql::forEachRow(st, [&](sql::Row& row) {
+    out.list.push_back(Log{.id = row.i64(),
+                           .logTime = row.text(),
+                           .username = row.text(),
+                           .role = row.text(),
+                           .action = row.text(),
+                           .target = row.text(),
+                           .result = row.text(),
+                           .remark = row.text()});
   });
   if (!r) return std::unexpected(r.error());
   return out;
@@ -49,7 +55,7 @@ Result<LogFilterOptions> GetLogFilterOptions(Store& s) {
   auto distinct = [&](const char* sql) -> Result<std::vector<std::string>> {
     sql::Stmt st(c.db, sql);
     std::vector<std::string> out;
-    auto r = sql::forEach(st, [&](auto& s) { out.push_back(s.text(0)); });
+    auto r = sql::forEachRow(st, [&](sql::Row& row) { out.push_back(row.text()); });
     if (!r) return std::unexpected(r.error());
     return out;
   };

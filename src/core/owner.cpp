@@ -27,22 +27,22 @@ sql::Filter ownerWhere(const Query& q) {
   return f;
 }
 
-Owner scanOwner(const sql::Stmt& st) {
-  Owner o;
-  o.id = st.i64(0);
-  o.houseId = st.i64(1);
-  o.name = st.text(2);
-  o.phone = st.text(3);
-  o.idCard = st.text(4);
-  o.relation = st.text(5);
-  o.moveInDate = st.text(6);
-  o.resident = st.i64(7) == 1;
-  o.remark = st.text(8);
-  o.attachments = st.text(9);
-  o.createdAt = st.text(10);
-  o.buildingNo = st.text(11);
-  o.roomText = formatRoom(o.buildingNo, st.text(12), st.text(13));
-  return o;
+// The columns of the list query, in the record's order (building_no twice: once for the
+// room text, once on its own).
+Owner readOwner(sql::Row& r) {
+  return Owner{.id = r.i64(),
+               .houseId = r.i64(),
+               .name = r.text(),
+               .phone = r.text(),
+               .idCard = r.text(),
+               .relation = r.text(),
+               .moveInDate = r.text(),
+               .resident = r.i64() == 1,
+               .remark = r.text(),
+               .attachments = r.text(),
+               .roomText = readRoomText(r),
+               .buildingNo = r.text(),
+               .createdAt = r.text()};
 }
 
 }  // namespace
@@ -57,11 +57,11 @@ Result<ListResult<Owner>> ListOwners(Store& s, const Query& q) {
   out.total = *total;
   sql::Stmt st(c.db, fmt::format("SELECT o.id, o.house_id, o.name, o.phone, o.id_card, "
                                  "o.relation, o.move_in_date, o.resident, o.remark, "
-                                 "o.attachments, o.created_at, h.building_no, h.unit_no, "
-                                 "h.room_no{} ORDER BY {}, o.id{}",
+                                 "o.attachments, h.building_no, h.unit_no, h.room_no, "
+                                 "h.building_no, o.created_at{} ORDER BY {}, o.id{}",
                                  from, naturalOrderSql("h", true), pageClause(q)));
   st.bind(f.args);
-  auto r = sql::forEach(st, [&](const sql::Stmt& s) { out.list.push_back(scanOwner(s)); });
+  auto r = sql::forEachRow(st, [&](sql::Row& row) { out.list.push_back(readOwner(row)); });
   if (!r) return std::unexpected(r.error());
   return out;
 }
@@ -75,7 +75,7 @@ Status SaveOwner(Store& s, OwnerInput in) {
   auto c = s.lease();
   auto house = sql::scalarInt(c.db, "SELECT COUNT(*) FROM house WHERE id = ?", {in.houseId});
   if (!house) return std::unexpected(house.error());
-  if (*house == 0) return fail("所选房屋不存在");
+  if (*house == 0) return fail("所选房屋不存在", ErrorCode::NotFound);
 
   if (in.relation.empty()) in.relation = kPrincipal;
   if (in.relation == kPrincipal) {
@@ -109,7 +109,7 @@ Status SaveOwner(Store& s, OwnerInput in) {
                    .run();
       !r)
     return r;
-  if (c.db.changes() == 0) return fail("业主不存在或已被删除");
+  if (c.db.changes() == 0) return fail("业主不存在或已被删除", ErrorCode::NotFound);
   return {};
 }
 
@@ -117,7 +117,7 @@ Status DeleteOwner(Store& s, int64_t id) {
   auto c = s.lease();
   sql::Stmt st(c.db, "DELETE FROM owner WHERE id = ?");
   if (auto r = st.bind({id}).run(); !r) return r;
-  if (c.db.changes() == 0) return fail("业主档案不存在或已被删除");
+  if (c.db.changes() == 0) return fail("业主档案不存在或已被删除", ErrorCode::NotFound);
   return {};
 }
 

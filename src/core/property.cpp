@@ -11,6 +11,14 @@ std::string formatRoom(std::string_view building, std::string_view unit, std::st
   return trim(building) + "栋" + (u.empty() ? "" : u + "单元") + trim(room);
 }
 
+std::string readRoomText(sql::Row& r) {
+  // one statement each: the three reads must happen in column order
+  std::string building = r.text();
+  std::string unit = r.text();
+  std::string room = r.text();
+  return formatRoom(building, unit, room);
+}
+
 std::string roomTextSql(std::string_view h) {
   return fmt::format(
       "({0}.building_no || '栋' || CASE WHEN {0}.unit_no <> '' THEN {0}.unit_no || '单元' "

@@ -5,10 +5,15 @@
 #include <string>
 #include <string_view>
 
+#include "core/sqlite.h"
+
 namespace core {
 
 // 3栋1801, 3栋2单元1801: building + "栋" + (unit + "单元" when unit is not empty) + room.
 std::string formatRoom(std::string_view building, std::string_view unit, std::string_view room);
+
+// The room text of the next three columns of r: building, unit and room, in that order.
+std::string readRoomText(sql::Row& r);
 
 // The room text built inside SQL for the house table alias `h`.
 std::string roomTextSql(std::string_view h);

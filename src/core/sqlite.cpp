@@ -141,9 +141,9 @@ Status Transaction::commit() {
 Status Row::check() const {
   int n = st_.columns();
   if (pos_ == n) return {};
-  return fail("内部错误：查询结果有 " + std::to_string(n) + " 列，读取了 " + std::to_string(pos_) +
-                  " 列",
-              ErrorCode::Internal);
+  return fail(
+      "内部错误：查询结果有 " + std::to_string(n) + " 列，读取了 " + std::to_string(pos_) + " 列",
+      ErrorCode::Internal);
 }
 
 void Filter::add(std::string_view cond, std::vector<Value> values) {

@@ -169,8 +169,9 @@ Status forEachRow(Stmt& st, F&& onRow) {
   }
 }
 
-// Steps to the one row of st and reads it with read(Row&) -> T. An absent row fails with
-// NotFound and `missing` as its message.
+// Steps to the one row of st and reads it with read(Row&) -> T, then resets st (bindings
+// cleared) so the connection can go on writing. An absent row fails with NotFound and
+// `missing` as its message.
 template <class F>
 auto readOne(Stmt& st, std::string_view missing, F&& read)
     -> Result<std::decay_t<decltype(read(std::declval<Row&>()))>> {
@@ -179,7 +180,9 @@ auto readOne(Stmt& st, std::string_view missing, F&& read)
   if (!*more) return fail(std::string(missing), ErrorCode::NotFound);
   Row r(st);
   auto value = read(r);
-  if (auto ok = r.check(); !ok) return std::unexpected(ok.error());
+  auto ok = r.check();
+  st.reset();
+  if (!ok) return std::unexpected(ok.error());
   return value;
 }
 

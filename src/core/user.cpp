@@ -28,9 +28,15 @@ bool validPasswordLength(const std::string& p) {
   return p.size() >= 6 && p.size() <= 20;
 }
 
-User readUser(const sql::Stmt& st) {
-  return User{st.i64(0),  st.text(1), st.text(2), st.text(3),
-              st.text(4), st.text(5), st.text(6), st.text(7)};
+User readUser(sql::Row& r) {
+  return User{.id = r.i64(),
+              .username = r.text(),
+              .name = r.text(),
+              .role = r.text(),
+              .status = r.text(),
+              .perms = r.text(),
+              .lastLogin = r.text(),
+              .createdAt = r.text()};
 }
 
 constexpr const char* kUserColumns =
@@ -82,16 +88,33 @@ Result<SessionUser> Authenticate(Store& s, const std::string& typedName,
   if (username.empty() || password.empty()) return fail(kBadCredentials);
 
   auto c = s.lease();
+  struct Account {
+    SessionUser user;
+    std::string status, hash;
+    int64_t failCount = 0;
+    std::string lockUntil;
+  };
   sql::Stmt st(c.db,
-               "SELECT id, name, role, status, password_hash, perms, fail_count, lock_until "
+               "SELECT id, name, role, perms, status, password_hash, fail_count, lock_until "
                "FROM sys_user WHERE username = ?");
-  auto row = st.bind({username}).step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return fail(kBadCredentials);
-  SessionUser user{st.i64(0), username, st.text(1), st.text(2), st.text(5)};
-  std::string status = st.text(3), hash = st.text(4), lockUntil = st.text(7);
-  int64_t failCount = st.i64(6);
-  st.reset();
+  st.bind({username});
+  auto account = sql::readOne(st, kBadCredentials, [&](sql::Row& r) {
+    return Account{.user = SessionUser{.id = r.i64(),
+                                       .username = username,
+                                       .name = r.text(),
+                                       .role = r.text(),
+                                       .perms = r.text()},
+                   .status = r.text(),
+                   .hash = r.text(),
+                   .failCount = r.i64(),
+                   .lockUntil = r.text()};
+  });
+  if (!account) {
+    // an unknown account answers exactly as a wrong password does
+    if (account.error().code == ErrorCode::NotFound) return fail(kBadCredentials);
+    return std::unexpected(account.error());
+  }
+  const auto& [user, status, hash, failCount, lockUntil] = *account;
 
   if (status == "停用") return fail("该账号已停用，请联系管理员");
   std::time_t now = s.clock().now();
@@ -126,12 +149,10 @@ Status ChangePassword(Store& s, const std::string& username, const std::string& 
   if (!validPasswordLength(newPassword)) return fail("新密码长度需为 6 至 20 位");
   auto c = s.lease();
   sql::Stmt st(c.db, "SELECT password_hash FROM sys_user WHERE username = ?");
-  auto row = st.bind({username}).step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return fail(kNoRows, ErrorCode::NotFound);
-  std::string hash = st.text(0);
-  st.reset();
-  if (!CheckPassword(oldPassword, hash)) return fail("原密码不正确");
+  st.bind({username});
+  auto hash = sql::readOne(st, kNoRows, [](sql::Row& r) { return r.text(); });
+  if (!hash) return std::unexpected(hash.error());
+  if (!CheckPassword(oldPassword, *hash)) return fail("原密码不正确");
   if (newPassword == oldPassword) return fail("新密码不能与原密码相同");
   auto fresh = HashPassword(newPassword);
   if (!fresh) return wrap("密码加密失败", fresh.error());
@@ -149,7 +170,7 @@ Result<std::vector<User>> ListUsers(Store& s, const Query& q) {
   sql::Stmt st(c.db, kUserColumns + f.where() + " ORDER BY id");
   st.bind(f.args);
   std::vector<User> out;
-  auto r = sql::forEach(st, [&](auto& s) { out.push_back(readUser(s)); });
+  auto r = sql::forEachRow(st, [&](sql::Row& row) { out.push_back(readUser(row)); });
   if (!r) return std::unexpected(r.error());
   return out;
 }
@@ -157,10 +178,8 @@ Result<std::vector<User>> ListUsers(Store& s, const Query& q) {
 Result<User> GetUser(Store& s, int64_t id) {
   auto c = s.lease();
   sql::Stmt st(c.db, std::string(kUserColumns) + " WHERE id = ?");
-  auto row = st.bind({id}).step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return fail(kNoRows, ErrorCode::NotFound);
-  return readUser(st);
+  st.bind({id});
+  return sql::readOne(st, kNoRows, readUser);
 }
 
 Status UpdateUser(Store& s, const UserInput& in) {
@@ -171,7 +190,7 @@ Status UpdateUser(Store& s, const UserInput& in) {
   auto c = s.lease();
   sql::Stmt st(c.db, "UPDATE sys_user SET name = ?, role = ?, perms = ? WHERE id = ?");
   if (auto r = st.bind({name, in.role, perms, in.id}).run(); !r) return r;
-  if (c.db.changes() == 0) return fail("账号不存在");
+  if (c.db.changes() == 0) return fail("账号不存在", ErrorCode::NotFound);
   return {};
 }
 
@@ -179,12 +198,10 @@ Status SetUserStatus(Store& s, int64_t id, const std::string& status) {
   if (status != "启用" && status != "停用") return fail("状态不合法");
   auto c = s.lease();
   sql::Stmt st(c.db, "SELECT role FROM sys_user WHERE id = ?");
-  auto row = st.bind({id}).step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return fail(kNoRows, ErrorCode::NotFound);
-  std::string role = st.text(0);
-  st.reset();
-  if (role == kRoleAdmin && status == "停用") {
+  st.bind({id});
+  auto role = sql::readOne(st, kNoRows, [](sql::Row& r) { return r.text(); });
+  if (!role) return std::unexpected(role.error());
+  if (*role == kRoleAdmin && status == "停用") {
     auto n =
         sql::scalarInt(c.db, "SELECT COUNT(*) FROM sys_user WHERE role = ? AND status = '启用'",
                        {std::string(kRoleAdmin)});
@@ -193,7 +210,7 @@ Status SetUserStatus(Store& s, int64_t id, const std::string& status) {
   }
   sql::Stmt up(c.db, "UPDATE sys_user SET status = ? WHERE id = ?");
   if (auto r = up.bind({status, id}).run(); !r) return r;
-  if (c.db.changes() == 0) return fail("账号不存在");
+  if (c.db.changes() == 0) return fail("账号不存在", ErrorCode::NotFound);
   return {};
 }
 
@@ -206,7 +223,7 @@ Status ResetPassword(Store& s, int64_t id, const std::string& password) {
                "UPDATE sys_user SET password_hash = ?, fail_count = 0, lock_until = '' "
                "WHERE id = ?");
   if (auto r = st.bind({*hash, id}).run(); !r) return r;
-  if (c.db.changes() == 0) return fail("账号不存在");
+  if (c.db.changes() == 0) return fail("账号不存在", ErrorCode::NotFound);
   return {};
 }
 
@@ -217,7 +234,9 @@ Result<std::vector<UserOption>> EngineerOptions(Store& s) {
                "ORDER BY id");
   st.bind({std::string(kRoleEngineer), std::string(kRoleAdmin)});
   std::vector<UserOption> out;
-  auto r = sql::forEach(st, [&](auto& s) { out.push_back({s.i64(0), s.text(1), s.text(2)}); });
+  auto r = sql::forEachRow(st, [&](sql::Row& row) {
+    out.push_back(UserOption{.id = row.i64(), .name = row.text(), .role = row.text()});
+  });
   if (!r) return std::unexpected(r.error());
   return out;
 }
