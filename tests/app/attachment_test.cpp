@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "core/store.h"
 #include "support/dialogs.h"
 #include "support/fixture.h"
 

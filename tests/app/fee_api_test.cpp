@@ -2,6 +2,7 @@
 
 #include "core/dict.h"
 #include "core/fee_fixture.h"
+#include "core/store.h"
 #include "excel/xlsx_reader.h"
 #include "support/dialogs.h"
 #include "support/fixture.h"

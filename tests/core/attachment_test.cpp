@@ -1,4 +1,5 @@
 #include "core/attachment.h"
+#include "core/store.h"
 
 #include <gtest/gtest.h>
 

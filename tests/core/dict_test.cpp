@@ -2,6 +2,7 @@
 
 #include "core/dict.h"
 #include "core/sqlite.h"
+#include "core/store.h"
 #include "support/fixture.h"
 
 using namespace testing_support;

@@ -1,5 +1,6 @@
 // Parking spaces, and the status that follows the vehicles bound to them.
 #include "core/parking.h"
+#include "core/store.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "core/access.h"
 #include "core/password.h"
 #include "core/sqlite.h"
+#include "core/store.h"
 #include "core/user.h"
 #include "support/fixture.h"
 

@@ -5,6 +5,7 @@
 
 #include "core/ledger.h"
 #include "core/plate.h"
+#include "core/store.h"
 #include "support/fixture.h"
 
 using namespace testing_support;

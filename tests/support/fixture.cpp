@@ -1,5 +1,6 @@
 #include "support/fixture.h"
 #include "core/log.h"
+#include "core/store.h"
 
 #include <cstdlib>
 #include <random>

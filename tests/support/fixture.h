@@ -11,7 +11,10 @@
 
 #include "app/app.h"
 #include "core/clock.h"
-#include "core/store.h"
+
+// core::Store is only declared here (app/app.h): a test that reads the store's own members
+// (DBPath, DataDir, ...) includes core/store.h itself, so an edit of store.h does not rebuild
+// every test.
 
 namespace testing_support {
 
