@@ -13,6 +13,7 @@
 
 #include "app/app.h"
 #include "community.h"
+#include "parking_bench.h"
 #include "core/sqlite.h"
 
 namespace fs = std::filesystem;
@@ -173,6 +174,7 @@ int main(int argc, char** argv) {
         "3000, '未缴纳', 'x', 'x' FROM house; COMMIT;");
   });
   row("GenerateReceivables (all houses)", gen, genRaw);
+  bench::ParkingBench(a, raw, runs);
   a.shutdown();
   return 0;
 }

@@ -115,3 +115,8 @@ const colorOf = new Map(
 export function statusColor(text) {
   return colorOf.get(text) ?? 'gray'
 }
+
+/** A fixed choice list, plus a stored value outside it so editing never loses that value. */
+export function withCurrent(choices, value) {
+  return !value || choices.includes(value) ? choices : [...choices, value]
+}

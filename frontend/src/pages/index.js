@@ -2,6 +2,8 @@
 import Dashboard from './Dashboard.vue'
 import Fees from './Fees.vue'
 import Houses from './Houses.vue'
+import Ledger from './Ledger.vue'
+import Parking from './Parking.vue'
 
 /** The component name of each page key. */
 export const pageComponentNames = {
@@ -24,6 +26,8 @@ export const components = {
   Dashboard,
   Fees,
   Houses,
+  Ledger,
+  Parking,
 }
 
 /** The component for a page key; unknown keys and pages not built yet show the dashboard. */

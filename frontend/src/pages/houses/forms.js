@@ -7,10 +7,7 @@ export const PROPERTY_TYPES = ['住宅', '商铺', '办公', '别墅', '其他']
 export const RELATIONS = ['主业主', '家庭成员', '租户']
 export const PRINCIPAL = '主业主'
 
-/** A fixed choice list, plus a stored value outside it so editing never loses that value. */
-export function withCurrent(choices, value) {
-  return !value || choices.includes(value) ? choices : [...choices, value]
-}
+export { withCurrent } from '../../format.js'
 
 /** Identity-card number with its middle hidden; short values are shown as they are. */
 export function maskIdCard(idCard) {

@@ -1,0 +1,187 @@
+#include "parking_bench.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "core/vehicle.h"
+
+namespace bench {
+
+namespace {
+
+namespace sql = core::sql;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kSpaces = 2000, kVehicles = 3000, kEntries = 100000;
+
+double best(int runs, const std::function<void()>& f) {
+  double out = 1e300;
+  for (int i = 0; i < runs; ++i) {
+    auto t0 = Clock::now();
+    f();
+    out = std::min(out, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  }
+  return out;
+}
+
+void row(const char* name, double ours, double raw) {
+  std::printf("%-34s %10.2f ms %10.2f ms %8.2fx\n", name, ours, raw, raw > 0 ? ours / raw : 0.0);
+}
+
+// Runs each statement and reads every column of every row, as a list that sends them would.
+void plain(sql::Db& db, const std::vector<std::string>& statements) {
+  size_t sink = 0;
+  for (const auto& text : statements) {
+    sql::Stmt st(db, text);
+    (void)sql::forEach(st, [&](const sql::Stmt& s) {
+      for (int c = 0; c < s.columns(); ++c) sink += s.text(c).size();
+    });
+  }
+  if (sink == 42) std::puts("");
+}
+
+core::Status generate(sql::Db& db) {
+  std::mt19937 rng(20261106);
+  auto houses = sql::scalarInt(db, "SELECT COUNT(*) FROM house");
+  if (!houses) return std::unexpected(houses.error());
+  const int64_t houseCount = std::max<int64_t>(*houses, 1);
+  const char* created = "2022-01-01 09:00:00";
+  sql::Transaction tx(db);
+  if (!tx.begun()) return tx.begun();
+
+  sql::Stmt space(db,
+                  "INSERT INTO parking(code, ptype, area, house_id, rent_cents, status, remark, "
+                  "created_at) VALUES (?, ?, ?, ?, ?, ?, '', ?)");
+  static const char* kTypes[] = {"固定", "临时", "人防"};
+  for (int i = 0; i < kSpaces; ++i) {
+    space.reset();
+    int64_t house = rng() % 10 < 7 ? int64_t(1 + rng() % houseCount) : 0;
+    auto r =
+        space
+            .bind({fmt::format("{}-{:04}", char('A' + i / 500), i % 500 + 1), kTypes[rng() % 3],
+                   fmt::format("地下车库 {} 区", char('A' + i / 500)), house,
+                   int64_t(10000 + rng() % 30000), i % 50 == 0 ? "停用" : "空闲", created})
+            .run();
+    if (!r) return r;
+  }
+
+  sql::Stmt car(
+      db,
+      "INSERT INTO vehicle(plate_no, color, vtype, owner_name, phone, parking_id, "
+      "house_id, expire_date, remark, created_at) VALUES (?, ?, '小型车', ?, ?, ?, ?, ?, '', ?)");
+  static const char* kCity = "ABCDEFGHJK";
+  static const char* kColours[] = {"白色", "黑色", "蓝色", "银色"};
+  const std::time_t today = core::fromLocal({2026, 11, 6, 0, 0, 0});
+  for (int i = 0; i < kVehicles; ++i) {
+    car.reset();
+    std::string plate = fmt::format("粤{}{:05}", kCity[i % 10], (i * 7919) % 100000);
+    std::string expiry =
+        rng() % 20 == 0 ? "" : core::formatToday(today + (int64_t(rng() % 800) - 400) * 86400);
+    auto r = car.bind({plate, kColours[rng() % 4], fmt::format("车主{}", i),
+                       fmt::format("139{:08}", rng() % 100000000),
+                       rng() % 3 < 2 ? int64_t(1 + rng() % kSpaces) : int64_t(0),
+                       int64_t(1 + rng() % houseCount), expiry, created})
+                 .run();
+    if (!r) return r;
+  }
+  if (auto r =
+          db.exec("UPDATE parking SET status = CASE WHEN EXISTS (SELECT 1 FROM vehicle v WHERE "
+                  "v.parking_id = parking.id) THEN '在用' ELSE '空闲' END WHERE status <> '停用'");
+      !r)
+    return r;
+
+  sql::Stmt entry(db,
+                  "INSERT INTO ledger(date, kind, category, amount_cents, counterpart, handler, "
+                  "remark, attachment, created_at) VALUES (?, ?, ?, ?, ?, '会计乙', ?, '', ?)");
+  static const char* kIncomeCats[] = {"停车费收入", "广告位收入", "场地租赁收入", "其他收入"};
+  static const char* kExpenseCats[] = {"人员工资", "保洁耗材", "维修材料", "公共能耗", "办公费用"};
+  const std::time_t first = core::fromLocal({2022, 1, 1, 0, 0, 0});
+  for (int i = 0; i < kEntries; ++i) {
+    entry.reset();
+    bool income = rng() % 10 < 6;
+    std::string date = core::formatToday(first + int64_t(i) * (today - first) / kEntries);
+    auto r = entry
+                 .bind({date, income ? "收入" : "支出",
+                        income ? kIncomeCats[rng() % 4] : kExpenseCats[rng() % 5],
+                        int64_t(100 + rng() % 2000000), fmt::format("往来单位{}", rng() % 500),
+                        fmt::format("第 {} 笔", i), created})
+                 .run();
+    if (!r) return r;
+  }
+  return tx.commit();
+}
+
+}  // namespace
+
+void ParkingBench(app::App& a, sql::Db& raw, int runs) {
+  auto t0 = Clock::now();
+  if (auto r = generate(raw); !r) {
+    std::fprintf(stderr, "parking bench: %s\n", r.error().message.c_str());
+    return;
+  }
+  std::printf("parking: %d spaces, %d vehicles, %d ledger entries (%.1f s)\n", kSpaces, kVehicles,
+              kEntries, std::chrono::duration<double>(Clock::now() - t0).count());
+  runs = std::max(runs, 20);  // these calls take a millisecond or less: take the best of many
+
+  auto timeCall = [&](const char* name, const char* op, const std::string& args,
+                      const std::vector<std::string>& sqlText) {
+    double ours = best(runs, [&] {
+      if (auto r = a.call(op, args); !r.ok) std::fprintf(stderr, "%s: %s\n", op, r.error.c_str());
+    });
+    double base = best(runs, [&] { plain(raw, sqlText); });
+    row(name, ours, base);
+  };
+
+  const std::string room =
+      "(h.building_no || '栋' || CASE WHEN h.unit_no <> '' THEN h.unit_no || '单元' ELSE '' END "
+      "|| h.room_no)";
+  const std::string plateWhere =
+      " WHERE p.code LIKE '%B001%' OR p.area LIKE '%B001%' OR p.id IN "
+      "(SELECT parking_id FROM vehicle WHERE plate_no LIKE '%B001%')";
+  timeCall("ListParkings plate keyword", "ListParkings",
+           R"([{"page":1,"size":20,"keyword":"B001"}])",
+           {"SELECT COUNT(*) FROM parking p" + plateWhere,
+            "SELECT p.*, " + room +
+                ", (SELECT COUNT(*) FROM vehicle v WHERE v.parking_id = p.id) FROM parking p "
+                "LEFT JOIN house h ON h.id = p.house_id" +
+                plateWhere + " ORDER BY p.code LIMIT 20"});
+  timeCall("ListVehicles page 1", "ListVehicles", R"([{"page":1,"size":20}])",
+           {"SELECT COUNT(*) FROM vehicle",
+            "SELECT v.*, p.code, " + room +
+                " FROM vehicle v LEFT JOIN parking p ON p.id = v.parking_id LEFT JOIN house h "
+                "ON h.id = v.house_id ORDER BY v.id DESC LIMIT 20"});
+  timeCall("ExpiringVehicles", "ExpiringVehicles", "[]",
+           {"SELECT id, plate_no, owner_name, phone, expire_date FROM vehicle WHERE expire_date "
+            "<> '' AND expire_date <= '2026-11-13' ORDER BY expire_date"});
+  timeCall("ListLedger page 1 + summary", "ListLedger", R"([{"page":1,"size":20}])",
+           {"SELECT SUM(CASE WHEN kind = '收入' THEN amount_cents END), SUM(CASE WHEN kind = "
+            "'支出' THEN amount_cents END), COUNT(*) FROM ledger",
+            "SELECT * FROM ledger ORDER BY date DESC, id DESC LIMIT 20"});
+
+  // A paid renewal: the store's transaction against its two plain writes in one transaction.
+  auto store = a.db();
+  if (!store) return;
+  int64_t id = 0;
+  double renew =
+      best(runs, [&] { (void)core::RenewVehicle(**store, ++id, 12, 15000, "收费员甲"); });
+  double renewPlain = best(runs, [&] {
+    ++id;
+    (void)raw.exec(fmt::format(
+        "BEGIN IMMEDIATE; UPDATE vehicle SET expire_date = '2027-11-06' WHERE id = {0}; "
+        "INSERT INTO ledger(date, kind, category, amount_cents, counterpart, handler, remark, "
+        "attachment, created_at) VALUES ('2026-11-06', '收入', '停车费收入', 15000, '车主', "
+        "'收费员甲', '粤B00001 停车费续费 12 个月', '', '2026-11-06 08:30:15'); COMMIT;",
+        id));
+  });
+  row("RenewVehicle (store, paid)", renew, renewPlain);
+  double renewCall =
+      best(runs, [&] { (void)a.call("RenewVehicle", fmt::format("[{},12,15000]", ++id)); });
+  row("RenewVehicle (call, with log row)", renewCall, renewPlain);
+}
+
+}  // namespace bench
