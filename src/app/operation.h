@@ -131,5 +131,7 @@ void addHouseOperations(OperationTable& t);
 void addParkingOperations(OperationTable& t);
 void addVehicleOperations(OperationTable& t);
 void addLedgerOperations(OperationTable& t);
+void addDashboardOperations(OperationTable& t);
+void addReportOperations(OperationTable& t);
 
 }  // namespace app

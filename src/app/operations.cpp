@@ -26,6 +26,8 @@ const std::vector<Operation>& Operations() {
     addParkingOperations(t);
     addVehicleOperations(t);
     addLedgerOperations(t);
+    addDashboardOperations(t);
+    addReportOperations(t);
     auto ops = t.take();
     std::sort(ops.begin(), ops.end(),
               [](const Operation& a, const Operation& b) { return a.name < b.name; });

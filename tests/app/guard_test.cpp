@@ -52,6 +52,7 @@ const std::map<std::string, std::string> kCatalogue = {
     {"FinishWorkOrder", "write workorder"},
     {"GenerateReceivables", "write fees"},
     {"GetAttachmentDataURL", "login"},
+    {"GetCollectionTrend", "read dashboard"},
     {"GetDashboard", "read dashboard"},
     {"GetFeeReport", "read report"},
     {"GetLedgerReport", "read report"},

@@ -1,0 +1,157 @@
+// The three reports: grouped aggregate queries over the fee, work-order and ledger tables.
+#include "core/report.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+namespace core {
+
+namespace {
+
+constexpr const char* kExpense = "支出";
+
+// Range conditions on a time-stamp column: from + " 00:00:00" and to + " 23:59:59".
+sql::Filter stampRange(std::string_view column, const ReportRange& r) {
+  sql::Filter f;
+  if (!r.from.empty()) f.add(fmt::format("{} >= ?", column), {r.from + " 00:00:00"});
+  if (!r.to.empty()) f.add(fmt::format("{} <= ?", column), {r.to + " 23:59:59"});
+  return f;
+}
+
+double roundOneDecimal(double v) {
+  return std::round(v * 10.0) / 10.0;
+}
+
+}  // namespace
+
+double oneDecimalPercent(int64_t part, int64_t whole) {
+  if (whole <= 0) return 0;
+  return std::round(static_cast<double>(part) / static_cast<double>(whole) * 1000.0) / 10.0;
+}
+
+Result<FeeReport> FeeCollectionReport(Store& s, const ReportRange& range,
+                                      const std::string& building, const std::string& groupBy) {
+  sql::Filter where = stampRange("f.created_at", range);
+  if (!building.empty()) where.add("h.building_no = ?", {building});
+  std::string key = groupBy == "item" ? "i.name" : "h.building_no || '栋'";
+  auto c = s.lease();
+  sql::Stmt st(c.db, fmt::format("SELECT {0}, COUNT(DISTINCT f.house_id), "
+                                 "SUM(f.receivable_cents), SUM(f.received_cents) "
+                                 "FROM fee_record f JOIN house h ON h.id = f.house_id "
+                                 "JOIN fee_item i ON i.id = f.item_id{1} GROUP BY 1 ORDER BY 1",
+                                 key, where.where()));
+  st.bind(where.args);
+  FeeReport out;
+  auto r = sql::forEachRow(st, [&](sql::Row& r) {
+    FeeReportRow row{.group = r.text(),
+                     .households = r.i64(),
+                     .receivableCents = r.i64(),
+                     .receivedCents = r.i64()};
+    row.arrearsCents = std::max<int64_t>(0, row.receivableCents - row.receivedCents);
+    row.rate = oneDecimalPercent(row.receivedCents, row.receivableCents);
+    out.total.households += row.households;
+    out.total.receivableCents += row.receivableCents;
+    out.total.receivedCents += row.receivedCents;
+    out.total.arrearsCents += row.arrearsCents;
+    out.rows.push_back(std::move(row));
+  });
+  if (!r) return std::unexpected(r.error());
+  out.total.rate = oneDecimalPercent(out.total.receivedCents, out.total.receivableCents);
+  return out;
+}
+
+Result<WorkOrderReport> WorkOrderReportOf(Store& s, const ReportRange& range) {
+  sql::Filter where = stampRange("created_at", range);
+  auto c = s.lease();
+  WorkOrderReport out;
+  {
+    sql::Stmt st(c.db, "SELECT COUNT(*), COALESCE(SUM(status = '待派单'), 0), "
+                       "COALESCE(SUM(status = '维修中'), 0), COALESCE(SUM(status = '已完成'), 0), "
+                       "COALESCE(SUM(status = '驳回'), 0) FROM workorder" +
+                           where.where());
+    st.bind(where.args);
+    auto counts = sql::readOne(st, kNoRows, [&](sql::Row& r) {
+      out.total = r.i64();
+      out.pending = r.i64();
+      out.processing = r.i64();
+      out.done = r.i64();
+      out.rejected = r.i64();
+      return true;
+    });
+    if (!counts) return std::unexpected(counts.error());
+  }
+  out.doneRate = oneDecimalPercent(out.done, out.total);
+  {
+    // Whole seconds, so exact quarter and half hours round as written. A finish time before
+    // the registration (typed before such times were refused) is left out: a negative
+    // duration is no handling time.
+    sql::Stmt st(c.db, "SELECT COALESCE(SUM(d), 0), COUNT(d) FROM (SELECT unixepoch(finish_time) "
+                       "- unixepoch(created_at) AS d FROM workorder" +
+                           where.where() +
+                           " AND status = '已完成' AND finish_time <> '') WHERE d >= 0");
+    st.bind(where.args);
+    auto avg = sql::readOne(st, kNoRows, [](sql::Row& r) {
+      int64_t seconds = r.i64(), n = r.i64();
+      return n > 0 ? roundOneDecimal(static_cast<double>(seconds) / 3600.0 / n) : 0.0;
+    });
+    out.avgHours = avg.value_or(0);  // a failure here leaves 0 and the report goes on
+  }
+  {
+    sql::Stmt st(c.db, "SELECT wtype, COUNT(*) FROM workorder" + where.where() +
+                           " GROUP BY wtype ORDER BY 2 DESC, 1");
+    st.bind(where.args);
+    auto r = sql::forEachRow(st, [&](sql::Row& r) {
+      NameCount row{.name = r.text(), .count = r.i64()};
+      row.percent = oneDecimalPercent(row.count, out.total);
+      out.typeRows.push_back(std::move(row));
+    });
+    if (!r) return std::unexpected(r.error());
+  }
+  for (auto [name, count] : {std::pair<const char*, int64_t>{"待派单", out.pending},
+                             {"维修中", out.processing},
+                             {"已完成", out.done},
+                             {"驳回", out.rejected}})
+    out.statusRows.push_back({name, count, oneDecimalPercent(count, out.total)});
+  return out;
+}
+
+Result<LedgerReport> LedgerReportOf(Store& s, const ReportRange& range) {
+  sql::Filter where;
+  if (!range.from.empty()) where.add("date >= ?", {range.from});
+  if (!range.to.empty()) where.add("date <= ?", {range.to});
+  auto c = s.lease();
+  LedgerReport out;
+  {
+    sql::Stmt st(c.db, "SELECT substr(date, 1, 7), "
+                       "COALESCE(SUM(CASE WHEN kind = '收入' THEN amount_cents END), 0), "
+                       "COALESCE(SUM(CASE WHEN kind = '支出' THEN amount_cents END), 0) "
+                       "FROM ledger" +
+                           where.where() + " GROUP BY 1 ORDER BY 1");
+    st.bind(where.args);
+    auto r = sql::forEachRow(st, [&](sql::Row& r) {
+      LedgerMonthRow row{.month = r.text(), .incomeCents = r.i64(), .expenseCents = r.i64()};
+      row.balanceCents = row.incomeCents - row.expenseCents;
+      out.incomeCents += row.incomeCents;
+      out.expenseCents += row.expenseCents;
+      out.rows.push_back(std::move(row));
+    });
+    if (!r) return std::unexpected(r.error());
+  }
+  out.balanceCents = out.incomeCents - out.expenseCents;
+  {
+    sql::Stmt st(c.db, "SELECT kind, category, SUM(amount_cents) FROM ledger" + where.where() +
+                           " GROUP BY 1, 2 ORDER BY 1, 2");
+    st.bind(where.args);
+    auto r = sql::forEachRow(st, [&](sql::Row& r) {
+      LedgerCategoryRow row{.kind = r.text(), .category = r.text(), .amountCents = r.i64()};
+      row.percent = oneDecimalPercent(row.amountCents,
+                                      row.kind == kExpense ? out.expenseCents : out.incomeCents);
+      out.categories.push_back(std::move(row));
+    });
+    if (!r) return std::unexpected(r.error());
+  }
+  return out;
+}
+
+}  // namespace core
