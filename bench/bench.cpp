@@ -15,6 +15,7 @@
 #include "community.h"
 #include "parking_bench.h"
 #include "core/sqlite.h"
+#include "report_bench.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -175,6 +176,7 @@ int main(int argc, char** argv) {
   });
   row("GenerateReceivables (all houses)", gen, genRaw);
   bench::ParkingBench(a, raw, runs);
+  bench::BenchReports(a, raw, runs, row);
   a.shutdown();
   return 0;
 }

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace core {
@@ -34,17 +35,20 @@ Result<FeeReport> FeeCollectionReport(Store& s, const ReportRange& range,
                                       const std::string& building, const std::string& groupBy) {
   sql::Filter where = stampRange("f.created_at", range);
   if (!building.empty()) where.add("h.building_no = ?", {building});
-  std::string key = groupBy == "item" ? "i.name" : "h.building_no || '栋'";
+  bool byItem = groupBy == "item";
+  // Grouped on the bare column, which is cheaper than on a built text; "栋" is appended and
+  // the rows sorted afterwards, as appending changes the order (1 < 10 but 10栋 < 1栋).
+  std::string key = byItem ? "i.name" : "h.building_no";
   auto c = s.lease();
   sql::Stmt st(c.db, fmt::format("SELECT {0}, COUNT(DISTINCT f.house_id), "
                                  "SUM(f.receivable_cents), SUM(f.received_cents) "
                                  "FROM fee_record f JOIN house h ON h.id = f.house_id "
-                                 "JOIN fee_item i ON i.id = f.item_id{1} GROUP BY 1 ORDER BY 1",
+                                 "JOIN fee_item i ON i.id = f.item_id{1} GROUP BY 1",
                                  key, where.where()));
   st.bind(where.args);
   FeeReport out;
   auto r = sql::forEachRow(st, [&](sql::Row& r) {
-    FeeReportRow row{.group = r.text(),
+    FeeReportRow row{.group = byItem ? r.text() : r.text() + "栋",
                      .households = r.i64(),
                      .receivableCents = r.i64(),
                      .receivedCents = r.i64()};
@@ -57,6 +61,8 @@ Result<FeeReport> FeeCollectionReport(Store& s, const ReportRange& range,
     out.rows.push_back(std::move(row));
   });
   if (!r) return std::unexpected(r.error());
+  std::sort(out.rows.begin(), out.rows.end(),
+            [](const FeeReportRow& a, const FeeReportRow& b) { return a.group < b.group; });
   out.total.rate = oneDecimalPercent(out.total.receivedCents, out.total.receivableCents);
   return out;
 }

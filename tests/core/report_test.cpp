@@ -45,19 +45,23 @@ TEST_F(ReportTest, FeeReportByBuildingAndByItemWithItsTotal) {
   int64_t three = rows().house("3", "1", "101");
   int64_t ten = rows().house("10", "1", "101");
   int64_t two = rows().house("2", "1", "101");
+  int64_t one = rows().house("1", "1", "101");
   rows().feeAt("2026-11-01 00:00:00", three, 1, "2026-11", 10000, 10000, "2026-11-02");
   rows().feeAt("2026-11-30 23:59:59", three, 2, "2026-11", 20000, 5000, "2026-11-02");
   rows().feeAt("2026-11-10 08:00:00", ten, 1, "2026-11", 10000, 13500, "2026-11-10");
   rows().feeAt("2026-11-10 08:00:00", two, 1, "2026-11", 8000);
+  rows().feeAt("2026-11-10 08:00:00", one, 1, "2026-11", 2000, 2000, "2026-11-10");
   // Registered the day before the range, paid inside it: outside the report.
   rows().feeAt("2026-10-31 23:59:59", two, 2, "2026-11", 9000, 9000, "2026-11-05");
 
   auto byBuilding = fees(kNovember);
-  ASSERT_EQ(byBuilding.rows.size(), 3u);
-  EXPECT_EQ(tie(byBuilding.rows[0]), Row("10栋", 1, 10000, 13500, 0, 135));  // byte order
-  EXPECT_EQ(tie(byBuilding.rows[1]), Row("2栋", 1, 8000, 0, 8000, 0));
-  EXPECT_EQ(tie(byBuilding.rows[2]), Row("3栋", 1, 30000, 15000, 15000, 50));
-  EXPECT_EQ(tie(byBuilding.total), Row("合计", 3, 48000, 28500, 23000, 59.4));
+  ASSERT_EQ(byBuilding.rows.size(), 4u);
+  // Byte order of the group text: 10栋 before 1栋 before 2栋.
+  EXPECT_EQ(tie(byBuilding.rows[0]), Row("10栋", 1, 10000, 13500, 0, 135));
+  EXPECT_EQ(tie(byBuilding.rows[1]), Row("1栋", 1, 2000, 2000, 0, 100));
+  EXPECT_EQ(tie(byBuilding.rows[2]), Row("2栋", 1, 8000, 0, 8000, 0));
+  EXPECT_EQ(tie(byBuilding.rows[3]), Row("3栋", 1, 30000, 15000, 15000, 50));
+  EXPECT_EQ(tie(byBuilding.total), Row("合计", 4, 50000, 30500, 23000, 61));
 
   auto oneBuilding = fees(kNovember, "3", "item");
   ASSERT_EQ(oneBuilding.rows.size(), 2u);
@@ -68,7 +72,7 @@ TEST_F(ReportTest, FeeReportByBuildingAndByItemWithItsTotal) {
   EXPECT_EQ(tie(oneBuilding.total), Row("合计", 2, 30000, 15000, 15000, 50));
 
   // No bound on either side takes every record.
-  EXPECT_EQ(fees({}).total.receivableCents, 57000);
+  EXPECT_EQ(fees({}).total.receivableCents, 59000);
   EXPECT_EQ(fees({"", "2026-10-31"}).total.receivableCents, 9000);
 }
 
