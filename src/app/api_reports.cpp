@@ -1,5 +1,6 @@
 // The three reports and their exports. The exports log before the save dialog, so a
 // cancelled export still leaves its row.
+#include "app/export.h"
 #include "app/operation.h"
 #include "app/rows.h"
 #include "core/report.h"
@@ -29,7 +30,7 @@ Result<std::string> exportFeeReport(Ctx& c, const std::string& from, const std::
   c.app.log("导出报表", "物业费收缴率报表", rangeText(from, to));
   auto rows = std::move(report->rows);
   rows.push_back(report->total);
-  return c.app.saveExcel(
+  return saveExcel(c.app, 
       "物业费收缴率报表.xlsx", "收缴率",
       {groupBy == "item" ? "收费项目" : "楼栋", "涉及户数", "应收金额(元)", "实收金额(元)",
        "欠费金额(元)", "收缴率(%)"},
@@ -61,7 +62,7 @@ Result<std::string> exportWorkOrderReport(Ctx& c, const std::string& from, const
   rows.push_back({});
   rows.push_back({std::string("工单状态"), std::string("数量")});
   for (const auto& st : w.statusRows) rows.push_back({st.name, st.count});
-  return c.app.saveExcel("工单统计报表.xlsx", "工单统计", {"统计项", "数值"},
+  return saveExcel(c.app, "工单统计报表.xlsx", "工单统计", {"统计项", "数值"},
                          rowsOf(std::move(rows), [](const Row& r, Row& row) { row = r; }));
 }
 
@@ -71,7 +72,7 @@ Result<std::string> exportLedgerReport(Ctx& c, const std::string& from, const st
   c.app.log("导出报表", "收支汇总报表", rangeText(from, to));
   auto rows = std::move(report->rows);
   rows.push_back({"合计", report->incomeCents, report->expenseCents, report->balanceCents});
-  return c.app.saveExcel(
+  return saveExcel(c.app, 
       "收支汇总报表.xlsx", "收支汇总", {"月份", "收入(元)", "支出(元)", "结余(元)"},
       rowsOf(std::move(rows), [](const core::LedgerMonthRow& r, std::vector<excel::Cell>& row) {
         row = {r.month, yuanCell(r.incomeCents), yuanCell(r.expenseCents),

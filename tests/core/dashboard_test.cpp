@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/arrears.h"
 #include "core/report.h"
 #include "core/report_rows.h"
 #include "support/fixture.h"
@@ -109,7 +110,7 @@ TEST_F(DashboardTest, FiveBiggestDebtorsAreTheHeadOfTheArrearsList) {
   for (const auto& r : top->list) ids.push_back(r.houseId);
   EXPECT_EQ(ids, (std::vector<int64_t>{c, b, d, e, a}));
 
-  auto arrears = store().ListArrears({});
+  auto arrears = core::ListArrears(store(), {});
   ASSERT_TRUE(arrears);
   ASSERT_GE(arrears->size(), 5u);
   auto dash = dashboard();
