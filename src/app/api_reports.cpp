@@ -74,7 +74,7 @@ Result<std::string> exportLedgerReport(Ctx& c, const std::string& from, const st
   rows.push_back({"合计", report->incomeCents, report->expenseCents, report->balanceCents});
   return saveExcel(c.app, 
       "收支汇总报表.xlsx", "收支汇总", {"月份", "收入(元)", "支出(元)", "结余(元)"},
-      rowsOf(std::move(rows), [](const core::LedgerMonthRow& r, std::vector<excel::Cell>& row) {
+      rowsOf(std::move(rows), [](const core::LedgerReportRow& r, std::vector<excel::Cell>& row) {
         row = {r.month, yuanCell(r.incomeCents), yuanCell(r.expenseCents),
                yuanCell(r.balanceCents)};
       }));

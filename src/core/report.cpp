@@ -10,7 +10,6 @@ namespace core {
 
 namespace {
 
-constexpr const char* kExpense = "支出";
 
 // Range conditions on a time-stamp column: from + " 00:00:00" and to + " 23:59:59".
 sql::Filter stampRange(std::string_view column, const ReportRange& r) {
@@ -128,21 +127,12 @@ Result<LedgerReport> LedgerReportOf(Store& s, const ReportRange& range) {
   if (!range.to.empty()) where.add("date <= ?", {range.to});
   auto c = s.lease();
   LedgerReport out;
-  {
-    sql::Stmt st(c.db, "SELECT substr(date, 1, 7), "
-                       "COALESCE(SUM(CASE WHEN kind = '收入' THEN amount_cents END), 0), "
-                       "COALESCE(SUM(CASE WHEN kind = '支出' THEN amount_cents END), 0) "
-                       "FROM ledger" +
-                           where.where() + " GROUP BY 1 ORDER BY 1");
-    st.bind(where.args);
-    auto r = sql::forEachRow(st, [&](sql::Row& r) {
-      LedgerMonthRow row{.month = r.text(), .incomeCents = r.i64(), .expenseCents = r.i64()};
-      row.balanceCents = row.incomeCents - row.expenseCents;
-      out.incomeCents += row.incomeCents;
-      out.expenseCents += row.expenseCents;
-      out.rows.push_back(std::move(row));
-    });
-    if (!r) return std::unexpected(r.error());
+  auto months = MonthlyLedgerSummary(s, where);
+  if (!months) return std::unexpected(months.error());
+  out.rows = std::move(*months);
+  for (const auto& m : out.rows) {
+    out.incomeCents += m.incomeCents;
+    out.expenseCents += m.expenseCents;
   }
   out.balanceCents = out.incomeCents - out.expenseCents;
   {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ledger.h"
 #include "core/records.h"
 #include "core/store.h"
 
@@ -53,14 +54,6 @@ struct WorkOrderReport {
                   f("avgHours", avgHours); f("typeRows", typeRows); f("statusRows", statusRows);)
 };
 
-// One month of the ledger (the ledger list's monthly summary row).
-struct LedgerMonthRow {
-  std::string month;
-  int64_t incomeCents = 0, expenseCents = 0, balanceCents = 0;
-  HOLLENBY_FIELDS(f("month", month); f("incomeCents", incomeCents);
-                  f("expenseCents", expenseCents); f("balanceCents", balanceCents);)
-};
-
 struct LedgerCategoryRow {
   std::string kind, category;
   int64_t amountCents = 0;
@@ -70,7 +63,7 @@ struct LedgerCategoryRow {
 };
 
 struct LedgerReport {
-  std::vector<LedgerMonthRow> rows;
+  std::vector<LedgerReportRow> rows;
   std::vector<LedgerCategoryRow> categories;
   int64_t incomeCents = 0, expenseCents = 0, balanceCents = 0;
   HOLLENBY_FIELDS(f("rows", rows); f("categories", categories); f("incomeCents", incomeCents);
