@@ -10,7 +10,6 @@ namespace core {
 
 namespace {
 
-
 // Range conditions on a time-stamp column: from + " 00:00:00" and to + " 23:59:59".
 sql::Filter stampRange(std::string_view column, const ReportRange& r) {
   sql::Filter f;
