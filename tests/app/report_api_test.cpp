@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/report_rows.h"
+#include "core/store.h"
 #include "excel/xlsx_reader.h"
 #include "support/dialogs.h"
 #include "support/fixture.h"
