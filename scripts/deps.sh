@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config dpkg-dev desktop-file-utils
   libsqlite3-dev libxlsxwriter-dev libcrypt-dev libpcre2-dev libfmt-dev
   nlohmann-json3-dev libcpp-httplib-dev libssl-dev
   libgtest-dev googletest

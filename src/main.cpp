@@ -1,6 +1,7 @@
 // Process entry: the desktop window by default, `--automation` for WebKitWebDriver, or
-// `--serve [--port N]` for a browser on this machine. Nothing is printed apart from the
-// serve address line and a fatal "Error: ..." line.
+// `--serve [--port N]` for a browser on this machine; `--version` prints the version and
+// exits without opening a display or the data folder. Nothing else is printed apart from
+// the serve address line and a fatal "Error: ..." line.
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@ namespace {
 struct Mode {
   bool serve = false;
   bool automation = false;
+  bool version = false;
   int port = 0;
 };
 
@@ -38,6 +40,8 @@ core::Result<Mode> parseArgs(int argc, char** argv) {
       mode.serve = true;
     } else if (arg == "--automation") {
       mode.automation = true;
+    } else if (arg == "--version") {
+      mode.version = true;
     } else if (arg == "--port" || arg.starts_with("--port=")) {
       std::string_view value;
       if (arg == "--port") {
@@ -80,6 +84,8 @@ int main(int argc, char** argv) {
   core::Status status;
   if (!mode) {
     status = std::unexpected(mode.error());
+  } else if (mode->version) {
+    std::printf("筑邻 Hollenby %s\n", HOLLENBY_VERSION);
   } else {
     app::App application;
     if (mode->serve) {

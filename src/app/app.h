@@ -23,7 +23,8 @@ class Store;
 
 namespace app {
 
-inline constexpr const char* kVersion = "V1.0.0";
+// HOLLENBY_VERSION comes from the CMake project version, which the package carries too.
+inline constexpr const char* kVersion = "V" HOLLENBY_VERSION;
 
 // The answer to one bridge call: result is JSON text (null for "no value").
 struct Reply {
