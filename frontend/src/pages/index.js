@@ -4,6 +4,7 @@ import Fees from './Fees.vue'
 import Houses from './Houses.vue'
 import Ledger from './Ledger.vue'
 import Parking from './Parking.vue'
+import Reports from './Reports.vue'
 
 /** The component name of each page key. */
 export const pageComponentNames = {
@@ -28,6 +29,7 @@ export const components = {
   Houses,
   Ledger,
   Parking,
+  Reports,
 }
 
 /** The component for a page key; unknown keys and pages not built yet show the dashboard. */
