@@ -6,8 +6,11 @@ import { fakeApp, resetState, users } from './helpers.js'
 
 let wrapper
 
+// The landing page loads its figures once signed in.
+const landing = { GetDashboard: () => ({}), GetCollectionTrend: () => [] }
+
 async function start(handlers) {
-  const calls = fakeApp(handlers)
+  const calls = fakeApp({ ...landing, ...handlers })
   wrapper = mount(App, { attachTo: document.body })
   await flushPromises()
   return calls
@@ -93,7 +96,7 @@ describe('first administrator', () => {
     await field('confirm').trigger('keydown', { key: 'Enter' })
     await flushPromises()
 
-    expect(calls.at(-1)).toEqual(['CreateFirstAdmin', 'admin', '张经理', ' 密码123456'])
+    expect(calls.filter(([name]) => name === 'CreateFirstAdmin')).toEqual([['CreateFirstAdmin', 'admin', '张经理', ' 密码123456']])
     expect(wrapper.find('.app-shell').exists()).toBe(true)
     expect(uiState.bootstrap.hasUsers).toBe(true)
     expect(uiState.toast.message).toBe('管理员账号创建成功')

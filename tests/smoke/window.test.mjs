@@ -39,7 +39,7 @@ test('first run signs in and shows the shell in a 1280 x 820 window', async () =
   }
   near(shot.at(640, 2), '#ffffff', 'header')
   near(shot.at(8, 500), '#e9ebef', 'sidebar')
-  near(shot.at(700, 600), '#f4f6f9', 'main region')
+  near(shot.at(244, 600), '#f4f6f9', 'main region') // its padding, left of the page's cards
   near(shot.at(640, 818), '#ffffff', 'footer')
 })
 
