@@ -87,6 +87,8 @@ export {}
  * @property {string} payDate
  * @property {string} cashier
  * @property {string} remark
+ * @property {string} payer the principal owner, or "未登记业主"
+ * @property {string} amountWords amountCents in capital numerals, "壹佰元整"
  */
 
 /**

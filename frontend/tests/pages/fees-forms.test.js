@@ -5,6 +5,7 @@ import {
   checkPayment,
   feeInput,
   itemPayLabel,
+  mostOverdueItem,
   paymentFromArrear,
   paymentFromRecord,
   roomKeyword,
@@ -110,4 +111,14 @@ test('arrears strip: exactly 90 days is not heavy', () => {
   ]
   expect(arrearsFigures(rows)).toEqual({ count: 3, totalCents: 80125, heavy: 1 })
   expect(arrearsFigures([])).toEqual({ count: 0, totalCents: 0, heavy: 0 })
+})
+
+test('dunning a house starts from its most overdue item, the first one on a tie', () => {
+  const item = (feeId, days) => ({ feeId, days })
+  const cases = [
+    [[item(1, 0), item(2, 40), item(3, 12)], 2],
+    [[item(1, 30), item(2, 30)], 1],
+    [[item(7, 0)], 7],
+  ]
+  for (const [items, feeId] of cases) expect(mostOverdueItem({ items }).feeId).toBe(feeId)
 })

@@ -137,6 +137,17 @@ export function roomLabel(room) {
 }
 
 /** The pill of the longest overdue days: red above 90 days, amber above 0. */
+/**
+ * The item "登记催缴" on a house row starts from: the one overdue longest (the first such
+ * item on a tie), so a charge not yet due is never the one chased.
+ * @param {import('../../types/fee.js').ArrearRow} row
+ */
+export function mostOverdueItem(row) {
+  let best = row.items[0]
+  for (const item of row.items) if (item.days > best.days) best = item
+  return best
+}
+
 export function overdueClass(days) {
   if (days > 90) return 'hot'
   if (days > 0) return 'warn'
