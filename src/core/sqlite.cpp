@@ -4,20 +4,6 @@
 
 namespace core::sql {
 
-Status Db::open(const std::string& path) {
-  close();
-  int rc =
-      sqlite3_open_v2(path.c_str(), &db_,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
-  if (rc != SQLITE_OK) {
-    std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-    close();
-    return fail(msg);
-  }
-  sqlite3_extended_result_codes(db_, 1);
-  return {};
-}
-
 namespace {
 
 ErrorCode codeOf(int rc) {
@@ -29,11 +15,61 @@ ErrorCode codeOf(int rc) {
   }
 }
 
+// What the user reads for a failure no rule anticipated: Chinese, never SQLite's English,
+// with the extended result code kept for whoever has to find the cause.
+std::string describe(int rc) {
+  const char* what = "数据库操作失败";
+  switch (rc) {
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY: what = "已存在相同的记录"; break;
+    case SQLITE_CONSTRAINT_FOREIGNKEY: what = "关联的记录不存在或仍被使用"; break;
+    default:
+      switch (rc & 0xFF) {
+        case SQLITE_CONSTRAINT: what = "数据不符合要求"; break;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: what = "数据库正忙，请稍后重试"; break;
+        case SQLITE_FULL: what = "磁盘空间不足，数据未能保存"; break;
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB: what = "数据库文件已损坏"; break;
+        case SQLITE_READONLY: what = "数据库文件为只读，不能写入"; break;
+        case SQLITE_IOERR: what = "读写数据库文件失败"; break;
+        case SQLITE_CANTOPEN: what = "无法打开数据库文件"; break;
+        case SQLITE_PERM:
+        case SQLITE_AUTH: what = "没有访问数据库文件的权限"; break;
+        case SQLITE_NOMEM: what = "内存不足"; break;
+        case SQLITE_TOOBIG: what = "数据过大"; break;
+        case SQLITE_INTERRUPT: what = "数据库操作已中断"; break;
+      }
+  }
+  return std::string(what) + "（错误码 " + std::to_string(rc) + "）";
+}
+
+Error closedError() {
+  return Error{"数据库尚未打开", ErrorCode::Internal};
+}
+
 }  // namespace
 
+Status Db::open(const std::string& path) {
+  close();
+  int rc =
+      sqlite3_open_v2(path.c_str(), &db_,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    int code = db_ ? sqlite3_extended_errcode(db_) : rc;
+    close();
+    return fail(describe(code), ErrorCode::Internal);
+  }
+  sqlite3_extended_result_codes(db_, 1);
+  return {};
+}
+
 Error Db::lastError() const {
-  if (!db_) return Error{"database is closed", ErrorCode::Internal};
-  return Error{sqlite3_errmsg(db_), codeOf(sqlite3_extended_errcode(db_))};
+  if (!db_) return closedError();
+  int rc = sqlite3_extended_errcode(db_);
+  // A trigger's RAISE text is the schema's own words, not SQLite's.
+  if (rc == SQLITE_CONSTRAINT_TRIGGER) return Error{sqlite3_errmsg(db_), ErrorCode::Internal};
+  return Error{describe(rc), codeOf(rc)};
 }
 
 void Db::close() {
@@ -44,20 +80,16 @@ void Db::close() {
 }
 
 Status Db::exec(std::string_view sql) {
-  if (!db_) return fail("database is closed", ErrorCode::Internal);
+  if (!db_) return std::unexpected(closedError());
   std::string s(sql);
-  char* err = nullptr;
-  if (int rc = sqlite3_exec(db_, s.c_str(), nullptr, nullptr, &err); rc != SQLITE_OK) {
-    std::string msg = err ? err : errorText();
-    sqlite3_free(err);
-    return fail(msg, codeOf(sqlite3_extended_errcode(db_)));
-  }
+  if (sqlite3_exec(db_, s.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+    return std::unexpected(lastError());
   return {};
 }
 
 Stmt::Stmt(Db& db, std::string_view sql) : db_(db) {
   if (!db.isOpen()) {
-    prepareError_ = Error{"database is closed", ErrorCode::Internal};
+    prepareError_ = closedError();
     return;
   }
   if (sqlite3_prepare_v2(db.handle(), sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) !=

@@ -21,7 +21,9 @@ class Db {
   Db(const Db&) = delete;
   Db& operator=(const Db&) = delete;
 
-  // Opens (creating) the file; the error text is SQLite's.
+  // Opens (creating) the file. Errors of this wrapper read in Chinese with SQLite's extended
+  // result code in brackets ("数据库文件已损坏（错误码 11）"): SQLite's English never
+  // reaches the user.
   Status open(const std::string& path);
   void close();
   bool isOpen() const { return db_ != nullptr; }

@@ -187,7 +187,7 @@ TEST_F(FeeTest, DuplicateThatSlipsPastTheCountIsReportedThroughTheUniqueIndex) {
   auto noHouse = pay(999, 1, "2026-11", 10000, 0, "");
   ASSERT_FALSE(noHouse);
   EXPECT_NE(noHouse.error().message, "该期间费用已登记，请勿重复录入");
-  EXPECT_NE(noHouse.error().message.find("FOREIGN KEY"), std::string::npos);
+  EXPECT_EQ(noHouse.error().message, "房屋或收费项目不存在");
 }
 
 class FeeListTest : public FeeTest {

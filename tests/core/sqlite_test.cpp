@@ -37,6 +37,10 @@ TEST_F(SqliteTest, ConstraintFailuresCarryTheirCode) {
     auto r = st.run();
     ASSERT_FALSE(r) << k.sql;
     EXPECT_EQ(r.error().code, k.code) << k.sql << ": " << r.error().message;
+    EXPECT_EQ(
+        r.error().message.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"),
+        std::string::npos)
+        << r.error().message;
     auto e = db.exec(k.sql);
     ASSERT_FALSE(e) << k.sql;
     EXPECT_EQ(e.error().code, k.code) << k.sql;
