@@ -64,6 +64,10 @@ void addFeeOperations(OperationTable& t) {
     return core::GetReceipt(*c.store, feeId);
   });
 
+  t.add("GetFeeRecord", read("fees"), {"id"}, [](Ctx& c, int64_t id) -> Result<core::FeeRecord> {
+    return core::GetFeeRecord(*c.store, id);
+  });
+
   t.add("GenerateReceivables", write("fees"), {"input"},
         [](Ctx& c, core::GenerateInput in) -> Result<core::GenerateResult> {
           auto r = core::GenerateReceivables(*c.store, in);

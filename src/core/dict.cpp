@@ -162,7 +162,7 @@ Result<std::vector<Dict>> ListDict(Store& s, const std::string& dtype) {
 
 Status SaveDict(Store& s, Dict d) {
   d.value = trim(d.value);
-  if (d.dtype.empty()) return fail("字典类型不能为空");
+  if (trim(d.dtype).empty()) return fail("字典类型不能为空");
   if (d.value.empty()) return fail("字典值不能为空");
   auto c = s.lease();
   if (d.id <= 0) {

@@ -5,9 +5,12 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/amount_words.h"
+#include "core/bounds.h"
 #include "core/dict.h"
 #include "core/fee.h"
 #include "core/fee_rules.h"
+#include "core/period.h"
 #include "core/property.h"
 #include "core/store.h"
 #include "core/text.h"
@@ -18,6 +21,8 @@ namespace {
 
 constexpr const char* kRecordMissing = "收费记录不存在";
 constexpr const char* kDuplicate = "该期间费用已登记，请勿重复录入";
+constexpr const char* kNoHouseOrItem = "房屋或收费项目不存在";
+constexpr const char* kNoOwner = "未登记业主";
 
 constexpr const char* kFeeJoin =
     " FROM fee_record f JOIN house h ON h.id = f.house_id JOIN fee_item i ON i.id = f.item_id"
@@ -58,6 +63,13 @@ FeeRecord readFee(sql::Row& r) {
   f.arrearsCents = outstandingCents(f.receivableCents, f.receivedCents);
   f.status = feeStatus(f.receivableCents, f.receivedCents);
   return f;
+}
+
+// The smallest text above every text that starts with `head` (bytewise), or "" when none is.
+std::string prefixEnd(std::string head) {
+  while (!head.empty() && static_cast<unsigned char>(head.back()) == 0xFF) head.pop_back();
+  if (!head.empty()) head.back() = static_cast<char>(static_cast<unsigned char>(head.back()) + 1);
+  return head;
 }
 
 struct HouseOwner {
@@ -149,13 +161,18 @@ Result<int64_t> SaveFeeRecord(Store& s, const std::string& cashier,
   if (in.itemId < 1) return fail("请选择收费项目");
   in.period = trim(in.period);
   if (in.period.empty()) return fail("请填写费用期间，例如 2026-11 或 2026Q4");
+  // An edit never changes the period, so only a new record's is checked.
+  if (in.id <= 0 && !validPeriod(in.period)) return fail(kBadPeriod);
   if (in.receivableCents < 1) return fail("应收金额必须大于 0");
+  if (auto r = checkMoney(in.receivableCents, "应收金额"); !r) return std::unexpected(r.error());
   if (in.receivedCents < 0) return fail("实收金额不能为负数");
   if (in.receivedCents > in.receivableCents) return fail("实收金额不能大于应收金额");
   if (in.receivedCents >= 1) {
     if (in.payDate.empty()) in.payDate = s.Today();
     if (in.payMethod.empty()) return fail("请选择收费方式");
   }
+  // The date becomes part of the receipt number: it must be a real day.
+  if (!in.payDate.empty() && !validDate(in.payDate)) return fail(kBadPayDate);
   std::string status = feeStatus(in.receivableCents, in.receivedCents);
 
   auto c = s.lease();
@@ -180,18 +197,34 @@ Result<int64_t> SaveFeeRecord(Store& s, const std::string& cashier,
     if (!r) {
       // A second save of the same period that slipped past the count above.
       if (r.error().code == ErrorCode::Conflict) return fail(kDuplicate);
+      if (r.error().code == ErrorCode::Reference) return fail(kNoHouseOrItem, ErrorCode::NotFound);
       return std::unexpected(r.error());
     }
     return c.db.lastInsertId();
   }
 
-  sql::Stmt cur(c.db, "SELECT receivable_cents FROM fee_record WHERE id = ?");
+  struct Stored {
+    int64_t receivableCents, receivedCents;
+    std::string receiptNo;
+  };
+  sql::Stmt cur(c.db,
+                "SELECT receivable_cents, received_cents, receipt_no FROM fee_record WHERE id = ?");
   cur.bind({in.id});
-  auto storedReceivable = sql::readOne(cur, kRecordMissing, [](sql::Row& r) { return r.i64(); });
-  if (!storedReceivable) return std::unexpected(storedReceivable.error());
-  if (in.receivableCents != *storedReceivable && trim(in.adjustReason).empty())
+  auto stored = sql::readOne(cur, kRecordMissing, [](sql::Row& r) {
+    return Stored{.receivableCents = r.i64(), .receivedCents = r.i64(), .receiptNo = r.text()};
+  });
+  if (!stored) return std::unexpected(stored.error());
+  if (in.receivableCents != stored->receivableCents && trim(in.adjustReason).empty())
     return fail("调整应收金额时必须填写调整原因");
-  // House, item and period stay as registered; the receipt number is kept as sent.
+  // A number sent is stored as sent. An empty one never erases the number issued; the first
+  // payment of a record registered unpaid (a batch bill) gets one like a paid registration.
+  if (trim(in.receiptNo).empty()) {
+    if (!stored->receiptNo.empty())
+      in.receiptNo = stored->receiptNo;
+    else if (stored->receivedCents == 0 && in.receivedCents >= 1)
+      in.receiptNo = nextReceiptNo(s, receiptPrefix, in.payDate);
+  }
+  // House, item and period stay as registered.
   sql::Stmt st(c.db,
                "UPDATE fee_record SET receivable_cents = ?, received_cents = ?, pay_method = ?, "
                "pay_date = ?, cashier = ?, receipt_no = ?, adjust_reason = ?, status = ?, "
@@ -210,13 +243,20 @@ std::string nextReceiptNo(Store& s, const std::string& prefix, const std::string
   std::string head = (prefix.empty() ? std::string("SF") : prefix) + date;
 
   auto c = s.lease();
-  // One pass over the table reads the numbers the pattern matches: their count is the
+  // One pass over the table reads the numbers that start with exactly this prefix and date
+  // (a byte range, so "_", "%" and letter case mean themselves): their count is the
   // starting point, and every exact match of a candidate is among them, so candidates are
   // checked in memory rather than by a scan each. A failed read counts as nothing issued.
   int64_t issued = 0;
   std::unordered_set<std::string> taken;
-  sql::Stmt st(c.db, "SELECT receipt_no FROM fee_record WHERE receipt_no LIKE ?");
-  st.bind({head + "%"});
+  std::string above = prefixEnd(head);
+  sql::Stmt st(c.db, above.empty() ? "SELECT receipt_no FROM fee_record WHERE receipt_no >= ?"
+                                   : "SELECT receipt_no FROM fee_record WHERE receipt_no >= ? AND "
+                                     "receipt_no < ?");
+  if (above.empty())
+    st.bind({head});
+  else
+    st.bind({head, above});
   auto read = sql::forEachRow(st, [&](sql::Row& row) {
     ++issued;
     taken.insert(row.text());
@@ -261,10 +301,21 @@ Result<Receipt> GetReceipt(Store& s, int64_t id) {
                    .remark = r.text()};
   });
   if (!out) return out;
+  out->payer = out->ownerName.empty() ? kNoOwner : out->ownerName;
+  out->amountWords = amountInWords(out->amountCents);
   out->title = setting("receipt_title");
   if (out->title.empty()) out->title = setting("community_name") + " 物业费收据";
   out->company = setting("company_name");
   return out;
+}
+
+Result<FeeRecord> GetFeeRecord(Store& s, int64_t id) {
+  FeeFilter filter;
+  filter.add("f.id = ?", {id});
+  auto c = s.lease();
+  sql::Stmt st(c.db, feeRowsSql(filter, Query{}));
+  st.bind(filter.args);
+  return sql::readOne(st, kRecordMissing, readFee);
 }
 
 }  // namespace core

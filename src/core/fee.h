@@ -60,10 +60,13 @@ struct Receipt {
   std::string title, company, receiptNo, roomText, ownerName, itemName, period;
   int64_t amountCents = 0;
   std::string payMethod, payDate, cashier, remark;
+  // The payer (the principal owner, "未登记业主" when none) and the amount in capital numerals.
+  std::string payer, amountWords;
   HOLLENBY_FIELDS(f("title", title); f("company", company); f("receiptNo", receiptNo);
                   f("roomText", roomText); f("ownerName", ownerName); f("itemName", itemName);
                   f("period", period); f("amountCents", amountCents); f("payMethod", payMethod);
-                  f("payDate", payDate); f("cashier", cashier); f("remark", remark);)
+                  f("payDate", payDate); f("cashier", cashier); f("remark", remark);
+                  f("payer", payer); f("amountWords", amountWords);)
 };
 
 struct GenerateInput {
@@ -98,6 +101,8 @@ Result<int64_t> SaveFeeRecord(Store& s, const std::string& cashier,
 // above the count of numbers already issued for that prefix and date.
 std::string nextReceiptNo(Store& s, const std::string& prefix, const std::string& payDate);
 Result<Receipt> GetReceipt(Store& s, int64_t id);
+// One record as the fee list shows it; "收费记录不存在" (NotFound) when there is none.
+Result<FeeRecord> GetFeeRecord(Store& s, int64_t id);
 // Unpaid records for every (or one building's) house in one transaction; existing ones kept.
 Result<GenerateResult> GenerateReceivables(Store& s, const GenerateInput& in);
 

@@ -1,6 +1,8 @@
 // Batch generation of unpaid receivables for one item and period over the houses.
+#include "core/bounds.h"
 #include "core/fee.h"
 #include "core/fee_rules.h"
+#include "core/period.h"
 #include "core/store.h"
 #include "core/text.h"
 
@@ -10,6 +12,7 @@ Result<GenerateResult> GenerateReceivables(Store& s, const GenerateInput& in) {
   if (in.itemId < 1) return fail("请选择收费项目");
   std::string period = trim(in.period);
   if (period.empty()) return fail("请填写费用期间");
+  if (!validPeriod(period)) return fail(kBadPeriod);
 
   auto c = s.lease();
   struct Item {
@@ -53,6 +56,9 @@ Result<GenerateResult> GenerateReceivables(Store& s, const GenerateInput& in) {
                 "ON CONFLICT(house_id, item_id, period) DO NOTHING");
   for (const auto& h : houses) {
     int64_t amount = houseAmountCents(item->method, item->unitPriceCents, h.area);
+    // One bill beyond the bound fails the whole batch: a silent skip would hide it.
+    if (amount > kMaxMoneyCents)
+      return fail("按面积计算的应收金额超过 99,999,999.99 元，请核对房屋面积与单价");
     if (amount <= 0) {
       ++out.skipped;
       continue;

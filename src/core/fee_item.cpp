@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "core/bounds.h"
 #include "core/fee_item.h"
 #include "core/fee_rules.h"
 #include "core/store.h"
@@ -65,6 +66,7 @@ Status SaveFeeItem(Store& s, FeeItem item) {
   if (!oneOf(kMethods, item.method)) return fail("请选择有效的计费方式");
   if (!oneOf(kCycles, item.cycle)) return fail("请选择有效的收费周期");
   if (item.unitPriceCents < 0) return fail("单价不能为负数");
+  if (auto r = checkMoney(item.unitPriceCents, "单价"); !r) return r;
 
   auto c = s.lease();
   auto taken = sql::scalarInt(c.db, "SELECT COUNT(*) FROM fee_item WHERE name = ? AND id <> ?",
@@ -80,14 +82,15 @@ Status SaveFeeItem(Store& s, FeeItem item) {
                s.Now()})
         .run();
   }
-  // An id that matches no row updates nothing and still succeeds.
   sql::Stmt st(c.db,
                "UPDATE fee_item SET name = ?, method = ?, unit_price_cents = ?, cycle = ?, "
                "enabled = ?, remark = ? WHERE id = ?");
-  return st
-      .bind({item.name, item.method, item.unitPriceCents, item.cycle, item.enabled, item.remark,
-             item.id})
-      .run();
+  auto r = st.bind({item.name, item.method, item.unitPriceCents, item.cycle, item.enabled,
+                    item.remark, item.id})
+               .run();
+  if (!r) return r;
+  if (c.db.changes() == 0) return fail(kItemMissing, ErrorCode::NotFound);
+  return {};
 }
 
 Status DeleteFeeItem(Store& s, int64_t id) {
@@ -120,7 +123,9 @@ Result<int64_t> SuggestedReceivable(Store& s, int64_t houseId, int64_t itemId) {
     return Price{.method = r.text(), .unitPriceCents = r.i64()};
   });
   if (!price) return std::unexpected(price.error());
-  return houseAmountCents(price->method, price->unitPriceCents, *area);
+  int64_t amount = houseAmountCents(price->method, price->unitPriceCents, *area);
+  if (auto r = checkMoney(amount, "应收金额"); !r) return std::unexpected(r.error());
+  return amount;
 }
 
 Result<FeeItem> FeeItemByID(Store& s, int64_t id) {

@@ -1,6 +1,7 @@
 #include "core/fee_rules.h"
 
 #include <fmt/format.h>
+#include <climits>
 #include <cmath>
 
 #include "core/text.h"
@@ -15,7 +16,11 @@ const char* feeStatus(int64_t receivableCents, int64_t receivedCents) {
 
 int64_t houseAmountCents(std::string_view method, int64_t unitPriceCents, double area) {
   if (method != kMethodArea) return unitPriceCents;
-  return static_cast<int64_t>(std::llround(static_cast<double>(unitPriceCents) * area));
+  double amount = std::round(static_cast<double>(unitPriceCents) * area);
+  // Out of int64's range (only a stored area or price far beyond the bounds gets there):
+  // the largest value, which every bound check refuses, rather than undefined behaviour.
+  if (!(amount > -9.2e18 && amount < 9.2e18)) return amount < 0 ? INT64_MIN : INT64_MAX;
+  return static_cast<int64_t>(amount);
 }
 
 std::string feeStatusSql(std::string_view f) {

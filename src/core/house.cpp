@@ -1,6 +1,7 @@
 // The house register: list with filters, building list, picker, save and guarded delete.
 #include <fmt/format.h>
 
+#include "core/bounds.h"
 #include "core/house.h"
 #include "core/property.h"
 #include "core/store.h"
@@ -104,6 +105,7 @@ Status SaveHouse(Store& s, HouseInput in) {
   in.roomNo = trim(in.roomNo);
   if (in.buildingNo.empty() || in.roomNo.empty()) return fail("楼栋与房号为必填项");
   if (in.area < 0) return fail("建筑面积不能为负数");
+  if (in.area > kMaxArea) return fail("建筑面积不能超过 1,000,000 ㎡");
   if (in.propertyType.empty()) in.propertyType = "住宅";
   if (in.status.empty()) in.status = "空置";
 

@@ -19,6 +19,10 @@ int64_t overdueDays(std::string_view period, std::time_t now);
 // The years a stored period or payment date may name.
 inline constexpr int kMinYear = 1900, kMaxYear = 2999;
 
+inline constexpr const char* kBadPeriod =
+    "费用期间格式不正确，应为 2026-11（月）、2026Q4（季）、2026（年）或 2026-11-06（日）";
+inline constexpr const char* kBadPayDate = "收费日期格式不正确，应为 年-月-日，例如 2026-11-06";
+
 // True for a real month (2026-11), quarter (2026Q4 or 2026q4), year (2026) or day
 // (2026-11-06), with the year in kMinYear..kMaxYear; the text is taken as it is (trim first).
 bool validPeriod(std::string_view period);

@@ -56,6 +56,7 @@ const std::map<std::string, std::string> kCatalogue = {
     {"GetDashboard", "read dashboard"},
     {"GetFeeReport", "read report"},
     {"GetLedgerReport", "read report"},
+    {"GetFeeRecord", "read fees"},
     {"GetReceipt", "read fees"},
     {"GetSession", "none"},
     {"GetSettings", "login"},

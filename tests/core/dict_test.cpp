@@ -56,6 +56,7 @@ TEST_F(SettingsTest, UrgeDaysRange) {
 TEST_F(SettingsTest, DictionaryRules) {
   auto& s = store();
   EXPECT_EQ(core::SaveDict(s, {0, "", "x", 1, true}).error().message, "字典类型不能为空");
+  EXPECT_EQ(core::SaveDict(s, {0, " \t ", "x", 1, true}).error().message, "字典类型不能为空");
   EXPECT_EQ(core::SaveDict(s, {0, "报修类型", "  ", 1, true}).error().message, "字典值不能为空");
   EXPECT_EQ(core::SaveDict(s, {0, "报修类型", " 其他 ", 1, true}).error().message,
             "同一类型下已存在该值");

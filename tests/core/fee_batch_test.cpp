@@ -2,6 +2,7 @@
 
 #include "core/fee.h"
 #include "core/fee_fixture.h"
+#include "core/period.h"
 #include "core/store.h"
 #include "support/fixture.h"
 
@@ -34,10 +35,9 @@ TEST_F(FeeBatchTest, RefusesBeforeWritingAnything) {
     const char* period;
     const char* message;
   } cases[] = {
-      {0, "2026-11", "请选择收费项目"},
-      {1, "   ", "请填写费用期间"},
-      {999, "2026-11", "收费项目不存在"},
-      {off, "2026-11", "该收费项目已停用，不能生成应收"},
+      {0, "2026-11", "请选择收费项目"},   {1, "   ", "请填写费用期间"},
+      {999, "2026-11", "收费项目不存在"}, {off, "2026-11", "该收费项目已停用，不能生成应收"},
+      {1, "2026-13", core::kBadPeriod},   {1, "+202Q1", core::kBadPeriod},
   };
   for (const auto& c : cases) {
     auto r = generate(c.item, c.period);
@@ -108,3 +108,13 @@ TEST_F(FeeBatchTest, AFailedInsertLeavesNoRecordOfTheBatch) {
 }
 
 }  // namespace
+
+TEST_F(FeeBatchTest, AnAmountBeyondTheBoundFailsTheWholeBatch) {
+  rows().house("1", "", "101", 80);
+  rows().house("1", "", "102", 1e300);  // stored before areas were bounded
+  int64_t area = rows().item("按面积计", "按面积", 250);
+  auto r = generate(area, "2026-11");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "按面积计算的应收金额超过 99,999,999.99 元，请核对房屋面积与单价");
+  EXPECT_EQ(rows().scalar("SELECT COUNT(*) FROM fee_record"), 0);
+}

@@ -59,6 +59,7 @@ TEST_F(FeeItemTest, SaveRefusesInvalidItemsInOrder) {
       {item("新项目", "按面积 ", "x", -1), "请选择有效的计费方式"},
       {item("新项目", "按户", "半年", -1), "请选择有效的收费周期"},
       {item("新项目", "按户", "月", -1), "单价不能为负数"},
+      {item("新项目", "按户", "月", 10'000'000'000), "单价不能超过 99,999,999.99 元"},
       {item(" 物业服务费 ", "按户", "月", 0), "收费项目名称已存在"},
       {core::FeeItem{2, "物业服务费", "按户", 0, "月", true, "", 0}, "收费项目名称已存在"},
   };
@@ -90,8 +91,10 @@ TEST_F(FeeItemTest, SaveTrimsTheNameAndEditsInPlace) {
   EXPECT_EQ(again->method, "按面积");
   EXPECT_EQ(again->unitPriceCents, 120);
   EXPECT_TRUE(again->enabled);
-  // An edit of a missing id changes nothing and succeeds.
-  EXPECT_TRUE(core::SaveFeeItem(store(), {999, "幽灵", "按户", 1, "月", true, "", 0}));
+  // An edit of a missing id changes nothing and says so.
+  auto ghost = core::SaveFeeItem(store(), {999, "幽灵", "按户", 1, "月", true, "", 0});
+  ASSERT_FALSE(ghost);
+  EXPECT_EQ(ghost.error().message, "收费项目不存在");
   EXPECT_EQ(core::ListFeeItems(store(), true)->size(), 8u);
   EXPECT_EQ(core::FeeItemByID(store(), 999).error().message, core::kNoRows);
 }
@@ -128,6 +131,11 @@ TEST_F(FeeItemTest, SuggestedReceivableRoundsAreaTimesPriceHalfAwayFromZero) {
     ASSERT_TRUE(cents) << n;
     EXPECT_EQ(*cents, c.cents) << c.area << " x " << c.price;
   }
+  // An area stored before areas were bounded gives a refusal, not a wrapped amount.
+  int64_t huge = r.house("9", "", "huge", 1e300);
+  int64_t perArea = r.item("大面积", "按面积", 250);
+  EXPECT_EQ(core::SuggestedReceivable(store(), huge, perArea).error().message,
+            "应收金额不能超过 99,999,999.99 元");
   EXPECT_EQ(core::SuggestedReceivable(store(), 999, 999).error().message, "房屋不存在");
   EXPECT_EQ(core::SuggestedReceivable(store(), 1, 999).error().message, "收费项目不存在");
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "core/dict.h"
+#include "core/bounds.h"
 #include "core/fee.h"
+#include "core/period.h"
 #include "core/fee_fixture.h"
 #include "core/fee_rules.h"
 #include "core/store.h"
@@ -63,9 +65,9 @@ TEST_F(FeeTest, PaidRegistrationTrimsPeriodDatesItAndIssuesTheFirstNumber) {
 TEST_F(FeeTest, ReceiptNumbersStepOverAHandTypedOne) {
   int64_t h = rows().house("1", "", "101");
   std::vector<std::string> got;
-  ASSERT_TRUE(pay(h, 1, "typed", 100, 100, "现金", " SF202611060007 "));
+  ASSERT_TRUE(pay(h, 1, "2026-12", 100, 100, "现金", " SF202611060007 "));
   for (int m = 1; m <= 6; ++m) {
-    auto id = pay(h, 1, "2026-" + std::to_string(m), 100, 100);
+    auto id = pay(h, 1, "2026-0" + std::to_string(m), 100, 100);
     ASSERT_TRUE(id);
     got.push_back(record(*id).receiptNo);
   }
@@ -75,8 +77,8 @@ TEST_F(FeeTest, ReceiptNumbersStepOverAHandTypedOne) {
             1);
 }
 
-// The count that starts the sequence ignores ASCII case and counts every row; the check of
-// a candidate is exact.
+// The count that starts the sequence counts every row whose number starts with exactly this
+// prefix and date ("_", "%" and letter case mean themselves); the check of a candidate is exact.
 TEST_F(FeeTest, ReceiptNumberStartsAfterTheCountAndSkipsExactMatchesOnly) {
   int64_t h = rows().house("1", "", "101");
   struct Case {
@@ -85,7 +87,8 @@ TEST_F(FeeTest, ReceiptNumberStartsAfterTheCountAndSkipsExactMatchesOnly) {
   } cases[] = {
       {{}, "SF202611060001"},
       {{"SF202611050001", "WY202611060001"}, "SF202611060001"},
-      {{"sf202611060002"}, "SF202611060002"},
+      {{"sf202611060002"}, "SF202611060001"},
+      {{"SF2026110600099", "SF_02611060001"}, "SF202611060002"},
       {{"SF202611060005", "SF202611060005"}, "SF202611060003"},
       {{"SF202611060002", "SF202611060003", "SF202611060004"}, "SF202611060005"},
       {{"SF20261106"}, "SF202611060002"},
@@ -100,16 +103,23 @@ TEST_F(FeeTest, ReceiptNumberStartsAfterTheCountAndSkipsExactMatchesOnly) {
     EXPECT_EQ(core::nextReceiptNo(store(), "SF", "2026-11-06"), c.next)
         << (c.stored.empty() ? "none" : c.stored[0]);
   }
+  // Wildcards in a prefix are literal: "S_" and "S%" count only their own numbers.
+  rows().exec("DELETE FROM fee_record");
+  int n = 0;
+  for (const char* no : {"SX202611060001", "SF202611060001", "S_202611060001"}) {
+    int64_t id = rows().fee(h, 1, "q" + std::to_string(++n), 100);
+    rows().exec("UPDATE fee_record SET receipt_no = ? WHERE id = ?", {no, id});
+  }
+  EXPECT_EQ(core::nextReceiptNo(store(), "S_", "2026-11-06"), "S_202611060002");
+  EXPECT_EQ(core::nextReceiptNo(store(), "S%", "2026-11-06"), "S%202611060001");
 }
 
 TEST_F(FeeTest, ReceiptNumberPrefixAndDatePart) {
   int64_t h = rows().house("1", "", "101");
-  auto noPrefix = pay(h, 1, "a", 100, 100, "现金", "", "2026-10-01", "");
-  auto slashes = pay(h, 1, "b", 100, 100, "现金", "", "2026/11/06", "WY");
-  auto other = pay(h, 1, "c", 100, 100, "现金", "", "2026-10-01", "WY");
-  ASSERT_TRUE(noPrefix && slashes && other);
+  auto noPrefix = pay(h, 1, "2026-01", 100, 100, "现金", "", "2026-10-01", "");
+  auto other = pay(h, 1, "2026-02", 100, 100, "现金", "", "2026-10-01", "WY");
+  ASSERT_TRUE(noPrefix && other);
   EXPECT_EQ(record(*noPrefix).receiptNo, "SF202610010001");
-  EXPECT_EQ(record(*slashes).receiptNo, "WY2026/11/0001");
   EXPECT_EQ(record(*other).receiptNo, "WY202610010001");
 }
 
@@ -127,6 +137,17 @@ TEST_F(FeeTest, SaveRefusesInvalidInputInOrder) {
       {{0, h, 1, "2026-11", 10000, 10001, "", "", "", ""}, "实收金额不能大于应收金额"},
       {{0, h, 1, "2026-11", 10000, 3000, "", "2026-11-01", "", ""}, "请选择收费方式"},
       {{999999, h, 1, "2026-11", 10000, 0, "", "", "", ""}, "收费记录不存在"},
+      // Periods and payment dates are real ones; amounts stay within what an office has.
+      {{0, h, 1, "2026-13", 10000, 0, "", "", "", ""}, core::kBadPeriod},
+      {{0, h, 1, "0000", 10000, 0, "", "", "", ""}, core::kBadPeriod},
+      {{0, h, 1, "+202Q1", 10000, 0, "", "", "", ""}, core::kBadPeriod},
+      {{0, h, 1, "2026-11", 10000, 100, "现金", "26年11月6日", "", ""}, core::kBadPayDate},
+      {{0, h, 1, "2026-11", 10000, 100, "现金", "2026/11/06", "", ""}, core::kBadPayDate},
+      {{0, h, 1, "2026-11", 10000, 0, "", "2026-02-30", "", ""}, core::kBadPayDate},
+      {{0, h, 1, "2026-11", core::kMaxMoneyCents + 1, 0, "", "", "", ""},
+       "应收金额不能超过 99,999,999.99 元"},
+      {{0, h, 1, "2026-11", INT64_MAX, INT64_MAX, "现金", "", "", ""},
+       "应收金额不能超过 99,999,999.99 元"},
   };
   for (const auto& c : cases) {
     auto r = core::SaveFeeRecord(store(), "张会计", "SF", c.in);
@@ -156,11 +177,11 @@ TEST_F(FeeTest, StatusFollowsTheAmountsThroughEdits) {
   EXPECT_EQ(partial.arrearsCents, 7000);
   EXPECT_EQ(partial.payDate, "2026-11-06");
   EXPECT_EQ(partial.cashier, "李出纳");
-  // An edit neither moves the record nor issues a number.
+  // An edit never moves the record; its first payment issues the receipt number.
   EXPECT_EQ(partial.houseId, h);
   EXPECT_EQ(partial.itemId, 1);
   EXPECT_EQ(partial.period, "2026-11");
-  EXPECT_EQ(partial.receiptNo, "");
+  EXPECT_EQ(partial.receiptNo, "SF202611060001");
 
   auto noReason = edit(8000, 3000, "  ");
   ASSERT_FALSE(noReason);
@@ -170,6 +191,76 @@ TEST_F(FeeTest, StatusFollowsTheAmountsThroughEdits) {
   EXPECT_EQ(core::GetReceipt(store(), *id)->remark, "空置房按 80% 收取");
   ASSERT_TRUE(edit(8000, 0, "空置房按 80% 收取"));
   EXPECT_EQ(record(*id).status, "未缴纳");
+  // An empty number sent never erases the one issued.
+  EXPECT_EQ(record(*id).receiptNo, "SF202611060001");
+}
+
+TEST_F(FeeTest, ReceiptNumbersOfEdits) {
+  int64_t h = rows().house("1", "", "101");
+  // A batch bill (nothing received, no number) paid later by an edit.
+  int64_t billed = rows().fee(h, 1, "2026-10", 10000);
+  auto save = [&](int64_t id, int64_t received, const std::string& no, const std::string& date) {
+    return core::SaveFeeRecord(store(), "李出纳", "SF",
+                               {id, h, 1, "2026-10", 10000, received, "现金", date, no, ""});
+  };
+  struct Step {
+    int64_t received;
+    const char* sent;
+    const char* date;
+    const char* stored;
+  } steps[] = {
+      {0, "", "", ""},                                  // still unpaid: no number
+      {4000, "", "2026-11-05", "SF202611050001"},       // first payment: issued
+      {10000, "", "2026-11-06", "SF202611050001"},      // further payment: kept
+      {10000, "  ", "2026-11-06", "SF202611050001"},    // blanks: kept
+      {10000, "SD-0009", "2026-11-06", "SD-0009"},      // a typed one replaces it
+      {10000, " SD-0010 ", "2026-11-06", " SD-0010 "},  // stored as sent
+  };
+  for (const auto& k : steps) {
+    ASSERT_TRUE(save(billed, k.received, k.sent, k.date)) << k.sent;
+    EXPECT_EQ(record(billed).receiptNo, k.stored) << k.received << " " << k.sent;
+  }
+  // Paid in one go from nothing: the number follows the payment date.
+  int64_t other = rows().fee(h, 1, "2026-09", 10000);
+  ASSERT_TRUE(save(other, 10000, "", "2026-11-05"));
+  EXPECT_EQ(record(other).receiptNo,
+            "SF202611050001");  // the typed numbers took the first one's place
+}
+
+TEST_F(FeeTest, ReceiptCarriesPayerAndAmountInWords) {
+  int64_t owned = rows().house("1", "", "101");
+  int64_t empty = rows().house("1", "", "102");
+  rows().exec(
+      "INSERT INTO owner(house_id, name, relation, created_at) VALUES (?, '张三', '主业主', '')",
+      {owned});
+  auto a = pay(owned, 1, "2026-11", 12345, 12345);
+  auto b = pay(empty, 1, "2026-11", 100100, 100100);
+  ASSERT_TRUE(a && b);
+  auto ra = core::GetReceipt(store(), *a);
+  auto rb = core::GetReceipt(store(), *b);
+  ASSERT_TRUE(ra && rb);
+  EXPECT_EQ(ra->payer, "张三");
+  EXPECT_EQ(ra->amountWords, "壹佰贰拾叁元肆角伍分");
+  EXPECT_EQ(rb->payer, "未登记业主");
+  EXPECT_EQ(rb->amountWords, "壹仟零壹元整");
+}
+
+TEST_F(FeeTest, GetFeeRecordIsTheListsRow) {
+  int64_t h = rows().house("3", "2", "1801");
+  auto id = pay(h, 1, "2026-11", 10000, 3000);
+  ASSERT_TRUE(id);
+  auto one = core::GetFeeRecord(store(), *id);
+  ASSERT_TRUE(one);
+  auto listed = core::ListFeeRecords(store(), {});
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed->list.size(), 1u);
+  EXPECT_EQ(one->roomText, listed->list[0].roomText);
+  EXPECT_EQ(one->arrearsCents, 7000);
+  EXPECT_EQ(one->receiptNo, listed->list[0].receiptNo);
+  EXPECT_EQ(one->status, "部分缴纳");
+  auto missing = core::GetFeeRecord(store(), 999);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message, "收费记录不存在");
 }
 
 TEST_F(FeeTest, DuplicateThatSlipsPastTheCountIsReportedThroughTheUniqueIndex) {

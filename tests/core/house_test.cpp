@@ -88,6 +88,7 @@ TEST_F(HouseTest, SaveValidationInOrder) {
       {"", "1801", -1, "楼栋与房号为必填项"},
       {"3", "  ", 10, "楼栋与房号为必填项"},
       {"3", "1801", -0.5, "建筑面积不能为负数"},
+      {"3", "1801", 1e300, "建筑面积不能超过 1,000,000 ㎡"},
   };
   for (const auto& c : cases) {
     auto r = save(c.b, "", c.r, 0, c.area);
