@@ -4,7 +4,7 @@
 import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
-import { mkdirSync } from 'node:fs'
+import { mkdirSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import path from 'node:path'
 import { freshDataDir, launchChromium, ok, removeDir, root, startServe } from './lib.mjs'
@@ -119,6 +119,7 @@ describe('fees page', () => {
     assert.equal(await field(page, 'receivable').inputValue(), '223.75')
     await field(page, 'received').fill('223.75')
     await field(page, 'method').selectOption('现金')
+    await field(page, 'payDate').fill('2026-11-06')
     await savePayment(page, '收费记录已更新')
     await ledgerRow(page, '1栋1单元101').getByText('已结清').waitFor()
     assert.deepEqual(await ledgerRow(page, '1栋1单元101').locator('td').last().getByRole('button').allInnerTexts(), ['收据', '编辑'])
@@ -127,8 +128,14 @@ describe('fees page', () => {
     await ledgerRow(page, '1栋1单元102').getByRole('button', { name: '收款' }).click()
     await field(page, 'received').fill('100')
     await field(page, 'method').selectOption('微信')
+    await field(page, 'payDate').fill('2026-11-06')
     await savePayment(page, '收费记录已更新')
     await ledgerRow(page, '1栋1单元102').getByText('部分缴纳').waitFor()
+    // Generated bills get their receipt numbers on their first payment.
+    assert.deepEqual(
+      sql(dataDir, "SELECT h.room_no, f.receipt_no FROM fee_record f JOIN house h ON h.id = f.house_id WHERE f.period = '2026-10' ORDER BY h.room_no"),
+      [['101', 'SF202611060001'], ['102', 'SF202611060002'], ['201', '']],
+    )
 
     // A new paid registration: item first, then the house brings the suggestion.
     await page.getByRole('button', { name: '收费登记' }).click()
@@ -140,17 +147,29 @@ describe('fees page', () => {
     await field(page, 'method').selectOption('支付宝')
     await savePayment(page, '收费登记成功')
     const [[receiptNo, payDate, cashier]] = sql(dataDir, "SELECT receipt_no, pay_date, cashier FROM fee_record WHERE period = '2026'")
-    assert.deepEqual([receiptNo, payDate, cashier], ['SF202611060001', '2026-11-06', '赵收银'])
+    assert.deepEqual([receiptNo, payDate, cashier], ['SF202611060003', '2026-11-06', '赵收银'])
 
     // Its receipt, and what the printer gets.
     await ledgerRow(page, receiptNo).getByRole('button', { name: '收据' }).click()
     const sheet = page.locator('[data-receipt]')
     await sheet.getByText(`NO. ${receiptNo}`).waitFor()
     assert.equal(await sheet.locator('.receipt-amount strong').innerText(), '¥120.00')
-    await page.emulateMedia({ media: 'print' })
-    // Kept for a look: the build folder under CTest, else the temp folder.
+    assert.equal(await sheet.locator('[data-amount-words]').innerText(), '人民币（大写）：壹佰贰拾元整')
+    await sheet.getByText('交款人').locator('..').getByText('未登记业主').waitFor()
+    await sheet.locator('[data-seal]', { hasText: '收款单位（盖章）' }).waitFor()
+    // Printed: one A5 landscape page (595 x 420 pt) holding the receipt alone. Kept for a look:
+    // the build folder under CTest, else the temp folder.
     const shots = path.join(process.env.HOLLENBY_SMOKE_OUT || tmpdir(), 'e2e-shots')
     mkdirSync(shots, { recursive: true })
+    const printedPdf = await page.pdf({ preferCSSPageSize: true, printBackground: true })
+    writeFileSync(path.join(shots, 'fees-receipt.pdf'), printedPdf)
+    const pdf = printedPdf.toString('latin1')
+    const pages = pdf.match(/\/Type\s*\/Page[^s]/g) ?? []
+    assert.equal(pages.length, 1, 'one printed page')
+    const box = /\/MediaBox\s*\[\s*0 0 ([\d.]+) ([\d.]+)\s*\]/.exec(pdf)
+    assert.ok(box, 'the page has a media box')
+    assert.ok(Math.abs(Number(box[1]) - 595.3) < 2 && Math.abs(Number(box[2]) - 419.5) < 2, `A5 landscape, got ${box[1]} x ${box[2]}`)
+    await page.emulateMedia({ media: 'print' })
     await page.screenshot({ path: path.join(shots, 'fees-receipt-print.png') })
     const printed = await page.evaluate(() => {
       const area = document.querySelector('.print-area')
@@ -209,10 +228,15 @@ describe('fees page', () => {
     await tab(page, '欠费催缴').click()
     const row = arrearsRow(page, '1栋1单元102')
     await row.locator('.fold-btn').click()
+    const ops = []
+    page.on('request', (r) => {
+      if (r.url().endsWith('/api/call')) ops.push(JSON.parse(r.postData() ?? '{}').op)
+    })
     await page.locator('[data-items] tr', { hasText: '2026-10' }).getByRole('button', { name: '收款' }).click()
     assert.equal(await dialog(page).locator('.modal-title').innerText(), '编辑收费记录')
     assert.equal(await field(page, 'receivable').inputValue(), '300')
     assert.equal(await field(page, 'received').inputValue(), '100')
+    assert.deepEqual(ops, ['GetFeeRecord'], 'the stored record is read by its id, once')
     await field(page, 'received').fill('300')
     await savePayment(page, '收费记录已更新')
     assert.deepEqual(
@@ -223,6 +247,12 @@ describe('fees page', () => {
   })
 
   test('exports of both tabs hold the filtered rows', async () => {
+    // A reason holding U+FFFF, which no workbook may carry raw.
+    const [[feeId, houseId, itemId, receivable, received, method, date, no]] = sql(dataDir,
+      "SELECT f.id, f.house_id, f.item_id, f.receivable_cents, f.received_cents, f.pay_method, f.pay_date, f.receipt_no FROM fee_record f JOIN house h ON h.id = f.house_id WHERE h.room_no = '101' AND f.period = '2026-10'")
+    await ok(server, 'Login', 'admin', 'secret123')
+    await ok(server, 'SaveFeeRecord', { id: feeId, houseId, itemId, period: '2026-10', receivableCents: receivable, receivedCents: received, payMethod: method, payDate: date, receiptNo: no, adjustReason: '优惠\uFFFF说明' })
+    await ok(server, 'Logout')
     await signIn(page, 'cashier1', 'secret123')
     await openFees(page)
     await page.locator('[data-filter="building"]').first().selectOption('1')
@@ -239,6 +269,7 @@ describe('fees page', () => {
     assert.deepEqual(ledgerRows[0].slice(0, 5), ['房号', '业主', '联系电话', '收费项目', '费用期间'])
     assert.deepEqual(ledgerRows.slice(1).map((r) => [r[0], r[3], r[4]]), shown)
     assert.deepEqual(ledgerRows.slice(1).map((r) => r[8]), ['已结清', '已结清'])
+    assert.ok(ledgerRows.flat().includes('优惠\uFFFD说明'), 'the workbook loads, the character replaced')
 
     await tab(page, '欠费催缴').click()
     const keyword = page.locator('[data-filter="keyword"]').last()

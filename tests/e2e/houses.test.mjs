@@ -236,7 +236,7 @@ describe('houses and owners page', () => {
     // Delete a house: cancelling keeps it, confirming removes it.
     await page.getByRole('tab', { name: '房屋档案' }).click()
     await rows(page).nth(1).getByRole('button', { name: '删除' }).click()
-    await dialog(page, '删除房屋').getByText('确定删除房屋「3栋2单元1801」吗？该房屋的 1 条业主及住户档案将一并删除，删除后不可恢复。').waitFor()
+    await dialog(page, '删除房屋').getByText('确定删除房屋「3栋2单元1801」吗？删除后不可恢复。').waitFor()
     await dialog(page, '删除房屋').getByRole('button', { name: '取消' }).click()
     assert.equal((await ok(server, 'ListHouses', {})).total, 2)
     await rows(page).nth(1).getByRole('button', { name: '删除' }).click()

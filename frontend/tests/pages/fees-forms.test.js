@@ -6,9 +6,7 @@ import {
   feeInput,
   itemPayLabel,
   mostOverdueItem,
-  paymentFromArrear,
   paymentFromRecord,
-  roomKeyword,
 } from '../../src/pages/fees/feeForms.js'
 
 const valid = { houseId: 3, itemId: 1, period: '2026-11', receivableYuan: 100, receivedYuan: 40 }
@@ -65,13 +63,6 @@ describe('the record a payment saves', () => {
     for (const key of Object.keys(input)) expect(input[key], key).toBe(record[key])
   })
 
-  test('an arrears item falls back to its stored amounts, not to the remainder', () => {
-    const row = { houseId: 2, roomText: '1栋1单元101' }
-    const item = { feeId: 9, itemName: '物业服务费', period: '2026-10', outstandingCents: 12375, receivableCents: 22375, receivedCents: 10000 }
-    const form = paymentFromArrear(row, item, [{ id: 1, name: '物业服务费' }], new Date(2026, 10, 6))
-    expect(form).toMatchObject({ id: 9, houseId: 2, itemId: 1, receivableYuan: 223.75, receivedYuan: 100, payDate: '2026-11-06' })
-    expect(paymentFromArrear(row, item, [], new Date(2026, 10, 6)).itemId).toBe(0)
-  })
 })
 
 describe('suggested receivable', () => {
@@ -89,14 +80,6 @@ describe('suggested receivable', () => {
   })
 })
 
-test.each([
-  ['3栋2单元1801', '321801'],
-  ['2栋301', '2301'],
-  ['A栋B1单元0101', 'AB10101'],
-  ['临街商铺', ''],
-])('room text %s searches the fee list as %s', (roomText, keyword) => {
-  expect(roomKeyword(roomText)).toBe(keyword)
-})
 
 test('item choices show the unit price in yuan and the unit of the method', () => {
   expect(itemPayLabel({ name: '物业服务费', method: '按面积', unitPriceCents: 250 })).toBe('物业服务费（按面积 · 2.50 元/㎡）')

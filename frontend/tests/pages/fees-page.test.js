@@ -36,6 +36,7 @@ beforeEach(() => {
       summary: { receivableCents: 22375, receivedCents: 10000, arrearsCents: 12375, count: 1 },
     })),
     ListArrears: answer('ListArrears', [arrearRow]),
+    GetFeeRecord: answer('GetFeeRecord', (id) => (id === record.id ? record : Promise.reject(new Error('收费记录不存在')))),
     SaveFeeRecord: answer('SaveFeeRecord', 21),
     ExportFees: answer('ExportFees', '/data/exports/物业费收费台账.xlsx'),
   }
@@ -72,9 +73,12 @@ test('收款 on an arrears item opens the stored record, so the earlier payment 
   const w = await mountPage()
   await w.find('.fold-btn').trigger('click')
   const pay = w.findAll('[data-items="11"] button').find((b) => b.text() === '收款')
+  const before = calls.length
   await pay.trigger('click')
   await flushPromises()
-  expect(App.ListFeeRecords).toHaveBeenLastCalledWith({ page: 1, size: 0, keyword: '11101' })
+  // One lookup of the stored record, no list scan.
+  expect(calls.slice(before)).toEqual(['GetFeeRecord'])
+  expect(App.GetFeeRecord).toHaveBeenCalledWith(21)
   expect(w.find('[data-field="receivable"]').element.value).toBe('223.75')
   expect(w.find('[data-field="received"]').element.value).toBe('100')
 

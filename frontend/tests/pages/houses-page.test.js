@@ -246,4 +246,11 @@ describe('export and delete', () => {
     await flushPromises()
     expect(uiState.toast).toMatchObject({ type: 'error', message: '该房屋已有收费记录，不能删除；请先处理关联收费数据' })
   })
+
+  test('deleting a house with owners names how many owner records go with it', async () => {
+    handlers.ListHouses = () => ({ list: [house(1, '3栋1801', { ownerCount: 2 })], total: 1 })
+    const w = await open(users.admin)
+    await w.findAll('tbody tr')[0].find('.btn-text.danger').trigger('click')
+    expect(uiState.confirm?.message).toBe('确定删除房屋「3栋1801」吗？该房屋的 2 条业主及住户档案将一并删除，删除后不可恢复。')
+  })
 })

@@ -44,36 +44,6 @@ export function paymentFromRecord(record) {
   }
 }
 
-/**
- * An arrears item whose stored record could not be read back: its stored amounts (never the
- * remainder as receivable, which would wipe the earlier payment), the enabled item of the same
- * name, and a fresh method and date.
- */
-export function paymentFromArrear(row, item, items, now = new Date()) {
-  return {
-    ...blankPayment(now),
-    id: item.feeId,
-    houseId: row.houseId,
-    itemId: items.find((i) => i.name === item.itemName)?.id ?? 0,
-    period: item.period ?? '',
-    receivableYuan: yuanOf(item.receivableCents),
-    receivedYuan: yuanOf(item.receivedCents),
-  }
-}
-
-/**
- * The keyword that finds a house's fee records: the fee filter matches building, unit and
- * room number run together, which is the room text without its "栋" and "单元".
- */
-export function roomKeyword(roomText) {
-  const text = String(roomText ?? '')
-  const at = text.indexOf('栋')
-  if (at < 0) return ''
-  const rest = text.slice(at + 1)
-  const unitAt = rest.indexOf('单元')
-  return text.slice(0, at) + (unitAt < 0 ? rest : rest.slice(0, unitAt) + rest.slice(unitAt + 2))
-}
-
 const isEmpty = (v) => v === '' || v == null
 
 /** The first failing rule of the payment form, or ''. */
