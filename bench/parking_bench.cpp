@@ -8,6 +8,9 @@
 #include <random>
 #include <string>
 
+#include "core/ledger.h"
+#include "core/parking.h"
+#include "core/store.h"
 #include "core/vehicle.h"
 
 namespace bench {
@@ -126,15 +129,22 @@ void ParkingBench(app::App& a, sql::Db& raw, int runs) {
   }
   std::printf("parking: %d spaces, %d vehicles, %d ledger entries (%.1f s)\n", kSpaces, kVehicles,
               kEntries, std::chrono::duration<double>(Clock::now() - t0).count());
-  runs = std::max(runs, 20);  // these calls take a millisecond or less: take the best of many
+  auto opened = a.db();
+  if (!opened) return;
+  core::Store& store = **opened;
+  runs = std::max(runs, 50);  // these take a millisecond or less: the best of many
 
-  auto timeCall = [&](const char* name, const char* op, const std::string& args,
-                      const std::vector<std::string>& sqlText) {
-    double ours = best(runs, [&] {
+  // Three figures per question: the store function (the query and its records), the whole
+  // bridge call (with the JSON the page receives), and the plain SQL that gives the answer.
+  auto timeIt = [&](const char* name, const std::function<void()>& ours, const char* op,
+                    const std::string& args, const std::vector<std::string>& sqlText) {
+    double store = best(runs, ours);
+    double call = best(runs, [&] {
       if (auto r = a.call(op, args); !r.ok) std::fprintf(stderr, "%s: %s\n", op, r.error.c_str());
     });
     double base = best(runs, [&] { plain(raw, sqlText); });
-    row(name, ours, base);
+    row(name, store, base);
+    row("  as a bridge call", call, base);
   };
 
   const std::string room =
@@ -143,45 +153,56 @@ void ParkingBench(app::App& a, sql::Db& raw, int runs) {
   const std::string plateWhere =
       " WHERE p.code LIKE '%B001%' OR p.area LIKE '%B001%' OR p.id IN "
       "(SELECT parking_id FROM vehicle WHERE plate_no LIKE '%B001%')";
-  timeCall("ListParkings plate keyword", "ListParkings",
-           R"([{"page":1,"size":20,"keyword":"B001"}])",
-           {"SELECT COUNT(*) FROM parking p" + plateWhere,
-            "SELECT p.*, " + room +
-                ", (SELECT COUNT(*) FROM vehicle v WHERE v.parking_id = p.id) FROM parking p "
-                "LEFT JOIN house h ON h.id = p.house_id" +
-                plateWhere + " ORDER BY p.code LIMIT 20"});
-  timeCall("ListVehicles page 1", "ListVehicles", R"([{"page":1,"size":20}])",
-           {"SELECT COUNT(*) FROM vehicle",
-            "SELECT v.*, p.code, " + room +
-                " FROM vehicle v LEFT JOIN parking p ON p.id = v.parking_id LEFT JOIN house h "
-                "ON h.id = v.house_id ORDER BY v.id DESC LIMIT 20"});
-  timeCall("ExpiringVehicles", "ExpiringVehicles", "[]",
-           {"SELECT id, plate_no, owner_name, phone, expire_date FROM vehicle WHERE expire_date "
-            "<> '' AND expire_date <= '2026-11-13' ORDER BY expire_date"});
-  timeCall("ListLedger page 1 + summary", "ListLedger", R"([{"page":1,"size":20}])",
-           {"SELECT SUM(CASE WHEN kind = '收入' THEN amount_cents END), SUM(CASE WHEN kind = "
-            "'支出' THEN amount_cents END), COUNT(*) FROM ledger",
-            "SELECT * FROM ledger ORDER BY date DESC, id DESC LIMIT 20"});
+  timeIt("ListParkings plate keyword",
+         [&] { (void)core::ListParkings(store, {.page = 1, .size = 20, .keyword = "B001"}); },
+         "ListParkings", R"([{"page":1,"size":20,"keyword":"B001"}])",
+         {"SELECT COUNT(*) FROM parking p" + plateWhere,
+          "SELECT p.*, " + room +
+              ", (SELECT COUNT(*) FROM vehicle v WHERE v.parking_id = p.id) FROM parking p "
+              "LEFT JOIN house h ON h.id = p.house_id" +
+              plateWhere + " ORDER BY p.code LIMIT 20"});
+  timeIt("ListVehicles page 1", [&] { (void)core::ListVehicles(store, {.page = 1, .size = 20}); },
+         "ListVehicles", R"([{"page":1,"size":20}])",
+         {"SELECT COUNT(*) FROM vehicle",
+          "SELECT v.*, p.code, " + room +
+              " FROM vehicle v LEFT JOIN parking p ON p.id = v.parking_id LEFT JOIN house h "
+              "ON h.id = v.house_id ORDER BY v.id DESC LIMIT 20"});
+  timeIt("ExpiringVehicles", [&] { (void)core::ExpiringVehicles(store); }, "ExpiringVehicles", "[]",
+         {"SELECT id, plate_no, owner_name, phone, expire_date FROM vehicle WHERE expire_date "
+          "<> '' AND expire_date <= '2026-11-13' ORDER BY expire_date"});
+  timeIt("ListLedger page 1 + summary",
+         [&] { (void)core::ListLedger(store, {.page = 1, .size = 20}); }, "ListLedger",
+         R"([{"page":1,"size":20}])",
+         {"SELECT SUM(CASE WHEN kind = '收入' THEN amount_cents END), SUM(CASE WHEN kind = "
+          "'支出' THEN amount_cents END), COUNT(*) FROM ledger",
+          "SELECT * FROM ledger ORDER BY date DESC, id DESC LIMIT 20"});
 
-  // A paid renewal: the store's transaction against its two plain writes in one transaction.
-  auto store = a.db();
-  if (!store) return;
+  // A paid renewal against its two plain writes in one transaction, on the same connection
+  // and taken in turns, so the file system treats both alike.
   int64_t id = 0;
-  double renew =
-      best(runs, [&] { (void)core::RenewVehicle(**store, ++id, 12, 15000, "收费员甲"); });
-  double renewPlain = best(runs, [&] {
-    ++id;
-    (void)raw.exec(fmt::format(
-        "BEGIN IMMEDIATE; UPDATE vehicle SET expire_date = '2027-11-06' WHERE id = {0}; "
-        "INSERT INTO ledger(date, kind, category, amount_cents, counterpart, handler, remark, "
-        "attachment, created_at) VALUES ('2026-11-06', '收入', '停车费收入', 15000, '车主', "
-        "'收费员甲', '粤B00001 停车费续费 12 个月', '', '2026-11-06 08:30:15'); COMMIT;",
-        id));
-  });
-  row("RenewVehicle (store, paid)", renew, renewPlain);
-  double renewCall =
-      best(runs, [&] { (void)a.call("RenewVehicle", fmt::format("[{},12,15000]", ++id)); });
-  row("RenewVehicle (call, with log row)", renewCall, renewPlain);
+  double renew = 1e300, renewPlain = 1e300, renewCall = 1e300;
+  for (int i = 0; i < runs; ++i) {
+    renew = std::min(renew, best(1, [&] {
+                       (void)core::RenewVehicle(store, ++id % kVehicles + 1, 12, 15000, "收费员甲");
+                     }));
+    renewPlain = std::min(
+        renewPlain, best(1, [&] {
+          auto c = store.lease();
+          (void)c.db.exec(fmt::format(
+              "BEGIN IMMEDIATE; UPDATE vehicle SET expire_date = '2027-11-06' WHERE id = {0}; "
+              "INSERT INTO ledger(date, kind, category, amount_cents, counterpart, handler, "
+              "remark, "
+              "attachment, created_at) VALUES ('2026-11-06', '收入', '停车费收入', 15000, '车主', "
+              "'收费员甲', '粤B00001 停车费续费 12 个月', '', '2026-11-06 08:30:15'); COMMIT;",
+              ++id % kVehicles + 1));
+        }));
+    renewCall =
+        std::min(renewCall, best(1, [&] {
+                   (void)a.call("RenewVehicle", fmt::format("[{},12,15000]", ++id % kVehicles + 1));
+                 }));
+  }
+  row("RenewVehicle (paid)", renew, renewPlain);
+  row("  as a bridge call, with its log row", renewCall, renewPlain);
 }
 
 }  // namespace bench

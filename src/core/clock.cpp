@@ -76,9 +76,25 @@ std::optional<std::time_t> parseNow(std::string_view s) {
 }
 
 std::optional<std::time_t> parseToday(std::string_view s) {
+  auto lt = parseDate(s);
+  if (!lt) return std::nullopt;
+  return fromLocal(*lt);
+}
+
+std::optional<LocalTime> parseDate(std::string_view s) {
   LocalTime lt;
   if (s.size() != 10 || !readDate(s, lt)) return std::nullopt;
-  return fromLocal(lt);
+  return lt;
+}
+
+int64_t civilDay(int year, int month, int day) {
+  // Howard Hinnant's days_from_civil.
+  const int64_t y = static_cast<int64_t>(year) - (month <= 2 ? 1 : 0);
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
 }
 
 }  // namespace core

@@ -2,6 +2,7 @@
 // (TZ of the process), in the two stored forms: Now "2026-11-06 08:30:15" and Today "2026-11-06".
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -49,5 +50,9 @@ std::string formatToday(std::time_t t);  // 2026-11-06
 std::optional<std::time_t> parseNow(std::string_view text);
 // Reads a Today text; nullopt when it is not a real date in that form.
 std::optional<std::time_t> parseToday(std::string_view text);
+// The same check, answering the date's fields (time of day 0) without asking the time zone.
+std::optional<LocalTime> parseDate(std::string_view text);
+// Days since 1970-01-01 of a calendar date (proleptic Gregorian), for whole-day differences.
+int64_t civilDay(int year, int month, int day);
 
 }  // namespace core

@@ -18,13 +18,22 @@ namespace {
 constexpr const char* kVehicleMissing = "车辆不存在";
 constexpr const char* kPlateTaken = "该车牌号已登记，请勿重复录入";
 
-std::time_t midnight(std::time_t t) {
-  LocalTime lt = toLocal(t);
-  return fromLocal({lt.year, lt.month, lt.day, 0, 0, 0});
+int64_t dayOf(const LocalTime& lt) {
+  return civilDay(lt.year, lt.month, lt.day);
 }
 
-void setState(Vehicle& v, std::time_t now) {
-  ExpiryState e = expireState(v.expireDate, now);
+// The state against today's calendar day, read once for a whole list.
+ExpiryState stateOn(std::string_view expireDate, int64_t today) {
+  auto expiry = parseDate(expireDate);
+  if (!expiry) return {kExpiryUnknown, 0};
+  int64_t days = dayOf(*expiry) - today;
+  if (days < 0) return {kExpired, days};
+  if (days <= 7) return {kExpiringSoon, days};
+  return {kExpiryOk, days};
+}
+
+void setState(Vehicle& v, int64_t today) {
+  ExpiryState e = stateOn(v.expireDate, today);
   v.expireState = std::move(e.state);
   v.daysLeft = e.daysLeft;
 }
@@ -38,15 +47,10 @@ Result<int64_t> boundSpace(sql::Db& db, int64_t id) {
 
 }  // namespace
 
+// Calendar days between the two dates: a day that a clock change makes 23 hours long still
+// counts as one day.
 ExpiryState expireState(std::string_view expireDate, std::time_t now) {
-  auto expiry = parseToday(expireDate);
-  if (!expiry) return {kExpiryUnknown, 0};
-  // Hours between the two midnights, then whole days toward zero.
-  int64_t hours = static_cast<int64_t>(std::difftime(*expiry, midnight(now))) / 3600;
-  int64_t days = hours / 24;
-  if (days < 0) return {kExpired, days};
-  if (days <= 7) return {kExpiringSoon, days};
-  return {kExpiryOk, days};
+  return stateOn(expireDate, dayOf(toLocal(now)));
 }
 
 Result<ListResult<Vehicle>> ListVehicles(Store& s, const Query& q) {
@@ -68,7 +72,7 @@ Result<ListResult<Vehicle>> ListVehicles(Store& s, const Query& q) {
                            "LEFT JOIN house h ON h.id = v.house_id{} ORDER BY v.id DESC{}",
                            roomTextSql("h"), f.where(), pageClause(q)));
   st.bind(f.args);
-  const std::time_t now = s.clock().now();  // one reading for the whole list
+  const int64_t today = dayOf(toLocal(s.clock().now()));  // one reading for the whole list
   auto r = sql::forEachRow(st, [&](sql::Row& row) {
     out.list.push_back(Vehicle{.id = row.i64(),
                                .plateNo = row.text(),
@@ -82,19 +86,18 @@ Result<ListResult<Vehicle>> ListVehicles(Store& s, const Query& q) {
                                .remark = row.text(),
                                .parkingCode = row.text(),
                                .roomText = row.text()});
-    setState(out.list.back(), now);
+    setState(out.list.back(), today);
   });
   if (!r) return std::unexpected(r.error());
   return out;
 }
 
 Result<std::vector<Vehicle>> ExpiringVehicles(Store& s) {
-  const std::time_t now = s.clock().now();
-  const std::string limit = formatToday(fromLocal([&] {
-    LocalTime lt = toLocal(now);
-    lt.day += 7;
-    return lt;
-  }()));
+  const LocalTime now = toLocal(s.clock().now());
+  const int64_t today = dayOf(now);
+  LocalTime week = now;
+  week.day += 7;
+  const std::string limit = formatToday(fromLocal(week));
   auto c = s.lease();
   sql::Stmt st(c.db,
                "SELECT id, plate_no, owner_name, phone, expire_date FROM vehicle "
@@ -107,7 +110,7 @@ Result<std::vector<Vehicle>> ExpiringVehicles(Store& s) {
               .ownerName = row.text(),
               .phone = row.text(),
               .expireDate = row.text()};
-    setState(v, now);
+    setState(v, today);
     // Text such as "2026-1-5" sorts below the limit but is no date: it lists as "未登记"
     // and has no place in the banner.
     if (v.expireState == kExpired || v.expireState == kExpiringSoon) out.push_back(std::move(v));

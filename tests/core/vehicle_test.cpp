@@ -124,6 +124,15 @@ TEST_F(VehicleTest, ExpiryStateCountsWholeDaysFromTodaysMidnight) {
   // Late in the evening it is still the same day.
   auto late = core::expireState("2026-11-07", At(2026, 11, 6, 23, 59, 59));
   EXPECT_EQ(late.daysLeft, 1);
+
+  // Where clocks spring forward, the night before is 23 hours long: tomorrow is still 1 day.
+  setenv("TZ", "EST5EDT,M3.2.0,M11.1.0", 1);
+  tzset();
+  auto spring = core::expireState("2026-03-09", At(2026, 3, 8, 12));
+  setenv("TZ", "CST-8", 1);
+  tzset();
+  EXPECT_EQ(spring.state, "即将到期");
+  EXPECT_EQ(spring.daysLeft, 1);
 }
 
 TEST_F(VehicleTest, ExpiringListsOnlyExpiredAndSoonPermitsEarliestFirst) {
