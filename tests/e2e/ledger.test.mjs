@@ -3,26 +3,8 @@
 // back against the filtered list.
 import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { execFileSync } from 'node:child_process'
-import path from 'node:path'
-import { freshDataDir, launchChromium, ok, removeDir, root, startServe } from './lib.mjs'
+import { dbRows as sql, freshDataDir, launchChromium, ok, readWorkbook, removeDir, startServe } from './lib.mjs'
 import { eventually, nav, openApp, signIn } from './ui.mjs'
-
-const PYTHON = '/usr/bin/python3'
-
-function sql(dataDir, query, ...params) {
-  const script =
-    'import json,sqlite3,sys\n' +
-    'c=sqlite3.connect(sys.argv[1])\n' +
-    'print(json.dumps(c.execute(sys.argv[2],json.loads(sys.argv[3])).fetchall(),ensure_ascii=False))'
-  const out = execFileSync(PYTHON, ['-c', script, path.join(dataDir, 'hollenby.db'), query, JSON.stringify(params)])
-  return JSON.parse(out.toString())
-}
-
-function readWorkbook(file) {
-  const out = execFileSync(PYTHON, [path.join(root, 'tests/excel/read_xlsx.py'), file])
-  return JSON.parse(out.toString()).rows.map((row) => row.map(([value]) => value))
-}
 
 const toastBox = (page, text) => page.locator('.toast:not(.toast-leave-active)', { hasText: text }).first()
 const toast = (page, text) => toastBox(page, text).waitFor()

@@ -1,6 +1,6 @@
 // Shared helpers of the UI and serve-mode tests: start `hollenby --serve` on a fresh data
 // folder, call its API, and launch the system's Chromium through playwright-core.
-import { spawn } from 'node:child_process'
+import { execFileSync, spawn } from 'node:child_process'
 import { createRequire } from 'node:module'
 import { accessSync, constants, mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
@@ -122,4 +122,22 @@ export async function launchChromium() {
   const { chromium } = require('playwright-core')
   const args = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []
   return chromium.launch({ executablePath, headless: true, args })
+}
+
+const PYTHON = '/usr/bin/python3'
+
+// Rows of one query on the live database (write-ahead log: reading beside the server is fine).
+export function dbRows(dataDir, query, ...params) {
+  const script =
+    'import json,sqlite3,sys\n' +
+    'c=sqlite3.connect(sys.argv[1])\n' +
+    'print(json.dumps(c.execute(sys.argv[2],json.loads(sys.argv[3])).fetchall(),ensure_ascii=False))'
+  const out = execFileSync(PYTHON, ['-c', script, path.join(dataDir, 'hollenby.db'), query, JSON.stringify(params)])
+  return JSON.parse(out.toString())
+}
+
+// The cell values of a saved workbook's rows, read back with openpyxl.
+export function readWorkbook(file) {
+  const out = execFileSync(PYTHON, [path.join(root, 'tests/excel/read_xlsx.py'), file])
+  return JSON.parse(out.toString()).rows.map((row) => row.map(([value]) => value))
 }

@@ -30,3 +30,28 @@ export function provideSharedBusy() {
 export function useSharedBusy() {
   return inject(key, null) ?? createBusy()
 }
+
+/**
+ * useAction on the page's shared flag: `run` resolves true on success; on failure the
+ * error text stays in `error`; while any dialog of the page runs, `run` does nothing.
+ */
+export function useSharedAction() {
+  const { busy, exclusive } = useSharedBusy()
+  const error = ref('')
+
+  async function run(action) {
+    error.value = ''
+    const ok = await exclusive(async () => {
+      try {
+        await action()
+        return true
+      } catch (e) {
+        error.value = e.message
+        return false
+      }
+    })
+    return ok === true
+  }
+
+  return { busy, error, run }
+}
