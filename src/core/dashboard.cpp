@@ -9,6 +9,7 @@
 #include "core/period.h"
 #include "core/property.h"
 #include "core/report.h"
+#include "core/store.h"
 
 namespace core {
 

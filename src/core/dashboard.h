@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/error.h"
 #include "core/records.h"
-#include "core/store.h"
 
 namespace core {
 

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/store.h"
+
 namespace core {
 
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/error.h"
 #include "core/ledger.h"
 #include "core/records.h"
-#include "core/store.h"
 
 namespace core {
 

@@ -5,6 +5,7 @@
 #include "core/arrears.h"
 #include "core/report.h"
 #include "core/report_rows.h"
+#include "core/store.h"
 #include "support/fixture.h"
 
 using namespace testing_support;

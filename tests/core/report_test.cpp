@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/report_rows.h"
+#include "core/store.h"
 #include "support/fixture.h"
 
 using namespace testing_support;
