@@ -1,0 +1,367 @@
+#include "excel/reader.h"
+
+#include <expat.h>
+#include <fmt/format.h>
+#include <zip.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+
+namespace excel {
+
+namespace {
+
+constexpr const char* kNotXlsx = "无法打开 Excel 文件：文件不是有效的 .xlsx 工作簿";
+
+// Owns the open archive.
+struct Archive {
+  zip_t* za = nullptr;
+  ~Archive() {
+    if (za) zip_discard(za);
+  }
+};
+
+// Names arrive as "namespace|local" (the parser is namespace-aware); the local part decides.
+std::string_view localName(const XML_Char* name) {
+  std::string_view n(name);
+  auto bar = n.rfind('|');
+  return bar == std::string_view::npos ? n : n.substr(bar + 1);
+}
+
+const char* attr(const XML_Char** atts, std::string_view local, bool relNamespace = false) {
+  for (int i = 0; atts[i]; i += 2) {
+    std::string_view n(atts[i]);
+    bool namespaced = n.find('|') != std::string_view::npos;
+    if (localName(atts[i]) == local && namespaced == relNamespace) return atts[i + 1];
+  }
+  return nullptr;
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void appendUtf8(std::string& out, unsigned cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Stored text as the spreadsheet programs show it: each "_xHHHH_" stands for that character
+// ("_x005F_" for the underscore that protects a literal escape).
+std::string unescape(std::string_view s) {
+  if (s.find("_x") == std::string_view::npos) return std::string(s);
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    if (i + 7 <= s.size() && s[i] == '_' && s[i + 1] == 'x' && s[i + 6] == '_') {
+      int a = hexDigit(s[i + 2]), b = hexDigit(s[i + 3]), c = hexDigit(s[i + 4]),
+          d = hexDigit(s[i + 5]);
+      if (a >= 0 && b >= 0 && c >= 0 && d >= 0) {
+        appendUtf8(out, static_cast<unsigned>(a << 12 | b << 8 | c << 4 | d));
+        i += 7;
+        continue;
+      }
+    }
+    out += s[i++];
+  }
+  return out;
+}
+
+// A SAX handler over one part of the archive.
+class Handler {
+ public:
+  virtual ~Handler() = default;
+  virtual void start(std::string_view name, const XML_Char** atts) = 0;
+  virtual void end(std::string_view name) = 0;
+  virtual void text(std::string_view) {}
+  // Ends the parse at once: callbacks for the rest of the buffer never run.
+  void halt() {
+    stop = true;
+    if (parser) XML_StopParser(parser, XML_FALSE);
+  }
+  bool stop = false;
+  XML_Parser parser = nullptr;
+};
+
+// Streams the part `name` through `h`; a missing part is reported unless optional.
+core::Status parsePart(zip_t* za, const std::string& name, Handler& h, bool optional = false) {
+  zip_file_t* f = zip_fopen(za, name.c_str(), 0);
+  if (!f) {
+    if (optional) return {};
+    return core::fail("Excel 文件内容不完整：缺少 " + name);
+  }
+  std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(f, zip_fclose);
+  std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(XML_ParserCreateNS(nullptr, '|'),
+                                                                 XML_ParserFree);
+  XML_Parser p = parser.get();
+  h.parser = p;
+  XML_SetUserData(p, &h);
+  XML_SetElementHandler(
+      p,
+      [](void* u, const XML_Char* n, const XML_Char** a) {
+        static_cast<Handler*>(u)->start(localName(n), a);
+      },
+      [](void* u, const XML_Char* n) { static_cast<Handler*>(u)->end(localName(n)); });
+  XML_SetCharacterDataHandler(p, [](void* u, const XML_Char* s, int len) {
+    static_cast<Handler*>(u)->text(std::string_view(s, static_cast<size_t>(len)));
+  });
+  std::vector<char> buf(64 * 1024);
+  for (;;) {
+    zip_int64_t n = zip_fread(file.get(), buf.data(), buf.size());
+    if (n < 0) return core::fail("Excel 文件内容不完整：无法读取 " + name);
+    bool last = n == 0;
+    if (XML_Parse(p, buf.data(), static_cast<int>(n), last) == XML_STATUS_ERROR) {
+      if (h.stop) return {};
+      return core::fail(fmt::format("Excel 文件内容不完整：{} 第 {} 行格式错误", name,
+                                    XML_GetCurrentLineNumber(p)));
+    }
+    if (h.stop) {
+      XML_StopParser(p, XML_FALSE);
+      return {};
+    }
+    if (last) return {};
+  }
+}
+
+// xl/workbook.xml: the relationship id of the first sheet.
+struct WorkbookHandler : Handler {
+  std::string firstSheetRel;
+  void start(std::string_view name, const XML_Char** atts) override {
+    if (name != "sheet" || !firstSheetRel.empty()) return;
+    if (const char* id = attr(atts, "id", true)) firstSheetRel = id;
+  }
+  void end(std::string_view) override {}
+};
+
+// xl/_rels/workbook.xml.rels: the targets of the first sheet and of the shared strings.
+struct RelsHandler : Handler {
+  std::string sheetRel, sheetTarget, stringsTarget;
+  void start(std::string_view name, const XML_Char** atts) override {
+    if (name != "Relationship") return;
+    const char* id = attr(atts, "Id");
+    const char* type = attr(atts, "Type");
+    const char* target = attr(atts, "Target");
+    if (!id || !target) return;
+    if (sheetRel == id) sheetTarget = target;
+    if (type && std::string_view(type).ends_with("/sharedStrings")) stringsTarget = target;
+  }
+  void end(std::string_view) override {}
+};
+
+// xl/sharedStrings.xml: each <si>'s text runs joined; phonetic runs (<rPh>) left out.
+struct StringsHandler : Handler {
+  std::vector<std::string> strings;
+  std::string current;
+  bool inText = false;
+  int phonetic = 0;
+  void start(std::string_view name, const XML_Char**) override {
+    if (name == "si") current.clear();
+    if (name == "rPh") ++phonetic;
+    if (name == "t") inText = phonetic == 0;
+  }
+  void end(std::string_view name) override {
+    if (name == "t") inText = false;
+    if (name == "rPh") --phonetic;
+    if (name == "si") strings.push_back(unescape(current));
+  }
+  void text(std::string_view s) override {
+    if (inText) current.append(s);
+  }
+};
+
+// "B12" -> 1; -1 when the reference has no letters.
+int columnOf(const char* ref) {
+  int col = 0;
+  bool any = false;
+  for (const char* p = ref; *p >= 'A' && *p <= 'Z'; ++p) {
+    col = col * 26 + (*p - 'A' + 1);
+    any = true;
+  }
+  return any ? col - 1 : -1;
+}
+
+// The sheet: rows handed over as they end.
+struct SheetHandler : Handler {
+  const std::vector<std::string>& strings;
+  const RowSink& sink;
+  std::vector<Value> row;
+  int64_t rowNumber = 0;
+  int nextCol = 0, col = 0;
+  std::string type, value, inlineText;
+  bool inValue = false, inInline = false, inInlineText = false;
+  SheetHandler(const std::vector<std::string>& s, const RowSink& k) : strings(s), sink(k) {}
+
+  void start(std::string_view name, const XML_Char** atts) override {
+    if (name == "row") {
+      const char* r = attr(atts, "r");
+      rowNumber = r ? std::atoll(r) : rowNumber + 1;
+      row.clear();
+      nextCol = 0;
+    } else if (name == "c") {
+      const char* r = attr(atts, "r");
+      int c = r ? columnOf(r) : -1;
+      col = c >= 0 ? c : nextCol;
+      nextCol = col + 1;
+      const char* t = attr(atts, "t");
+      type = t ? t : "n";
+      value.clear();
+      inlineText.clear();
+    } else if (name == "v") {
+      inValue = true;
+    } else if (name == "is") {
+      inInline = true;
+    } else if (name == "t" && inInline) {
+      inInlineText = true;
+    }
+  }
+  void end(std::string_view name) override {
+    if (name == "v") {
+      inValue = false;
+    } else if (name == "t") {
+      inInlineText = false;
+    } else if (name == "is") {
+      inInline = false;
+    } else if (name == "c") {
+      if (col >= 100000) return;  // beyond any sheet's columns: ignore rather than grow
+      if (row.size() <= static_cast<size_t>(col)) row.resize(col + 1);
+      row[col] = cellValue();
+    } else if (name == "row") {
+      while (!row.empty() && std::holds_alternative<std::monostate>(row.back())) row.pop_back();
+      if (!row.empty() && !sink(rowNumber, row)) halt();
+    }
+  }
+  void text(std::string_view s) override {
+    if (inValue) value.append(s);
+    if (inInlineText) inlineText.append(s);
+  }
+
+  Value cellValue() const {
+    if (type == "inlineStr") return inlineText.empty() ? Value{} : Value{unescape(inlineText)};
+    if (value.empty()) return Value{};
+    if (type == "s") {
+      size_t i = std::strtoull(value.c_str(), nullptr, 10);
+      return i < strings.size() && !strings[i].empty() ? Value{strings[i]} : Value{};
+    }
+    if (type == "str") return Value{unescape(value)};
+    if (type == "e" || type == "d") return Value{value};
+    if (type == "b") return Value{std::string(value == "1" ? "TRUE" : "FALSE")};
+    char* end = nullptr;
+    double d = std::strtod(value.c_str(), &end);
+    if (end == value.c_str()) return Value{value};
+    return Value{d};
+  }
+};
+
+// A relationship target relative to xl/ ("worksheets/sheet1.xml") or absolute ("/xl/...").
+std::string partPath(const std::string& target) {
+  if (!target.empty() && target[0] == '/') return target.substr(1);
+  return "xl/" + target;
+}
+
+bool digitsOnly(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// Days since 1970-01-01 -> y, m, d (proleptic Gregorian).
+void civil(int64_t z, int& y, int& m, int& d) {
+  z += 719468;
+  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  int64_t doe = z - era * 146097;
+  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  int64_t mp = (5 * doy + 2) / 153;
+  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  y = static_cast<int>(yoe + era * 400 + (m <= 2));
+}
+
+}  // namespace
+
+core::Status ReadFirstSheet(const std::string& path, const RowSink& onRow) {
+  Archive a;
+  int err = 0;
+  a.za = zip_open(path.c_str(), ZIP_RDONLY, &err);
+  if (!a.za) return core::fail(kNotXlsx);
+
+  WorkbookHandler wb;
+  if (auto r = parsePart(a.za, "xl/workbook.xml", wb); !r) return r;
+  if (wb.firstSheetRel.empty()) return core::fail("Excel 文件内容不完整：工作簿中没有工作表");
+  RelsHandler rels;
+  rels.sheetRel = wb.firstSheetRel;
+  if (auto r = parsePart(a.za, "xl/_rels/workbook.xml.rels", rels); !r) return r;
+  if (rels.sheetTarget.empty()) return core::fail("Excel 文件内容不完整：找不到第一个工作表");
+
+  StringsHandler strings;
+  std::string stringsPart =
+      rels.stringsTarget.empty() ? "xl/sharedStrings.xml" : partPath(rels.stringsTarget);
+  if (auto r = parsePart(a.za, stringsPart, strings, true); !r) return r;
+
+  SheetHandler sheet(strings.strings, onRow);
+  return parsePart(a.za, partPath(rels.sheetTarget), sheet);
+}
+
+std::string ValueText(const Value& v) {
+  if (const auto* s = std::get_if<std::string>(&v)) return *s;
+  if (const auto* d = std::get_if<double>(&v)) {
+    if (std::isfinite(*d) && std::floor(*d) == *d && std::fabs(*d) < 1e15)
+      return fmt::format("{}", static_cast<int64_t>(*d));
+    return fmt::format("{}", *d);  // the shortest text that reads back as the same number
+  }
+  return "";
+}
+
+std::string ValueDate(const Value& v) {
+  int y = 0, m = 0, d = 0;
+  if (const auto* serial = std::get_if<double>(&v)) {
+    // Serials count days from 1899-12-30 (the 1900 system, its phantom 29 February included);
+    // the time of day, if any, is dropped.
+    if (!(*serial >= 61 && *serial < 2958466)) return "";
+    civil(static_cast<int64_t>(std::floor(*serial)) - 25569, y, m, d);
+    return fmt::format("{:04}-{:02}-{:02}", y, m, d);
+  }
+  const auto* s = std::get_if<std::string>(&v);
+  if (!s) return "";
+  std::string t = *s;
+  if (auto space = t.find(' '); space != std::string::npos) t.resize(space);  // "… 00:00:00"
+  // Separators "-", "/", "." or 年/月/日 between the three numbers.
+  std::vector<std::string> parts(1);
+  for (size_t i = 0; i < t.size();) {
+    if (t[i] >= '0' && t[i] <= '9') {
+      parts.back() += t[i++];
+      continue;
+    }
+    size_t len = (t[i] == '-' || t[i] == '/' || t[i] == '.') ? 1 : 0;
+    for (std::string_view sep : {"年", "月", "日"})
+      if (std::string_view(t).substr(i, sep.size()) == sep) len = sep.size();
+    if (len == 0) return "";
+    parts.emplace_back();
+    i += len;
+  }
+  if (!parts.empty() && parts.back().empty()) parts.pop_back();  // a trailing 日
+  if (parts.size() != 3 || parts[0].size() != 4 || !digitsOnly(parts[0]) || !digitsOnly(parts[1]) ||
+      !digitsOnly(parts[2]) || parts[1].size() > 2 || parts[2].size() > 2)
+    return "";
+  y = std::atoi(parts[0].c_str());
+  m = std::atoi(parts[1].c_str());
+  d = std::atoi(parts[2].c_str());
+  if (m < 1 || m > 12 || d < 1 || d > 31) return "";
+  return fmt::format("{:04}-{:02}-{:02}", y, m, d);
+}
+
+}  // namespace excel

@@ -1,0 +1,35 @@
+// The XLSX reader the imports use: the first sheet of a workbook written by any spreadsheet
+// program, streamed row by row (only the shared-string table is held in memory).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/error.h"
+
+namespace excel {
+
+// A cell as stored: empty, text (shared, inline or a formula's cached text) or a number
+// (dates stored as serial numbers arrive as numbers; the reader knows no column's meaning).
+using Value = std::variant<std::monostate, std::string, double>;
+
+// Called once per row that holds anything, with its 1-based row number and its cells by
+// column (A = 0), trailing empty cells dropped. Returning false stops the reading.
+using RowSink = std::function<bool(int64_t rowNumber, const std::vector<Value>& cells)>;
+
+// Reads the workbook's first sheet (in the workbook's own order). Errors, in Chinese:
+// "无法打开 Excel 文件：…" (not a readable .xlsx), "Excel 文件内容不完整：…" (a part
+// missing or malformed).
+core::Status ReadFirstSheet(const std::string& path, const RowSink& onRow);
+
+// The text a value shows: numbers without a trailing ".0" (1801, 89.5, 13800138000).
+std::string ValueText(const Value& v);
+
+// A date as year-month-day: a serial number (1900 date system) or a text of the forms
+// 2026-11-06, 2026/11/6 and 2026年11月6日; "" when the value is none of these.
+std::string ValueDate(const Value& v);
+
+}  // namespace excel
