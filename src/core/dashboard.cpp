@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 #include "core/period.h"
 #include "core/property.h"
@@ -17,6 +18,8 @@ namespace {
 
 constexpr const char* kPending = "待派单";
 constexpr const char* kProcessing = "维修中";
+// Candidates up to this many get their overdue days by one lookup each.
+constexpr size_t kLookupLimit = 32;
 
 // One integer figure; 0 when its query fails, as the dashboard never fails.
 int64_t countOr0(sql::Db& db, std::string_view query, const std::vector<sql::Value>& args = {}) {
@@ -82,24 +85,42 @@ Result<TopDebtors> BiggestDebtors(Store& s, size_t n) {
   int64_t threshold = totals[k];
   std::erase_if(owing, [&](const Owing& o) { return o.cents < threshold; });
 
-  // Largest overdue days of each candidate, from its owing records' periods.
+  // Largest overdue days of each candidate, from its owing records' periods: one indexed
+  // lookup per house for a few candidates; one pass over the owing records when a tie is
+  // wide (a community billed the same amount everywhere ties on every house).
   std::time_t now = s.clock().now();
   std::map<std::string, int64_t> daysOf;  // periods repeat across houses
-  sql::Stmt periods(c.db,
-                    "SELECT period FROM fee_record WHERE house_id = ? "
-                    "AND receivable_cents > received_cents");
-  for (auto& o : owing) {
+  auto daysOfPeriod = [&](const std::string& period) {
+    auto [it, fresh] = daysOf.try_emplace(period, 0);
+    if (fresh) it->second = overdueDays(period, now);
+    return it->second;
+  };
+  if (owing.size() <= kLookupLimit) {
+    sql::Stmt periods(c.db,
+                      "SELECT period FROM fee_record WHERE house_id = ? "
+                      "AND receivable_cents > received_cents");
+    for (auto& o : owing) {
+      periods.reset();
+      periods.bind({o.houseId});
+      auto r = sql::forEachRow(
+          periods, [&](sql::Row& r) { o.days = std::max(o.days, daysOfPeriod(r.text())); });
+      if (!r) return std::unexpected(r.error());
+    }
     periods.reset();
-    periods.bind({o.houseId});
+  } else {
+    std::unordered_map<int64_t, Owing*> byHouse;
+    for (auto& o : owing) byHouse[o.houseId] = &o;
+    sql::Stmt periods(c.db,
+                      "SELECT house_id, period FROM fee_record "
+                      "WHERE receivable_cents > received_cents");
     auto r = sql::forEachRow(periods, [&](sql::Row& r) {
+      int64_t houseId = r.i64();
       std::string period = r.text();
-      auto [it, fresh] = daysOf.try_emplace(period, 0);
-      if (fresh) it->second = overdueDays(period, now);
-      o.days = std::max(o.days, it->second);
+      if (auto it = byHouse.find(houseId); it != byHouse.end())
+        it->second->days = std::max(it->second->days, daysOfPeriod(period));
     });
     if (!r) return std::unexpected(r.error());
   }
-  periods.reset();
   std::sort(owing.begin(), owing.end(), [](const Owing& a, const Owing& b) {
     if (a.cents != b.cents) return a.cents > b.cents;
     if (a.days != b.days) return a.days > b.days;

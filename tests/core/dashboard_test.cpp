@@ -128,6 +128,26 @@ TEST_F(DashboardTest, FiveBiggestDebtorsAreTheHeadOfTheArrearsList) {
   }
 }
 
+// Forty houses owing the same amount (one month's fee everywhere): overdue days, then house
+// id, pick the five, as in the arrears list.
+TEST_F(DashboardTest, AWideTieIsSettledLikeTheArrearsList) {
+  const char* periods[] = {"2026-11", "2026-10", "2026-08", "2026Q3", "2025"};
+  for (int i = 0; i < 40; ++i) {
+    int64_t h = rows().house("5", "1", std::to_string(101 + i));
+    rows().fee(h, 1, periods[(i * 7) % 5], 25000);
+  }
+  auto top = core::BiggestDebtors(store(), 5);
+  ASSERT_TRUE(top) << top.error().message;
+  auto arrears = core::ListArrears(store(), {});
+  ASSERT_TRUE(arrears);
+  ASSERT_EQ(top->list.size(), 5u);
+  EXPECT_EQ(top->owingHouses, 40);
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(top->list[i].houseId, (*arrears)[i].houseId) << i;
+    EXPECT_EQ(top->list[i].days, (*arrears)[i].maxDays) << i;
+  }
+}
+
 TEST_F(DashboardTest, WorkOrderCountersAndTheFiveOldestOpenOrders) {
   int64_t h = rows().house("3", "2", "1801");
   rows().workOrder("已完成", "2026-11-01 09:00:00", h);
