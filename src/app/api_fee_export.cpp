@@ -17,10 +17,6 @@ using core::Result;
 
 namespace {
 
-double yuanCell(int64_t cents) {
-  return static_cast<double>(cents) / 100.0;
-}
-
 // Rows of a fee cursor opened on the first call, i.e. after the save dialog, so the
 // connection is not held while the user chooses a file. A read error ends the rows and is
 // kept for the caller.

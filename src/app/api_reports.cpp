@@ -11,10 +11,6 @@ using core::Result;
 
 namespace {
 
-double yuanCell(int64_t cents) {
-  return static_cast<double>(cents) / 100.0;
-}
-
 core::ReportRange rangeOf(const std::string& from, const std::string& to) {
   return {from, to};
 }
