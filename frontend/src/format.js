@@ -120,3 +120,14 @@ export function statusColor(text) {
 export function withCurrent(choices, value) {
   return !value || choices.includes(value) ? choices : [...choices, value]
 }
+
+/**
+ * A form's number as it reads once the field is left: two decimals ("277.5" reads 277.50);
+ * empty stays empty, text that is no number stays as typed.
+ * @param {unknown} v
+ */
+export function twoDecimals(v) {
+  if (v === '' || v === null || v === undefined) return ''
+  const n = Number(v)
+  return Number.isFinite(n) ? n.toFixed(2) : String(v)
+}

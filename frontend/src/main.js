@@ -1,6 +1,7 @@
 import { createApp } from 'vue'
 import App from './App.vue'
 import './style.css'
+import { installOverflowTitles } from './overflowTitle.js'
 
 async function start() {
   // Development only: `?mock` puts a fake back end in place of the shell's binding.
@@ -10,6 +11,7 @@ async function start() {
     // Lets the screenshot script open a toast or a confirm dialog.
     window.__hollenbyDev = await import('./state.js')
   }
+  installOverflowTitles()
   createApp(App).mount('#app')
 }
 

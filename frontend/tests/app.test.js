@@ -44,7 +44,9 @@ describe('start-up', () => {
       },
     })
     expect(text()).toContain('软件初始化失败')
-    expect(wrapper.find('.boot-error').text()).toBe('本地数据库初始化失败：无法打开数据库：disk I/O error')
+    // The Chinese sentence first; the system's own words after it, smaller.
+    expect(wrapper.find('.boot-error').text()).toBe('本地数据库初始化失败：无法打开数据库')
+    expect(wrapper.find('.boot-detail').text()).toBe('disk I/O error')
 
     fail = false
     await wrapper.find('.boot-box button').trigger('click')

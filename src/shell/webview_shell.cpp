@@ -224,6 +224,9 @@ core::Status Window::run() {
   });
 
   GRef<WebKitWebContext> context(webkit_web_context_new());
+  // The page is Chinese whatever the machine's locale: date fields read 年/月/日.
+  const gchar* languages[] = {"zh-CN", nullptr};
+  webkit_web_context_set_preferred_languages(context.get(), languages);
   webkit_web_context_register_uri_scheme(context.get(), kScheme, &Window::onScheme, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context.get());
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);

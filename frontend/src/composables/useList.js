@@ -2,6 +2,7 @@
 // busy flag of a dialog's save, and the export call.
 import { reactive, ref } from 'vue'
 import { showToast } from '../state.js'
+import { provideFormError } from './formError.js'
 
 /**
  * @template T
@@ -29,6 +30,7 @@ export function useList(load, blank = {}, { paged = true, onAnswer } = {}) {
     total: 0,
     loading: false,
     loaded: false,
+    error: '',
     reload,
     query,
     reset,
@@ -57,10 +59,14 @@ export function useList(load, blank = {}, { paged = true, onAnswer } = {}) {
       state.list = rows
       state.total = paged ? (answer?.total ?? 0) : rows.length
       state.loaded = true
+      state.error = ''
       onAnswer?.(answer)
       return answer
     } catch (e) {
-      if (ticket === latest) showToast(e.message, 'error')
+      if (ticket === latest) {
+        state.error = e.message
+        showToast(e.message, 'error')
+      }
       return undefined
     } finally {
       if (ticket === latest) state.loading = false
@@ -114,11 +120,12 @@ export function reloadRules(sources, rules) {
 
 /**
  * A save or other change started from a dialog: one busy flag and one error line.
- * `run` resolves true on success; on failure the error text stays in `error`.
+ * `run` resolves true on success; on failure the error text stays in `error` until the
+ * next edit of the field it names (the dialog's Modal clears it).
  */
 export function useAction() {
   const busy = ref(false)
-  const error = ref('')
+  const error = provideFormError(ref(''))
 
   async function run(action) {
     if (busy.value) return false

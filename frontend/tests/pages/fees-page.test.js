@@ -80,7 +80,7 @@ test('收款 on an arrears item opens the stored record, so the earlier payment 
   expect(calls.slice(before)).toEqual(['GetFeeRecord'])
   expect(App.GetFeeRecord).toHaveBeenCalledWith(21)
   expect(w.find('[data-field="receivable"]').element.value).toBe('223.75')
-  expect(w.find('[data-field="received"]').element.value).toBe('100')
+  expect(w.find('[data-field="received"]').element.value).toBe('100.00')
 
   await w.find('[data-field="received"]').setValue(223.75)
   await w.find('.modal-foot .btn-primary').trigger('click')

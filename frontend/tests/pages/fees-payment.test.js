@@ -52,8 +52,8 @@ describe('new record', () => {
     await choose(w, 'house', 11)
     await flushPromises()
     expect(App.SuggestedReceivable).toHaveBeenCalledWith(11, 3)
-    expect(field(w, 'receivable').element.value).toBe('120')
-    expect(field(w, 'received').element.value).toBe('120')
+    expect(field(w, 'receivable').element.value).toBe('120.00')
+    expect(field(w, 'received').element.value).toBe('120.00')
   })
 
   test('a typed received amount survives a new suggestion; a typed period does not survive an item choice', async () => {
@@ -68,8 +68,8 @@ describe('new record', () => {
     await field(w, 'received').setValue(50)
     await choose(w, 'item', 3)
     await flushPromises()
-    expect(field(w, 'receivable').element.value).toBe('120')
-    expect(field(w, 'received').element.value).toBe('50')
+    expect(field(w, 'receivable').element.value).toBe('120.00')
+    expect(field(w, 'received').element.value).toBe('50.00')
   })
 
   test('saving checks the form first, then sends cents and toasts', async () => {
