@@ -136,7 +136,7 @@ describe('houses and owners page', () => {
     // Edit keeps the numbers and changes the remark.
     await rows(page).first().getByRole('button', { name: '编辑' }).click()
     d = dialog(page, '编辑房屋')
-    assert.equal(await d.getByPlaceholder('例如 89.50').inputValue(), '89.5')
+    assert.equal(await d.getByPlaceholder('例如 89.50').inputValue(), '89.50')
     await d.getByPlaceholder('选填').fill('临街')
     await d.getByRole('button', { name: '保存' }).click()
     await toast(page).filter({ hasText: '房屋信息已更新' }).waitFor()

@@ -111,7 +111,12 @@ test('an unusable data folder shows the boot error screen with the back end text
     assert.equal(boot.ok, false)
     assert.match(boot.error, /^本地数据库初始化失败：/)
     await page.getByRole('heading', { name: '软件初始化失败' }).waitFor()
-    assert.equal(await page.locator('.boot-error').innerText(), boot.error)
+    // The Chinese sentence first, the system's own detail after it.
+    const lead = await page.locator('.boot-error').innerText()
+    const detail = await page.locator('.boot-detail').innerText()
+    assert.equal(`${lead}：${detail}`, boot.error)
+    assert.equal(lead, '本地数据库初始化失败：无法创建数据目录')
+    assert.match(detail, /Not a directory$/)
     await page.getByRole('button', { name: '重新加载' }).click()
     await page.getByRole('heading', { name: '软件初始化失败' }).waitFor()
   } finally {
