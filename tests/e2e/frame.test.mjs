@@ -17,7 +17,8 @@ async function openAt(browser, server, viewport = SMALL) {
   const context = await browser.newContext({ viewport, locale: 'zh-CN' })
   const page = await context.newPage()
   page.setDefaultTimeout(TIMEOUT)
-  await page.goto(server.url)
+  // Only the request: the sign-in form is awaited below, with its own timeout.
+  await page.goto(server.url, { waitUntil: 'commit' })
   await signIn(page, 'admin', 'secret123')
   await nav(page).waitFor()
   return page
