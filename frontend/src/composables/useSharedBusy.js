@@ -1,6 +1,7 @@
 // One busy flag shared by the dialogs of a page: while any of their actions runs, every
 // button that starts one is disabled.
 import { inject, provide, ref } from 'vue'
+import { provideFormError } from './formError.js'
 
 const key = Symbol('sharedBusy')
 
@@ -37,7 +38,8 @@ export function useSharedBusy() {
  */
 export function useSharedAction() {
   const { busy, exclusive } = useSharedBusy()
-  const error = ref('')
+  // Cleared by the dialog's Modal on the next edit of the field it names.
+  const error = provideFormError(ref(''))
 
   async function run(action) {
     error.value = ''
