@@ -7,6 +7,7 @@ import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { freshDataDir, launchChromium, ok, removeDir, startServe } from './lib.mjs'
 import { TIMEOUT, eventually, nav, signIn } from './ui.mjs'
+import { assertFits, measureTables } from './layout.mjs'
 
 const SMALL = { width: 1120, height: 700 }
 const LONG = '临街一侧，业主长期在外地工作，钥匙交由物业前台代为保管，装修前须联系工程部确认管线走向与承重墙位置'
@@ -27,56 +28,6 @@ async function openAt(browser, server, viewport = SMALL) {
 async function openPage(page, label, heading = label) {
   await nav(page).getByRole('button', { name: label }).click()
   await page.getByRole('heading', { name: heading }).waitFor()
-}
-
-// Every list card on screen: whether its table is wider than the card, header texts cut,
-// and for each action button whether it lies whole inside its cell, the card and the window.
-function measureTables(page) {
-  return page.evaluate(() => {
-    const inside = (r, box) => r.left >= box.left - 0.5 && r.right <= box.right + 0.5
-    return [...document.querySelectorAll('.list-card')]
-      .filter((card) => card.offsetParent !== null)
-      .map((card) => {
-        const table = card.querySelector('.table')
-        const cardBox = card.getBoundingClientRect()
-        const view = { left: 0, right: window.innerWidth }
-        const cut = [...table.querySelectorAll(':scope > thead th')]
-          .filter((th) => th.scrollWidth > th.clientWidth + 1)
-          .map((th) => th.textContent.trim())
-        const buttons = [...table.querySelectorAll('tbody td button')].filter((b) => !b.closest('.fold-col'))
-        const hidden = buttons
-          .filter((b) => {
-            const r = b.getBoundingClientRect()
-            return !inside(r, b.closest('td').getBoundingClientRect()) || !inside(r, cardBox) || !inside(r, view)
-          })
-          .map((b) => b.textContent.trim())
-        // Dates and amounts are never cut or wrapped.
-        const lines = (el) => {
-          const range = document.createRange()
-          range.selectNodeContents(el)
-          return new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size
-        }
-        const squeezed = [...table.querySelectorAll('tbody td.num, tbody td.muted')]
-          .filter((td) => td.scrollWidth > td.clientWidth + 1 || lines(td) > 1)
-          .map((td) => td.textContent.trim())
-        return {
-          table: table.dataset.table ?? '',
-          wider: table.getBoundingClientRect().width > card.clientWidth + 0.5,
-          cut,
-          buttons: buttons.length,
-          hidden,
-          squeezed,
-        }
-      })
-  })
-}
-
-function assertFits(tables, name) {
-  assert.equal(tables.length, 1, `one list on screen for ${name}`)
-  const [t] = tables
-  assert.ok(t.buttons > 0, `${name} has action buttons`)
-  assert.deepEqual({ wider: t.wider, cut: t.cut, hidden: t.hidden, squeezed: t.squeezed },
-    { wider: false, cut: [], hidden: [], squeezed: [] }, name)
 }
 
 const headerWidths = (page) =>
@@ -133,7 +84,7 @@ describe('the shared frame at 1120 x 700', () => {
   test('every table fits its card with its actions on screen; widths do not follow the data', async () => {
     await openPage(page, '房屋业主档案')
     await page.locator('.list-card tbody tr').first().waitFor()
-    assertFits(await measureTables(page), 'houses')
+    assertFits(await page.evaluate(measureTables), 'houses')
     // A long remark is cut and shows whole as a tooltip.
     const remark = page.locator('.list-card tbody .cell-sub', { hasText: '临街一侧' }).first()
     await remark.hover()
@@ -146,17 +97,17 @@ describe('the shared frame at 1120 x 700', () => {
 
     await page.getByRole('tab', { name: '业主档案' }).click()
     await page.locator('.list-card tbody tr').first().waitFor()
-    assertFits(await measureTables(page), 'owners')
+    assertFits(await page.evaluate(measureTables), 'owners')
 
     await openPage(page, '物业费收缴')
     await page.locator('[data-table="ledger"] tbody tr').first().waitFor()
-    assertFits(await measureTables(page), 'ledger')
+    assertFits(await page.evaluate(measureTables), 'ledger')
 
     await page.getByRole('tab', { name: /欠费催缴/ }).click()
     await page.locator('[data-table="arrears"] tbody tr').first().waitFor()
     await page.locator('[data-table="arrears"] .fold-btn').first().click()
     await page.locator('[data-items]').waitFor()
-    assertFits(await measureTables(page), 'arrears')
+    assertFits(await page.evaluate(measureTables), 'arrears')
   })
 
   test('eight ledger rows show under the filter bar and summary; the sidebar fits', async () => {
