@@ -133,5 +133,8 @@ void addVehicleOperations(OperationTable& t);
 void addLedgerOperations(OperationTable& t);
 void addDashboardOperations(OperationTable& t);
 void addReportOperations(OperationTable& t);
+void addWorkOrderOperations(OperationTable& t);
+void addVisitorOperations(OperationTable& t);
+void addNoticeOperations(OperationTable& t);
 
 }  // namespace app

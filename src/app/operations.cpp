@@ -28,6 +28,9 @@ const std::vector<Operation>& Operations() {
     addLedgerOperations(t);
     addDashboardOperations(t);
     addReportOperations(t);
+    addWorkOrderOperations(t);
+    addVisitorOperations(t);
+    addNoticeOperations(t);
     auto ops = t.take();
     std::sort(ops.begin(), ops.end(),
               [](const Operation& a, const Operation& b) { return a.name < b.name; });

@@ -1,0 +1,95 @@
+// Notices.
+#include "core/notice.h"
+
+#include "core/store.h"
+#include "core/text.h"
+
+namespace core {
+
+namespace {
+
+constexpr const char* kNoticeMissing = "公告不存在";
+
+}  // namespace
+
+std::string noticeStatus(std::string_view startDate, std::string_view endDate,
+                         std::string_view today) {
+  if (!startDate.empty() && startDate > today) return kNoticeNotYet;
+  if (!endDate.empty() && endDate < today) return kNoticeExpired;
+  return kNoticeValid;
+}
+
+Result<ListResult<Notice>> ListNotices(Store& s, const Query& q) {
+  sql::Filter f;
+  if (std::string kw = trim(q.keyword); !kw.empty()) {
+    std::string p = "%" + kw + "%";
+    f.add("(title LIKE ? OR content LIKE ? OR publisher LIKE ?)", {p, p, p});
+  }
+  if (!q.status.empty()) f.add("ntype = ?", {q.status});
+  if (!q.from.empty()) f.add("start_date >= ?", {q.from});
+  if (!q.to.empty()) f.add("start_date <= ?", {q.to});
+
+  auto c = s.lease();
+  ListResult<Notice> out;
+  auto total = sql::scalarInt(c.db, "SELECT COUNT(*) FROM notice" + f.where(), f.args);
+  if (!total) return std::unexpected(total.error());
+  out.total = *total;
+  sql::Stmt st(c.db,
+               "SELECT id, title, content, ntype, start_date, end_date, publisher, published_at, "
+               "created_at FROM notice" +
+                   f.where() + " ORDER BY id DESC" + pageClause(q));
+  st.bind(f.args);
+  const std::string today = s.Today();  // one reading for the whole list
+  auto r = sql::forEachRow(st, [&](sql::Row& row) {
+    Notice n{.id = row.i64(),
+             .title = row.text(),
+             .content = row.text(),
+             .ntype = row.text(),
+             .startDate = row.text(),
+             .endDate = row.text(),
+             .publisher = row.text(),
+             .publishedAt = row.text(),
+             .createdAt = row.text()};
+    n.status = noticeStatus(n.startDate, n.endDate, today);
+    out.list.push_back(std::move(n));
+  });
+  if (!r) return std::unexpected(r.error());
+  return out;
+}
+
+Status SaveNotice(Store& s, Notice n, const std::string& publisher) {
+  n.title = trim(n.title);
+  if (n.title.empty()) return fail("请填写公告标题");
+  n.content = trim(n.content);
+  if (n.content.empty()) return fail("请填写公告正文");
+  if (n.startDate.empty()) n.startDate = s.Today();
+  if (!n.endDate.empty() && n.endDate < n.startDate) return fail("失效日期不能早于生效日期");
+  if (n.ntype.empty()) n.ntype = "通知";
+
+  auto c = s.lease();
+  if (n.id <= 0) {
+    const std::string now = s.Now();
+    sql::Stmt st(c.db,
+                 "INSERT INTO notice(title, content, ntype, start_date, end_date, publisher, "
+                 "published_at, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    return st.bind({n.title, n.content, n.ntype, n.startDate, n.endDate, publisher, now, now})
+        .run();
+  }
+  sql::Stmt st(c.db,
+               "UPDATE notice SET title = ?, content = ?, ntype = ?, start_date = ?, "
+               "end_date = ? WHERE id = ?");
+  if (auto r = st.bind({n.title, n.content, n.ntype, n.startDate, n.endDate, n.id}).run(); !r)
+    return r;
+  if (c.db.changes() == 0) return fail(kNoticeMissing, ErrorCode::NotFound);
+  return {};
+}
+
+Status DeleteNotice(Store& s, int64_t id) {
+  auto c = s.lease();
+  sql::Stmt st(c.db, "DELETE FROM notice WHERE id = ?");
+  if (auto r = st.bind({id}).run(); !r) return r;
+  if (c.db.changes() == 0) return fail(kNoticeMissing, ErrorCode::NotFound);
+  return {};
+}
+
+}  // namespace core
