@@ -13,9 +13,10 @@
 
 #include "app/app.h"
 #include "community.h"
-#include "parking_bench.h"
 #include "core/sqlite.h"
+#include "parking_bench.h"
 #include "report_bench.h"
+#include "workorder_bench.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -175,6 +176,7 @@ int main(int argc, char** argv) {
         "3000, '未缴纳', 'x', 'x' FROM house; COMMIT;");
   });
   row("GenerateReceivables (all houses)", gen, genRaw);
+  bench::WorkOrderBench(a, raw, runs);  // before the reports, which then use its orders
   bench::ParkingBench(a, raw, runs);
   bench::BenchReports(a, raw, runs, row);
   a.shutdown();

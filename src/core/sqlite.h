@@ -108,8 +108,8 @@ class Transaction {
   bool done_ = false;
 };
 
-// The conditions of a list query: " AND cond" pieces appended to an always-true WHERE,
-// with their bound values in order.
+// The conditions of a list query: " AND cond" pieces joined into one WHERE clause, with
+// their bound values in order.
 struct Filter {
   std::string sql;
   std::vector<Value> args;
@@ -117,8 +117,9 @@ struct Filter {
   void add(std::string_view cond, std::vector<Value> values = {});
   // Appends cond bound to the trimmed text, only when that is not empty.
   void addTrimmed(std::string_view cond, std::string_view text);
-  // " WHERE 1=1" followed by the conditions.
-  std::string where() const { return " WHERE 1=1" + sql; }
+  // " WHERE " and the conditions, or "" when there are none: an unfiltered COUNT(*) then
+  // stays SQLite's page count instead of a walk over every row.
+  std::string where() const { return sql.empty() ? "" : " WHERE" + sql.substr(4); }
 };
 
 // Reads the current row's columns left to right, one call per column, so a record can be

@@ -154,11 +154,12 @@ Result<WorkOrderListResult> ListWorkOrders(Store& s, const Query& q) {
   std::string ids;
   std::vector<sql::Value> args;
   for (int rank = 0; rank < 4; ++rank) {
+    sql::Filter ranked = f;
+    ranked.add(kRanks[rank]);
     if (rank > 0) ids += " UNION ALL ";
-    ids +=
-        fmt::format("SELECT * FROM (SELECT w.id AS id, {} AS rk{}{} AND {} ORDER BY w.id DESC{})",
-                    rank, from, f.where(), kRanks[rank], cap);
-    args.insert(args.end(), f.args.begin(), f.args.end());
+    ids += fmt::format("SELECT * FROM (SELECT w.id AS id, {} AS rk{}{} ORDER BY w.id DESC{})", rank,
+                       from, ranked.where(), cap);
+    args.insert(args.end(), ranked.args.begin(), ranked.args.end());
   }
   sql::Stmt st(c.db, fmt::format("{} JOIN (SELECT id, rk FROM ({}) ORDER BY rk, id DESC{}) p "
                                  "ON p.id = w.id ORDER BY p.rk, w.id DESC",

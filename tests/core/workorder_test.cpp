@@ -102,11 +102,12 @@ TEST_F(WorkOrderTest, SavesFromTwoThreadsNeverShareANumber) {
   std::vector<std::thread> threads;
   std::vector<std::string> failures;
   std::mutex mu;
+  core::Store& shared = store();  // opened here: the lazy open is not for two threads at once
   for (int t = 0; t < 2; ++t)
     threads.emplace_back([&] {
       for (int i = 0; i < 40; ++i) {
         auto r =
-            core::SaveWorkOrder(store(), {.location = "大堂", .wtype = "其他", .content = "x"});
+            core::SaveWorkOrder(shared, {.location = "大堂", .wtype = "其他", .content = "x"});
         if (!r) {
           std::lock_guard lock(mu);
           failures.push_back(r.error().message);
