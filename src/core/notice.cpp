@@ -31,13 +31,13 @@ Result<ListResult<Notice>> ListNotices(Store& s, const Query& q) {
 
   auto c = s.lease();
   ListResult<Notice> out;
-  auto total = sql::scalarInt(c.db, "SELECT COUNT(*) FROM notice" + f.where(), f.args);
+  auto total = sql::scalarInt(c.db, "SELECT COUNT(*) FROM notice" + f.clause(), f.args);
   if (!total) return std::unexpected(total.error());
   out.total = *total;
   sql::Stmt st(c.db,
                "SELECT id, title, content, ntype, start_date, end_date, publisher, published_at, "
                "created_at FROM notice" +
-                   f.where() + " ORDER BY id DESC" + pageClause(q));
+                   f.clause() + " ORDER BY id DESC" + pageClause(q));
   st.bind(f.args);
   const std::string today = s.Today();  // one reading for the whole list
   auto r = sql::forEachRow(st, [&](sql::Row& row) {

@@ -117,9 +117,11 @@ struct Filter {
   void add(std::string_view cond, std::vector<Value> values = {});
   // Appends cond bound to the trimmed text, only when that is not empty.
   void addTrimmed(std::string_view cond, std::string_view text);
+  // " WHERE 1=1" followed by the conditions, for callers that append " AND ..." themselves.
+  std::string where() const { return " WHERE 1=1" + sql; }
   // " WHERE " and the conditions, or "" when there are none: an unfiltered COUNT(*) then
   // stays SQLite's page count instead of a walk over every row.
-  std::string where() const { return sql.empty() ? "" : " WHERE" + sql.substr(4); }
+  std::string clause() const { return sql.empty() ? "" : " WHERE" + sql.substr(4); }
 };
 
 // Reads the current row's columns left to right, one call per column, so a record can be

@@ -40,7 +40,7 @@ Result<ListResult<Visitor>> ListVisitors(Store& s, const Query& q) {
   auto total =
       sql::scalarInt(c.db,
                      std::string("SELECT COUNT(*) FROM visitor v") +
-                         (needsHouse ? " LEFT JOIN house h ON h.id = v.house_id" : "") + f.where(),
+                         (needsHouse ? " LEFT JOIN house h ON h.id = v.house_id" : "") + f.clause(),
                      f.args);
   if (!total) return std::unexpected(total.error());
   out.total = *total;
@@ -49,7 +49,7 @@ Result<ListResult<Visitor>> ListVisitors(Store& s, const Query& q) {
                                  "CASE WHEN v.house_id > 0 THEN COALESCE({}, '') ELSE '' END, "
                                  "v.created_at FROM visitor v "
                                  "LEFT JOIN house h ON h.id = v.house_id{} ORDER BY v.id DESC{}",
-                                 roomTextSql("h"), f.where(), pageClause(q)));
+                                 roomTextSql("h"), f.clause(), pageClause(q)));
   st.bind(f.args);
   auto r = sql::forEachRow(st, [&](sql::Row& row) {
     Visitor v{.id = row.i64(),

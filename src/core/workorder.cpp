@@ -129,7 +129,7 @@ Result<WorkOrderListResult> ListWorkOrders(Store& s, const Query& q) {
   auto c = s.lease();
   WorkOrderListResult out;
   {
-    sql::Stmt st(c.db, "SELECT w.status, COUNT(*)" + from + f.where() + " GROUP BY w.status");
+    sql::Stmt st(c.db, "SELECT w.status, COUNT(*)" + from + f.clause() + " GROUP BY w.status");
     st.bind(f.args);
     auto r = sql::forEachRow(st, [&](sql::Row& row) {
       std::string status = row.text();
@@ -158,7 +158,7 @@ Result<WorkOrderListResult> ListWorkOrders(Store& s, const Query& q) {
     ranked.add(kRanks[rank]);
     if (rank > 0) ids += " UNION ALL ";
     ids += fmt::format("SELECT * FROM (SELECT w.id AS id, {} AS rk{}{} ORDER BY w.id DESC{})", rank,
-                       from, ranked.where(), cap);
+                       from, ranked.clause(), cap);
     args.insert(args.end(), ranked.args.begin(), ranked.args.end());
   }
   sql::Stmt st(c.db, fmt::format("{} JOIN (SELECT id, rk FROM ({}) ORDER BY rk, id DESC{}) p "

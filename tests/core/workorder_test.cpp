@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/house.h"
+#include "core/store.h"
 #include "support/fixture.h"
 
 using namespace testing_support;
@@ -106,8 +107,7 @@ TEST_F(WorkOrderTest, SavesFromTwoThreadsNeverShareANumber) {
   for (int t = 0; t < 2; ++t)
     threads.emplace_back([&] {
       for (int i = 0; i < 40; ++i) {
-        auto r =
-            core::SaveWorkOrder(shared, {.location = "大堂", .wtype = "其他", .content = "x"});
+        auto r = core::SaveWorkOrder(shared, {.location = "大堂", .wtype = "其他", .content = "x"});
         if (!r) {
           std::lock_guard lock(mu);
           failures.push_back(r.error().message);
