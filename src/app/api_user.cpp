@@ -2,7 +2,6 @@
 #include "app/operation.h"
 #include "core/access.h"
 #include "core/log.h"
-#include "core/store.h"
 #include "core/user.h"
 
 namespace app {
@@ -15,7 +14,7 @@ void addSessionOperations(OperationTable& t) {
   t.add("Bootstrap", none(), {}, [](Ctx& c) -> Result<core::Bootstrap> {
     auto has = core::HasUsers(*c.store);
     if (!has) return std::unexpected(has.error());
-    return core::Bootstrap{*has, kVersion, c.store->DataDir};
+    return core::Bootstrap{*has, kVersion, c.app.dataDir()};
   });
 
   t.add("CreateFirstAdmin", none(), {"username", "name", "password"},

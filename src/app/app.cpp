@@ -38,6 +38,11 @@ core::Result<core::Store*> App::db() const {
   return core::fail("本地数据库尚未就绪，请稍后重试");
 }
 
+std::string App::dataDir() const {
+  auto store = db();
+  return store ? (*store)->DataDir : "";
+}
+
 std::optional<core::SessionUser> App::currentSession() const {
   std::lock_guard lock(mu_);
   return session_;

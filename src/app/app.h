@@ -54,6 +54,8 @@ class App {
 
   // Internals used by the operation handlers.
   core::Result<core::Store*> db() const;
+  // The opened store's data folder; "" while there is none.
+  std::string dataDir() const;
   std::optional<core::SessionUser> currentSession() const;
   void setSession(std::optional<core::SessionUser> user);
   core::Result<core::SessionUser> requireLogin() const;

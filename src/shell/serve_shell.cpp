@@ -11,7 +11,6 @@
 #include <mutex>
 #include <thread>
 
-#include "core/store.h"
 #include "shell/assets.h"
 #include "shell/bridge.h"
 #include "shell/file_dialogs.h"
@@ -221,10 +220,7 @@ core::Status RunServe(app::App& app, const ServeOptions& options) {
   if (!token) return std::unexpected(token.error());
 
   app.startup();
-  app.setDialogs(std::make_shared<ExportDialogs>([&app]() -> std::string {
-    auto store = app.db();
-    return store ? (*store)->DataDir : "";
-  }));
+  app.setDialogs(std::make_shared<ExportDialogs>([&app] { return app.dataDir(); }));
 
   httplib::Server svr;
   svr.new_task_queue = [] { return new ThreadPerTask; };
