@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test dev package bench clean
+.PHONY: deps configure build run test dev package sanitize bench clean
 
 deps:
 	@bash scripts/deps.sh
@@ -29,9 +29,24 @@ dev: deps
 package: build
 	@cd $(BUILD) && cpack --config CPackConfig.cmake | grep -F 'package:'
 
+# The unit tests and the bridge fuzz driver built with AddressSanitizer and
+# UndefinedBehaviorSanitizer in their own folder; the fuzz driver mutates the seed corpus for
+# FUZZ_SECONDS. .ci/run calls this after `make test`.
+SANITIZE_BUILD ?= build-sanitize
+FUZZ_SECONDS ?= 120
+SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+sanitize: deps
+	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHOLLENBY_SANITIZE=ON \
+	  -DHOLLENBY_PLACEHOLDER_UI=ON >/dev/null
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target hollenby_tests hollenby_fuzz
+	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ./hollenby_tests --gtest_brief=1
+	$(SANITIZE_ENV) ./$(SANITIZE_BUILD)/hollenby_fuzz --seconds $(FUZZ_SECONDS) \
+	  --crashes $(SANITIZE_BUILD) tests/fuzz/corpus tests/fuzz/regressions
+
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target hollenby_bench
 	./$(BUILD)/hollenby_bench
 
 clean:
-	rm -rf $(BUILD) build-dev
+	rm -rf $(BUILD) build-dev $(SANITIZE_BUILD)

@@ -1,5 +1,6 @@
 // Accounts: creation rules, sign-in with lockout, password changes and administration.
 #include <algorithm>
+#include <optional>
 
 #include "core/access.h"
 #include "core/log.h"
@@ -82,82 +83,122 @@ Result<SessionUser> CreateUser(Store& s, const UserInput& in) {
   return SessionUser{c.db.lastInsertId(), username, name, in.role, perms};
 }
 
+namespace {
+
+struct SignInState {
+  int64_t id = 0;
+  std::string name, role, status, hash, perms;
+  int64_t failCount = 0;
+  std::string lockUntil;
+};
+
+// The account's sign-in columns, or nullopt when no account has the name.
+Result<std::optional<SignInState>> readSignIn(sql::Db& db, const std::string& username) {
+  sql::Stmt st(db,
+               "SELECT id, name, role, status, password_hash, perms, fail_count, lock_until "
+               "FROM sys_user WHERE username = ?");
+  st.bind({username});
+  auto a = sql::readOne(st, kBadCredentials, [](sql::Row& r) {
+    return SignInState{.id = r.i64(),
+                       .name = r.text(),
+                       .role = r.text(),
+                       .status = r.text(),
+                       .hash = r.text(),
+                       .perms = r.text(),
+                       .failCount = r.i64(),
+                       .lockUntil = r.text()};
+  });
+  if (!a && a.error().code == ErrorCode::NotFound) return std::optional<SignInState>();
+  if (!a) return std::unexpected(a.error());
+  return std::optional<SignInState>(std::move(*a));
+}
+
+// The refusal that holds before any password is checked: disabled, then locked.
+std::optional<Error> refusal(const SignInState& a, std::time_t now) {
+  if (a.status == "停用") return Error{"该账号已停用，请联系管理员"};
+  if (!a.lockUntil.empty())
+    if (auto until = parseNow(a.lockUntil); until && *until > now) return Error{kLocked};
+  return std::nullopt;
+}
+
+}  // namespace
+
 Result<SessionUser> Authenticate(Store& s, const std::string& typedName,
                                  const std::string& password) {
   std::string username = trim(typedName);
   if (username.empty() || password.empty()) return fail(kBadCredentials);
 
-  auto c = s.lease();
-  struct Account {
-    SessionUser user;
-    std::string status, hash;
-    int64_t failCount = 0;
-    std::string lockUntil;
-  };
-  sql::Stmt st(c.db,
-               "SELECT id, name, role, perms, status, password_hash, fail_count, lock_until "
-               "FROM sys_user WHERE username = ?");
-  st.bind({username});
-  auto account = sql::readOne(st, kBadCredentials, [&](sql::Row& r) {
-    return Account{.user = SessionUser{.id = r.i64(),
-                                       .username = username,
-                                       .name = r.text(),
-                                       .role = r.text(),
-                                       .perms = r.text()},
-                   .status = r.text(),
-                   .hash = r.text(),
-                   .failCount = r.i64(),
-                   .lockUntil = r.text()};
-  });
-  if (!account) {
-    // an unknown account answers exactly as a wrong password does
-    if (account.error().code == ErrorCode::NotFound) return fail(kBadCredentials);
-    return std::unexpected(account.error());
-  }
-  const auto& [user, status, hash, failCount, lockUntil] = *account;
+  // bcrypt runs without the connection, so a burst of sign-ins never stalls other calls;
+  // the outcome is recorded against the account as it is then. A hash changed meanwhile (a
+  // reset) is checked again.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    Result<std::optional<SignInState>> read = [&] {
+      auto c = s.lease();
+      return readSignIn(c.db, username);
+    }();
+    if (!read) return std::unexpected(read.error());
+    if (!*read) {
+      (void)CheckPassword(password, kUnknownAccountHash);  // as long as a real check
+      return fail(kBadCredentials);
+    }
+    if (auto e = refusal(**read, s.clock().now())) return std::unexpected(*e);
+    bool match = CheckPassword(password, (*read)->hash);
 
-  if (status == "停用") return fail("该账号已停用，请联系管理员");
-  std::time_t now = s.clock().now();
-  if (!lockUntil.empty()) {
-    if (auto until = parseNow(lockUntil); until && *until > now) return fail(kLocked);
-  }
+    auto c = s.lease();
+    auto now = readSignIn(c.db, username);
+    if (!now) return std::unexpected(now.error());
+    if (!*now) return fail(kBadCredentials);  // deleted meanwhile
+    const SignInState& a = **now;
+    if (a.hash != (*read)->hash) continue;
+    std::time_t t = s.clock().now();
+    if (auto e = refusal(a, t)) return std::unexpected(*e);  // locked by a parallel attempt
 
-  auto update = [&](std::string_view sql, std::vector<sql::Value> args) {
-    sql::Stmt u(c.db, sql);
-    (void)u.bind(args).run();  // the counter update failing must not change the answer
-  };
-  if (CheckPassword(password, hash)) {
-    update("UPDATE sys_user SET fail_count = 0, lock_until = '', last_login = ? WHERE id = ?",
-           {s.Now(), user.id});
-    AddLog(s, username, user.role, "登录", "系统登录", "成功", "");
-    return user;
+    auto update = [&](std::string_view sql, std::vector<sql::Value> args) {
+      sql::Stmt u(c.db, sql);
+      (void)u.bind(args).run();  // the counter update failing must not change the answer
+    };
+    if (match) {
+      update("UPDATE sys_user SET fail_count = 0, lock_until = '', last_login = ? WHERE id = ?",
+             {s.Now(), a.id});
+      AddLog(s, username, a.role, "登录", "系统登录", "成功", "");
+      return SessionUser{a.id, username, a.name, a.role, a.perms};
+    }
+    int64_t n = a.failCount + 1;
+    if (n >= kMaxFailures) {
+      update("UPDATE sys_user SET fail_count = 0, lock_until = ? WHERE id = ?",
+             {formatNow(t + kLockSeconds), a.id});
+      AddLog(s, username, a.role, "登录失败", "密码连续错误 5 次", "失败", "账号锁定 5 分钟");
+      return fail(kLocked);
+    }
+    update("UPDATE sys_user SET fail_count = ? WHERE id = ?", {n, a.id});
+    AddLog(s, username, a.role, "登录失败", "账号密码校验", "失败", kBadCredentials);
+    return fail(kBadCredentials);
   }
-  int64_t n = failCount + 1;
-  if (n >= kMaxFailures) {
-    update("UPDATE sys_user SET fail_count = 0, lock_until = ? WHERE id = ?",
-           {formatNow(now + kLockSeconds), user.id});
-    AddLog(s, username, user.role, "登录失败", "密码连续错误 5 次", "失败", "账号锁定 5 分钟");
-    return fail(kLocked);
-  }
-  update("UPDATE sys_user SET fail_count = ? WHERE id = ?", {n, user.id});
-  AddLog(s, username, user.role, "登录失败", "账号密码校验", "失败", kBadCredentials);
   return fail(kBadCredentials);
 }
 
 Status ChangePassword(Store& s, const std::string& username, const std::string& oldPassword,
                       const std::string& newPassword) {
   if (!validPasswordLength(newPassword)) return fail("新密码长度需为 6 至 20 位");
-  auto c = s.lease();
-  sql::Stmt st(c.db, "SELECT password_hash FROM sys_user WHERE username = ?");
-  st.bind({username});
-  auto hash = sql::readOne(st, kNoRows, [](sql::Row& r) { return r.text(); });
+  Result<std::string> hash = [&] {
+    auto c = s.lease();
+    sql::Stmt st(c.db, "SELECT password_hash FROM sys_user WHERE username = ?");
+    st.bind({username});
+    return sql::readOne(st, kNoRows, [](sql::Row& r) { return r.text(); });
+  }();
   if (!hash) return std::unexpected(hash.error());
+  // Both bcrypt runs happen without the connection.
   if (!CheckPassword(oldPassword, *hash)) return fail("原密码不正确");
   if (newPassword == oldPassword) return fail("新密码不能与原密码相同");
   auto fresh = HashPassword(newPassword);
   if (!fresh) return wrap("密码加密失败", fresh.error());
-  sql::Stmt up(c.db, "UPDATE sys_user SET password_hash = ? WHERE username = ?");
-  return up.bind({*fresh, username}).run();
+  auto c = s.lease();
+  // Only over the hash that was checked: a reset meanwhile makes the old password wrong.
+  sql::Stmt up(c.db,
+               "UPDATE sys_user SET password_hash = ? WHERE username = ? AND password_hash = ?");
+  if (auto r = up.bind({*fresh, username, *hash}).run(); !r) return r;
+  if (c.db.changes() == 0) return fail("原密码不正确");
+  return {};
 }
 
 Result<std::vector<User>> ListUsers(Store& s, const Query& q) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <thread>
+
 #include "core/access.h"
 #include "core/password.h"
 #include "core/sqlite.h"
@@ -148,6 +151,39 @@ TEST_F(UserTest, SignInFailuresAndTheirLogRows) {
   EXPECT_EQ(st.text(0) + "|" + st.text(1) + "|" + st.text(2) + "|" + st.text(3) + "|" + st.text(4) +
                 "|" + st.text(5),
             "Admin|管理员|登录失败|账号密码校验|失败|账号或密码不正确");
+}
+
+TEST_F(UserTest, ParallelWrongPasswordsAreEachCountedAndTheLockHolds) {
+  // bcrypt runs without the connection, so attempts overlap; each is still counted against
+  // the account as it is when recorded, and the lock a parallel attempt set still refuses.
+  ASSERT_TRUE(create("admin", "管理员", "right123"));
+  std::vector<std::string> answers(6);
+  std::vector<std::thread> threads;
+  for (auto& a : answers)
+    threads.emplace_back(
+        [&] { a = core::Authenticate(store(), "admin", "wrong").error().message; });
+  for (auto& t : threads) t.join();
+  std::sort(answers.begin(), answers.end());
+  std::vector<std::string> want(2, "密码错误次数过多，账号已锁定，请 5 分钟后再试");
+  want.insert(want.end(), 4, "账号或密码不正确");
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(answers, want);
+  EXPECT_EQ(failCount("admin"), 0);
+  EXPECT_EQ(
+      core::sql::scalarInt(raw(), "SELECT COUNT(*) FROM op_log WHERE action = '登录失败'").value(),
+      5);
+  EXPECT_EQ(core::Authenticate(store(), "admin", "right123").error().message,
+            "密码错误次数过多，账号已锁定，请 5 分钟后再试");
+}
+
+TEST_F(UserTest, AnUnknownNameIsCheckedAgainstARealHash) {
+  // A malformed stand-in would answer at once and give the unknown names away by timing.
+  std::string h = core::kUnknownAccountHash;
+  EXPECT_TRUE(h.starts_with("$2b$10$") && h.size() == 60) << h;
+  auto real = core::HashPassword("whatever1");
+  ASSERT_TRUE(real);
+  EXPECT_EQ(real->substr(0, 7), h.substr(0, 7));
+  EXPECT_FALSE(core::CheckPassword("", h));
 }
 
 TEST_F(UserTest, DisabledIsCheckedBeforeTheLock) {
