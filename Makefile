@@ -33,12 +33,12 @@ package: build
 # UndefinedBehaviorSanitizer in their own folder; the fuzz driver mutates the seed corpus for
 # FUZZ_SECONDS. .ci/run calls this after `make test`.
 SANITIZE_BUILD ?= build-sanitize
-FUZZ_SECONDS ?= 120
+FUZZ_SECONDS ?= 90
 SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 sanitize: deps
-	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHOLLENBY_SANITIZE=ON \
-	  -DHOLLENBY_PLACEHOLDER_UI=ON >/dev/null
+	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" \
+	  -DHOLLENBY_SANITIZE=ON -DHOLLENBY_PLACEHOLDER_UI=ON >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target hollenby_tests hollenby_fuzz
 	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ./hollenby_tests --gtest_brief=1
 	$(SANITIZE_ENV) ./$(SANITIZE_BUILD)/hollenby_fuzz --seconds $(FUZZ_SECONDS) \

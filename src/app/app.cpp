@@ -4,6 +4,7 @@
 #include "core/access.h"
 #include "core/log.h"
 #include "core/store.h"
+#include "core/text.h"
 
 namespace app {
 
@@ -62,10 +63,14 @@ core::Result<core::SessionUser> App::requireLogin() const {
 core::Result<core::SessionUser> App::requirePage(std::string_view page, bool write) const {
   auto s = requireLogin();
   if (!s) return s;
-  if (!core::HasPage(s->role, s->perms, page)) return core::fail("当前账号没有该功能的访问权限");
-  if (write && !core::CanWrite(s->role, page))
-    return core::fail("当前账号仅有查询权限，不能修改数据");
-  return s;
+  // "a|b": one of the pages will do (attachments belong to the records of several pages)
+  bool open = false;
+  for (const auto& p : core::split(page, '|')) {
+    if (!core::HasPage(s->role, s->perms, p)) continue;
+    open = true;
+    if (!write || core::CanWrite(s->role, p)) return s;
+  }
+  return core::fail(open ? "当前账号仅有查询权限，不能修改数据" : "当前账号没有该功能的访问权限");
 }
 
 core::Result<core::SessionUser> App::requireAdmin() const {

@@ -18,7 +18,7 @@ enum class GuardKind { None, Login, Admin, Read, Write };
 
 struct Guard {
   GuardKind kind = GuardKind::None;
-  std::string page;  // for Read and Write
+  std::string page;  // for Read and Write; "a|b" lets any one of the pages do
 };
 
 inline Guard none() {

@@ -104,10 +104,10 @@ Result<std::string> WriteNewAttachmentFile(const std::string& dir, const std::st
   for (int64_t k = 0; k < 100000; ++k) {
     std::string name = fmt::format("{}-{}{}", stamp, (start + k) % 100000, ext);
     fs::path target = fs::path(dir) / name;
-    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // rw------- whatever the umask: ID-card photos are for this account only
+    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return fail(kSaveFailed);
-    ::fchmod(fd, 0644);  // exactly rw-r--r--, whatever the umask
     bool written = writeAll(fd, bytes);
     if (::close(fd) != 0) written = false;
     if (!written) {
@@ -136,8 +136,7 @@ Result<Attachment> SaveAttachment(Store& s, const std::string& fileName, std::st
   if (!allowedExtension(ext)) return fail(kBadType);
   if (static_cast<int64_t>(bytes.size()) > kMaxAttachmentBytes) return fail(kTooLarge);
 
-  std::error_code ec;
-  fs::create_directories(s.AttachmentDir, ec);  // recreated if someone removed it
+  (void)MakePrivateDirs(s.AttachmentDir);  // recreated if someone removed it
   LocalTime t = toLocal(s.clock().now());
   const std::string stamp = fmt::format("{:04}{:02}{:02}{:02}{:02}{:02}", t.year, t.month, t.day,
                                         t.hour, t.minute, t.second);

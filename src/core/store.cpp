@@ -1,7 +1,12 @@
 #include "core/store.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -34,20 +39,34 @@ std::string pageClause(const Query& q) {
   return fmt::format(" LIMIT {} OFFSET {}", q.size, offset);
 }
 
-namespace {
-
-Status makeDirs(const fs::path& dir) {
+Status MakePrivateDirs(const std::string& path) {
+  // The folders hold residents' ID numbers and phones: each one made here is rwx------, for
+  // this account only. A folder that exists keeps its mode, as the office may have set it.
+  fs::path dir(path);
+  std::vector<fs::path> missing;
   std::error_code ec;
-  bool created = fs::create_directories(dir, ec);
+  for (fs::path p = dir; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+    missing.push_back(p);
+    if (p == p.parent_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) {
+      ec = std::error_code(errno, std::generic_category());
+      break;
+    }
+  }
   if (!ec && !fs::is_directory(dir, ec)) ec = std::make_error_code(std::errc::not_a_directory);
   if (ec) return fail(fmt::format("mkdir {}: {}", dir.string(), ec.message()));
-  // Only a new folder gets rwxr-xr-x: a folder the user has locked down stays as it is.
-  if (created)
-    fs::permissions(dir,
-                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                        fs::perms::others_read | fs::perms::others_exec,
-                    ec);  // best effort, as on systems without such permissions
   return {};
+}
+
+namespace {
+
+// A new database file is created rw------- before SQLite opens it; SQLite gives its -wal and
+// -shm files the mode of the database file.
+void createPrivateFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);  // an existing file (or a failure SQLite then reports) is left as is
 }
 
 }  // namespace
@@ -62,8 +81,9 @@ Result<std::unique_ptr<Store>> Store::Open(std::shared_ptr<const Clock> clock) {
   s->BackupDir = (data / "backup").string();
   s->DBPath = (data / "hollenby.db").string();
 
-  if (auto r = makeDirs(s->AttachmentDir); !r) return wrap("无法创建数据目录", r.error());
-  if (auto r = makeDirs(s->BackupDir); !r) return wrap("无法创建备份目录", r.error());
+  if (auto r = MakePrivateDirs(s->AttachmentDir); !r) return wrap("无法创建数据目录", r.error());
+  if (auto r = MakePrivateDirs(s->BackupDir); !r) return wrap("无法创建备份目录", r.error());
+  createPrivateFile(s->DBPath);
 
   {
     auto c = s->lease();

@@ -24,6 +24,10 @@ namespace core {
 // folder ($XDG_CONFIG_HOME, else ~/.config) joined with "Hollenby".
 Result<std::string> ResolveDataDir();
 
+// Creates dir and its missing parents, each new one rwx------ (owner only); a folder that
+// exists keeps its mode.
+Status MakePrivateDirs(const std::string& dir);
+
 // " LIMIT size OFFSET (page-1)*size", or "" when size <= 0; page <= 0 counts as 1.
 std::string pageClause(const Query& q);
 

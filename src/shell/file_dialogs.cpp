@@ -1,5 +1,7 @@
 #include "shell/file_dialogs.h"
 
+#include "core/store.h"
+
 #include <fstream>
 #include <system_error>
 #include <vector>
@@ -51,7 +53,7 @@ std::string ExportDialogs::SavePath(const std::string&, const std::string& sugge
   std::error_code ec;
   // A folder that cannot be made still yields a path: the write then fails with its own
   // message instead of looking like a cancelled dialog.
-  fs::create_directories(dir, ec);
+  (void)core::MakePrivateDirs(dir.string());  // workbooks of residents' data: owner only
 
   std::string base = SafeFileName(suggestedName);
   std::lock_guard lock(mu_);

@@ -28,12 +28,12 @@ class AttachmentApiTest : public testing_support::AppTest {
 
 }  // namespace
 
-TEST_F(AttachmentApiTest, UploadShowTheFileAndDeleteItAsAnySignedInUser) {
+TEST_F(AttachmentApiTest, UploadShowTheFileAndDeleteIt) {
   EXPECT_EQ(err("UploadAttachment"), "登录状态已失效，请重新登录");
   EXPECT_EQ(dialogs_->asked, 0) << "the guard runs before the dialog";
 
   createAdmin();
-  signInAs("staff", "普通员工", "");  // no pages at all: attachments need only a login
+  signInAs("engineer", "工程维修");  // writes work orders, which hold photos
   auto cancelled = ok("UploadAttachment");
   EXPECT_TRUE(cancelled.is_null());
   EXPECT_EQ(dialogs_->title, "选择附件");
@@ -75,6 +75,39 @@ TEST_F(AttachmentApiTest, UploadedBytesGoThroughTheSameGuardAndChecks) {
   EXPECT_EQ(a["name"], "room 1.png");
   EXPECT_EQ(a["size"], 3);
   EXPECT_EQ(ok("GetAttachmentDataURL", json::array({a["path"]})), "data:image/png;base64,UE5H");
+}
+
+TEST_F(AttachmentApiTest, AccessFollowsThePagesWhoseRecordsHoldAttachments) {
+  // Owners' ID cards (houses), work-order photos and ledger vouchers: reading needs one of
+  // those pages, uploading and deleting write access to one.
+  createAdmin();
+  auto stored = app_->uploadAttachmentBytes("id.png", "PNG");
+  ASSERT_TRUE(stored.ok) << stored.error;
+  const std::string path = json::parse(stored.result)["path"];
+  const std::string noPage = "当前账号没有该功能的访问权限",
+                    readOnly = "当前账号仅有查询权限，不能修改数据";
+  struct Case {
+    const char *user, *role, *perms;
+    std::string read, write;  // "" = allowed
+  } cases[] = {
+      {"staff0", "普通员工", "", noPage, noPage},
+      {"staff1", "普通员工", "dashboard,fees,report", noPage, noPage},
+      {"staff2", "普通员工", "houses", "", readOnly},
+      {"staff3", "普通员工", "ledger", "", readOnly},
+      {"cashier", "收费员", "", "", ""},
+      {"engineer", "工程维修", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    signInAs(c.user, c.role, c.perms);
+    auto read = call("GetAttachmentDataURL", json::array({path}).dump());
+    EXPECT_EQ(read.error, c.read) << c.user;
+    auto upload = app_->uploadAttachmentBytes("b.png", "PNG");
+    EXPECT_EQ(upload.error, c.write) << c.user;
+    // Deleting what does not exist succeeds, so only the guard can refuse it.
+    auto del = call("DeleteAttachment", json::array({"attachments/none.png"}).dump());
+    EXPECT_EQ(del.error, c.write) << c.user;
+  }
+  EXPECT_TRUE(fs::exists((*app_->db())->DataDir + "/" + path));
 }
 
 TEST(AttachmentBytes, FailWhenTheStoreIsNotOpen) {

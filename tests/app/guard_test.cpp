@@ -4,6 +4,7 @@
 #include <map>
 
 #include "app/operation.h"
+#include "core/text.h"
 #include "core/user.h"
 #include "support/fixture.h"
 
@@ -18,7 +19,7 @@ const std::map<std::string, std::string> kCatalogue = {
     {"ChangePassword", "login"},
     {"CreateFirstAdmin", "none"},
     {"CreateUser", "admin"},
-    {"DeleteAttachment", "login"},
+    {"DeleteAttachment", "write houses|workorder|ledger"},
     {"DeleteDict", "admin"},
     {"DeleteFeeItem", "admin"},
     {"DeleteHouse", "write houses"},
@@ -51,7 +52,7 @@ const std::map<std::string, std::string> kCatalogue = {
     {"ExportWorkOrders", "read workorder"},
     {"FinishWorkOrder", "write workorder"},
     {"GenerateReceivables", "write fees"},
-    {"GetAttachmentDataURL", "login"},
+    {"GetAttachmentDataURL", "read houses|workorder|ledger"},
     {"GetCollectionTrend", "read dashboard"},
     {"GetDashboard", "read dashboard"},
     {"GetFeeReport", "read report"},
@@ -104,7 +105,7 @@ const std::map<std::string, std::string> kCatalogue = {
     {"StartWorkOrder", "write workorder"},
     {"SuggestedReceivable", "login"},
     {"UpdateUser", "admin"},
-    {"UploadAttachment", "login"},
+    {"UploadAttachment", "write houses|workorder|ledger"},
 };
 
 std::string describe(const app::Guard& g) {
@@ -157,10 +158,14 @@ std::string expected(const std::string& guard, const Role* role) {
   if (guard == "login") return "";
   if (guard == "admin") return std::string(role->name) == "管理员" ? "" : kAdminOnly;
   bool write = guard.starts_with("write ");
-  std::string page = guard.substr(guard.find(' ') + 1);
-  if (!has(role->pages, page)) return kNoPage;
-  if (write && !has(role->writes, page)) return kReadOnly;
-  return "";
+  // "a|b": any one of the pages will do
+  bool open = false;
+  for (const auto& page : core::split(guard.substr(guard.find(' ') + 1), '|')) {
+    if (!has(role->pages, page)) continue;
+    open = true;
+    if (!write || has(role->writes, page)) return "";
+  }
+  return open ? kReadOnly : kNoPage;
 }
 
 bool isGuardMessage(const std::string& e) {

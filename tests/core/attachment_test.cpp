@@ -116,7 +116,9 @@ TEST(AttachmentBase64, MatchesTheStandardVectors) {
 
 TEST_F(AttachmentTest, ImportChecksTypeAndSizeAndStoresACopy) {
   auto pdf = chosen("Scan.PDF", "%PDF-1.4");
+  mode_t umask = ::umask(0);
   auto a = core::ImportAttachment(store(), pdf.string());
+  ::umask(umask);
   ASSERT_TRUE(a) << a.error().message;
   EXPECT_TRUE(std::regex_match(a->path, std::regex("attachments/20261106083015-[0-9]{1,5}\\.pdf")))
       << a->path;
@@ -126,7 +128,7 @@ TEST_F(AttachmentTest, ImportChecksTypeAndSizeAndStoresACopy) {
   EXPECT_EQ(slurp(stored), "%PDF-1.4");
   struct stat st {};
   ASSERT_EQ(::stat(stored.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);  // owner only, whatever the umask
   auto url = core::AttachmentDataURL(store(), a->path);
   ASSERT_TRUE(url);
   EXPECT_TRUE(url->starts_with("data:application/pdf;base64,")) << *url;

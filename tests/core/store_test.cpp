@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fmt/format.h>
 
@@ -154,16 +155,33 @@ TEST_F(OpenTest, UnusableDataFolderReportsWhichStepFailed) {
   EXPECT_GT(s.error().message.size(), std::string("无法创建数据目录：").size());
 }
 
-TEST_F(OpenTest, NewFoldersAreRwxrXrXAndExistingOnesKeepTheirPermissions) {
-  fs::path attachments = dir_.path() / "data" / "attachments";
-  fs::create_directories(attachments);
-  fs::permissions(attachments, fs::perms::owner_all);
+TEST_F(OpenTest, NewFilesAndFoldersAreOwnerOnlyAndExistingFoldersKeepTheirMode) {
+  // Residents' ID numbers and phones: nothing new is readable by other local accounts, even
+  // under a permissive umask. A folder the office set up itself keeps its mode.
+  mode_t old = ::umask(0);
+  fs::path data = dir_.path() / "data";
+  fs::create_directories(data / "attachments");
+  fs::permissions(data / "attachments", fs::perms::owner_all | fs::perms::group_all);
+  setenv("HOLLENBY_DATA_DIR", (data / "deep" / "er").c_str(), 1);
   auto s = open();
+  ::umask(old);
   ASSERT_TRUE(s);
-  EXPECT_EQ(fs::status(attachments).permissions() & fs::perms::all, fs::perms::owner_all);
-  EXPECT_EQ(fs::status(s->BackupDir).permissions() & fs::perms::all,
-            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                fs::perms::others_read | fs::perms::others_exec);
+  auto mode = [](const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 0777;
+  };
+  for (const auto& dir :
+       {data / "deep", data / "deep" / "er", fs::path(s->AttachmentDir), fs::path(s->BackupDir)})
+    EXPECT_EQ(mode(dir), 0700u) << dir;
+  for (const auto& file : {s->DBPath, s->DBPath + "-wal", s->DBPath + "-shm"})
+    EXPECT_EQ(mode(file), 0600u) << file;
+
+  setenv("HOLLENBY_DATA_DIR", data.c_str(), 1);
+  auto existing = open();
+  ASSERT_TRUE(existing);
+  EXPECT_EQ(mode(data / "attachments"), 0770u);
+  EXPECT_EQ(mode(data / "backup"), 0700u);
 }
 
 TEST_F(OpenTest, DatabasePathThatIsAFolderFailsToOpen) {
