@@ -150,11 +150,13 @@ void saveCurrent() {
   std::abort();
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
 void onFatalSignal(int sig) {
   saveCurrent();
   signal(sig, SIG_DFL);
   raise(sig);
 }
+#endif
 
 int64_t nowSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(
