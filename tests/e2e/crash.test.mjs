@@ -58,6 +58,9 @@ function facts(dataDir) {
   return JSON.parse(r.stdout)
 }
 
+// Periods are real days, one per call: batches from 2000, payments from 2500.
+const day = (year, k) => new Date(Date.UTC(year, 0, 1 + k)).toISOString().slice(0, 10)
+
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
 
 // Calls op until the process dies; acknowledged results go to `acked`.
@@ -109,9 +112,9 @@ test('SIGKILL at random moments loses no acknowledged write and breaks nothing',
       } else {
         const server = await startServe({ dataDir })
         await ok(server, 'Login', 'admin', 'admin123')
-        const batch = () => { const p = `B${++period}`; return ['GenerateReceivables', [{ itemId: 1, period: p, buildingNo: '1' }], p] }
+        const batch = () => { const p = day(2000, ++period); return ['GenerateReceivables', [{ itemId: 1, period: p, buildingNo: '1' }], p] }
         const payment = () => {
-          const p = `P${++period}`
+          const p = day(2500, ++period)
           return ['SaveFeeRecord', [{ houseId: 1 + (period % BUILDING_HOUSES), itemId: 2, period: p, receivableCents: 30000,
             receivedCents: 30000, payMethod: '现金', payDate: '2026-11-06' }], p]
         }
