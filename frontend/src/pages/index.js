@@ -3,8 +3,11 @@ import Dashboard from './Dashboard.vue'
 import Fees from './Fees.vue'
 import Houses from './Houses.vue'
 import Ledger from './Ledger.vue'
+import Notices from './Notices.vue'
 import Parking from './Parking.vue'
 import Reports from './Reports.vue'
+import Visitors from './Visitors.vue'
+import WorkOrders from './WorkOrders.vue'
 
 /** The component name of each page key. */
 export const pageComponentNames = {
@@ -28,8 +31,11 @@ export const components = {
   Fees,
   Houses,
   Ledger,
+  Notices,
   Parking,
   Reports,
+  Visitors,
+  WorkOrders,
 }
 
 /** The component for a page key; unknown keys and pages not built yet show the dashboard. */
