@@ -3,6 +3,7 @@
 // exits without opening a display or the data folder. Nothing else is printed apart from
 // the serve address line and a fatal "Error: ..." line.
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,6 +81,9 @@ shell::WindowOptions windowOptions(bool automation) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Without TZ the C library looks at /etc/localtime again on every local-time conversion;
+  // naming the same file reads it once (before any thread starts).
+  if (const char* tz = std::getenv("TZ"); tz == nullptr) setenv("TZ", ":/etc/localtime", 1);
   auto mode = parseArgs(argc, argv);
   core::Status status;
   if (!mode) {

@@ -60,6 +60,7 @@ const Operation* FindOperation(std::string_view name);
 // The replies of a handler's result, built outside the template so each api file does not
 // compile the JSON writer again (operations.cpp).
 Reply okReply(const json& value);
+Reply okText(std::string text);  // the result already written as JSON text
 Reply errorReply(const core::Error& e);
 
 namespace detail {
@@ -73,11 +74,11 @@ struct Handler<R (C::*)(Ctx&, A...) const> {
 };
 
 template <class T>
-json encodeValue(const core::Result<T>& r) {
-  return encode(*r);
+std::string resultText(const core::Result<T>& r) {
+  return toJsonText(*r);
 }
-inline json encodeValue(const core::Status&) {
-  return nullptr;
+inline std::string resultText(const core::Status&) {
+  return "null";
 }
 
 template <class Tuple, size_t... I>
@@ -111,7 +112,7 @@ class OperationTable {
           auto r =
               std::apply([&](auto&&... a) { return f(ctx, std::move(a)...); }, std::move(decoded));
           if (!r) return errorReply(r.error());
-          return okReply(detail::encodeValue(r));
+          return okText(detail::resultText(r));
         }});
   }
   std::vector<Operation> take() { return std::move(ops_); }

@@ -9,6 +9,10 @@ Reply okReply(const json& value) {
   return Reply{true, value.dump(-1, ' ', false, json::error_handler_t::replace), ""};
 }
 
+Reply okText(std::string text) {
+  return Reply{true, std::move(text), ""};
+}
+
 Reply errorReply(const core::Error& e) {
   return Reply{false, "null", e.message};
 }

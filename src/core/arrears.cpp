@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 #include <algorithm>
 #include <map>
+#include <unordered_map>
 
 #include "core/arrears.h"
 #include "core/fee_rules.h"
@@ -15,19 +16,19 @@ namespace core {
 Result<std::vector<ArrearRow>> ListArrears(Store& s, const Query& q) {
   FeeFilter filter = feeWhere(q);
   auto c = s.lease();
-  // The unary plus keeps the planner from walking idx_fee_house in order, which looks up
-  // every record of the table by row id to test the amounts; sorting the owing ones is cheaper.
+  // idx_fee_owing holds exactly the owing records in this order, with every column read here.
   sql::Stmt st(c.db,
                "SELECT f.house_id, h.building_no, h.unit_no, h.room_no, f.id, i.name, f.period, "
                "f.receivable_cents, f.received_cents, f.pay_date "
                "FROM fee_record f JOIN house h ON h.id = f.house_id "
                "JOIN fee_item i ON i.id = f.item_id "
                "WHERE f.receivable_cents > f.received_cents" +
-                   filter.sql + " ORDER BY +f.house_id, f.id");
+                   filter.sql + " ORDER BY f.house_id, f.id");
   st.bind(filter.args);
   std::time_t now = s.clock().now();
   std::vector<ArrearRow> rows;
   std::map<int64_t, size_t> byHouse;
+  std::unordered_map<std::string, int64_t> daysByPeriod;
   auto r = sql::forEachRow(st, [&](sql::Row& col) {
     int64_t houseId = col.i64();
     auto [it, fresh] = byHouse.try_emplace(houseId, rows.size());
@@ -43,7 +44,10 @@ Result<std::vector<ArrearRow>> ListArrears(Store& s, const Query& q) {
                     .receivableCents = col.i64(),
                     .receivedCents = col.i64()};
     item.outstandingCents = item.receivableCents - item.receivedCents;
-    item.days = overdueDays(item.period, now);
+    // once per period: a period's end is a calendar computation in the local time zone
+    auto [d, first] = daysByPeriod.try_emplace(item.period, 0);
+    if (first) d->second = overdueDays(item.period, now);
+    item.days = d->second;
     item.status = item.days > 0 ? "逾期" : "未到期";
     row.arrearsCents += item.outstandingCents;
     row.maxDays = std::max(row.maxDays, item.days);

@@ -28,18 +28,23 @@ constexpr const char* kFeeJoin =
     " FROM fee_record f JOIN house h ON h.id = f.house_id JOIN fee_item i ON i.id = f.item_id"
     " WHERE 1=1";
 
-// withOwners false leaves the owner's name and phone empty for the caller to fill.
-std::string feeRowsSql(const FeeFilter& filter, const Query& q, bool withOwners = true) {
+// The columns of one record over f, h and i; withOwners false leaves the owner's name and
+// phone empty for the caller to fill.
+std::string feeColumnsSql(bool withOwners) {
   return fmt::format(
       "SELECT f.id, f.house_id, f.item_id, f.period, f.receivable_cents, f.received_cents, "
       "f.pay_method, f.pay_date, f.cashier, f.receipt_no, f.adjust_reason, h.building_no, "
-      "h.unit_no, h.room_no, {}, {}, i.name, i.cycle, h.area, i.unit_price_cents, f.created_at"
-      "{}{} ORDER BY f.id DESC{}",
+      "h.unit_no, h.room_no, {}, {}, i.name, i.cycle, h.area, i.unit_price_cents, f.created_at",
       withOwners ? principalOwnerSql("h", "name") : "''",
-      withOwners ? principalOwnerSql("h", "phone") : "''", kFeeJoin, filter.sql, pageClause(q));
+      withOwners ? principalOwnerSql("h", "phone") : "''");
 }
 
-// The columns of feeRowsSql, in the record's order; arrears and status are derived.
+// Every matching record, newest first.
+std::string feeRowsSql(const FeeFilter& filter, bool withOwners = true) {
+  return feeColumnsSql(withOwners) + kFeeJoin + filter.sql + " ORDER BY f.id DESC";
+}
+
+// The columns of feeColumnsSql, in the record's order; arrears and status are derived.
 FeeRecord readFee(sql::Row& r) {
   FeeRecord f{.id = r.i64(),
               .houseId = r.i64(),
@@ -114,11 +119,12 @@ Result<FeeListResult> ListFeeRecords(Store& s, const Query& q) {
   FeeFilter filter = feeWhere(q);
   auto c = s.lease();
   FeeListResult out;
-  sql::Stmt sum(c.db, std::string("SELECT COALESCE(SUM(f.receivable_cents), 0), "
-                                  "COALESCE(SUM(f.received_cents), 0), COALESCE(SUM(CASE WHEN "
-                                  "f.receivable_cents > f.received_cents THEN f.receivable_cents - "
-                                  "f.received_cents ELSE 0 END), 0), COUNT(*)") +
-                          kFeeJoin + filter.sql);
+  // The summary and the page's ids on fee_record alone; only the rows shown are joined.
+  sql::Stmt sum(c.db, "SELECT COALESCE(SUM(f.receivable_cents), 0), "
+                      "COALESCE(SUM(f.received_cents), 0), COALESCE(SUM(CASE WHEN "
+                      "f.receivable_cents > f.received_cents THEN f.receivable_cents - "
+                      "f.received_cents ELSE 0 END), 0), COUNT(*) FROM fee_record f WHERE 1=1" +
+                          filter.sql);
   sum.bind(filter.args);
   auto summed = sql::forEachRow(sum, [&](sql::Row& row) {
     out.summary = FeeSummary{.receivableCents = row.i64(),
@@ -128,8 +134,13 @@ Result<FeeListResult> ListFeeRecords(Store& s, const Query& q) {
   });
   if (!summed) return std::unexpected(summed.error());
   out.total = out.summary.count;
-
-  sql::Stmt st(c.db, feeRowsSql(filter, q));
+  PageWindow w = pageWindow(q, out.total);
+  sql::Stmt st(c.db, fmt::format("{} FROM (SELECT f.id FROM fee_record f WHERE 1=1{} ORDER BY "
+                                 "f.id{}{}) p JOIN fee_record f ON f.id = p.id "
+                                 "JOIN house h ON h.id = f.house_id "
+                                 "JOIN fee_item i ON i.id = f.item_id ORDER BY f.id DESC",
+                                 feeColumnsSql(true), filter.sql, w.reversed ? "" : " DESC",
+                                 w.clause()));
   st.bind(filter.args);
   auto r = sql::forEachRow(st, [&](sql::Row& row) { out.list.push_back(readFee(row)); });
   if (!r) return std::unexpected(r.error());
@@ -151,7 +162,7 @@ Result<std::unique_ptr<FeeCursor>> OpenFeeCursor(Store& s, const Query& q) {
     owners.emplace(houseId, HouseOwner{.name = row.text(), .phone = row.text()});
   });
   if (!r) return std::unexpected(r.error());
-  return std::make_unique<StmtFeeCursor>(std::move(c.lock), c.db, feeRowsSql(filter, all, false),
+  return std::make_unique<StmtFeeCursor>(std::move(c.lock), c.db, feeRowsSql(filter, false),
                                          filter.args, std::move(owners));
 }
 
@@ -313,7 +324,7 @@ Result<FeeRecord> GetFeeRecord(Store& s, int64_t id) {
   FeeFilter filter;
   filter.add("f.id = ?", {id});
   auto c = s.lease();
-  sql::Stmt st(c.db, feeRowsSql(filter, Query{}));
+  sql::Stmt st(c.db, feeRowsSql(filter));
   st.bind(filter.args);
   return sql::readOne(st, kRecordMissing, readFee);
 }

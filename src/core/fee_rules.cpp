@@ -36,12 +36,14 @@ FeeFilter feeWhere(const Query& q) {
     std::string p = "%" + kw + "%";
     // Matched once per house rather than once per record: a house has many records.
     out.add(
-        "h.id IN (SELECT kh.id FROM house kh WHERE (kh.building_no || kh.unit_no || "
+        "f.house_id IN (SELECT kh.id FROM house kh WHERE (kh.building_no || kh.unit_no || "
         "kh.room_no) LIKE ? OR EXISTS (SELECT 1 FROM owner o WHERE o.house_id = kh.id AND "
         "(o.name LIKE ? OR o.phone LIKE ?)))",
         {p, p, p});
   }
-  out.addTrimmed("h.building_no = ?", q.building);
+  // On the record alone, like every condition here: sums and page ids need no join.
+  out.addTrimmed("f.house_id IN (SELECT bh.id FROM house bh WHERE bh.building_no = ?)",
+                 q.building);
   if (q.itemId > 0) out.add("f.item_id = ?", {q.itemId});
   out.addTrimmed(feeStatusSql("f") + " = ?", q.status);
   // Dates are compared as sent: an empty pay date sorts before any date.

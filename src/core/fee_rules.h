@@ -35,7 +35,8 @@ int64_t houseAmountCents(std::string_view method, int64_t unitPriceCents, double
 // The same status rule as SQL over fee_record alias `f`.
 std::string feeStatusSql(std::string_view f);
 
-// Conditions of the fee lists over fee_record f joined with house h and fee_item i.
+// Conditions of the fee lists over fee_record f alone (a join with house h and fee_item i
+// may follow).
 using FeeFilter = sql::Filter;
 FeeFilter feeWhere(const Query& q);
 

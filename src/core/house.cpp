@@ -1,5 +1,6 @@
 // The house register: list with filters, building list, picker, save and guarded delete.
 #include <fmt/format.h>
+#include <algorithm>
 
 #include "core/bounds.h"
 #include "core/house.h"
@@ -57,16 +58,18 @@ Result<ListResult<House>> ListHouses(Store& s, const Query& q) {
   auto total = sql::scalarInt(c.db, "SELECT COUNT(*) FROM house h WHERE 1=1" + f.sql, f.args);
   if (!total) return std::unexpected(total.error());
   out.total = *total;
+  PageWindow w = pageWindow(q, out.total);
   sql::Stmt st(c.db,
                fmt::format("SELECT h.id, h.building_no, h.unit_no, h.room_no, h.area, "
                            "h.property_type, h.status, h.handover_date, h.remark, {}, {}, "
                            "(SELECT COUNT(*) FROM owner oc WHERE oc.house_id = h.id), h.created_at "
                            "FROM house h WHERE 1=1{} ORDER BY {}{}",
                            principalOwnerSql("h", "name"), principalOwnerSql("h", "phone"), f.sql,
-                           naturalOrderSql("h", true), pageClause(q)));
+                           naturalOrderSql("h", true, w.reversed), w.clause()));
   st.bind(f.args);
   auto r = sql::forEachRow(st, [&](sql::Row& row) { out.list.push_back(readHouse(row)); });
   if (!r) return std::unexpected(r.error());
+  if (w.reversed) std::reverse(out.list.begin(), out.list.end());
   return out;
 }
 

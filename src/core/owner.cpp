@@ -1,5 +1,6 @@
 // Owners and residents of a house: list, save with the one-owner-of-record rule, delete.
 #include <fmt/format.h>
+#include <algorithm>
 
 #include "core/house.h"
 #include "core/property.h"
@@ -49,20 +50,26 @@ Owner readOwner(sql::Row& r) {
 
 Result<ListResult<Owner>> ListOwners(Store& s, const Query& q) {
   sql::Filter f = ownerWhere(q);
-  const std::string from = " FROM owner o JOIN house h ON h.id = o.house_id WHERE 1=1" + f.sql;
+  // Houses outside, in index order, and each house's owners by id: the page is read in the
+  // list's order without sorting every owner first.
+  const std::string from =
+      " FROM house h CROSS JOIN owner o ON o.house_id = h.id WHERE 1=1" + f.sql;
   auto c = s.lease();
   ListResult<Owner> out;
   auto total = sql::scalarInt(c.db, "SELECT COUNT(*)" + from, f.args);
   if (!total) return std::unexpected(total.error());
   out.total = *total;
+  PageWindow w = pageWindow(q, out.total);
   sql::Stmt st(c.db, fmt::format("SELECT o.id, o.house_id, o.name, o.phone, o.id_card, "
                                  "o.relation, o.move_in_date, o.resident, o.remark, "
                                  "o.attachments, h.building_no, h.unit_no, h.room_no, "
-                                 "h.building_no, o.created_at{} ORDER BY {}, o.id{}",
-                                 from, naturalOrderSql("h", true), pageClause(q)));
+                                 "h.building_no, o.created_at{} ORDER BY {}, o.id{}{}",
+                                 from, naturalOrderSql("h", true, w.reversed),
+                                 w.reversed ? " DESC" : "", w.clause()));
   st.bind(f.args);
   auto r = sql::forEachRow(st, [&](sql::Row& row) { out.list.push_back(readOwner(row)); });
   if (!r) return std::unexpected(r.error());
+  if (w.reversed) std::reverse(out.list.begin(), out.list.end());
   return out;
 }
 

@@ -33,11 +33,12 @@ std::string principalOwnerSql(std::string_view h, std::string_view column) {
       h, column);
 }
 
-std::string naturalOrderSql(std::string_view h, bool withId) {
+std::string naturalOrderSql(std::string_view h, bool withId, bool descending) {
+  std::string_view dir = descending ? " DESC" : "";
   return fmt::format(
-      "CAST({0}.building_no AS INTEGER), CAST({0}.unit_no AS INTEGER), "
-      "CAST({0}.room_no AS INTEGER){1}",
-      h, withId ? fmt::format(", {}.id", h) : "");
+      "CAST({0}.building_no AS INTEGER){1}, CAST({0}.unit_no AS INTEGER){1}, "
+      "CAST({0}.room_no AS INTEGER){1}{2}",
+      h, dir, withId ? fmt::format(", {}.id{}", h, dir) : "");
 }
 
 bool validMobile(std::string_view p) {

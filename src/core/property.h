@@ -22,8 +22,10 @@ std::string roomTextSql(std::string_view h);
 // subquery: relation "主业主" first, then the lowest owner id; '' when the house has none.
 std::string principalOwnerSql(std::string_view h, std::string_view column);
 
-// ORDER BY keys for house alias `h`: integer building, unit, room, then id when withId.
-std::string naturalOrderSql(std::string_view h, bool withId);
+// ORDER BY keys for house alias `h`: integer building, unit, room, then id when withId;
+// every key descending when `descending` (a page read from the end). idx_house_natural
+// (schema.cpp) indexes these very expressions.
+std::string naturalOrderSql(std::string_view h, bool withId, bool descending = false);
 
 // An optional mobile number, already trimmed: empty, or 11 digits "1[3-9]" + 9 digits.
 bool validMobile(std::string_view phone);

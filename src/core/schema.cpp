@@ -49,6 +49,13 @@ const std::vector<std::string_view>& SchemaStatements() {
   created_at TEXT NOT NULL))",
       "CREATE INDEX IF NOT EXISTS idx_owner_house ON owner(house_id)",
       "CREATE INDEX IF NOT EXISTS idx_owner_phone ON owner(phone)",
+      // The natural house order and the principal owner (core/property.h): the expressions
+      // are spelled exactly as naturalOrderSql and principalOwnerSql write them, so a page of
+      // houses reads its rows in index order and each principal owner is one index probe.
+      "CREATE INDEX IF NOT EXISTS idx_house_natural ON house(CAST(building_no AS INTEGER), "
+      "CAST(unit_no AS INTEGER), CAST(room_no AS INTEGER))",
+      "CREATE INDEX IF NOT EXISTS idx_owner_principal ON owner(house_id, "
+      "(CASE WHEN relation = '主业主' THEN 0 ELSE 1 END), id, name, phone)",
       R"(CREATE TABLE IF NOT EXISTS fee_item (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   name TEXT NOT NULL UNIQUE,
@@ -77,6 +84,11 @@ const std::vector<std::string_view>& SchemaStatements() {
       "CREATE INDEX IF NOT EXISTS idx_fee_house ON fee_record(house_id)",
       "CREATE INDEX IF NOT EXISTS idx_fee_paydate ON fee_record(pay_date)",
       "CREATE INDEX IF NOT EXISTS idx_fee_period ON fee_record(period)",
+      // Receipt numbers are counted by an exact byte range of one prefix and date.
+      "CREATE INDEX IF NOT EXISTS idx_fee_receipt ON fee_record(receipt_no)",
+      // The owing records in house order, with every column the arrears list reads.
+      "CREATE INDEX IF NOT EXISTS idx_fee_owing ON fee_record(house_id, id, item_id, period, "
+      "receivable_cents, received_cents, pay_date) WHERE receivable_cents > received_cents",
       R"(CREATE TABLE IF NOT EXISTS urge (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   fee_id INTEGER NOT NULL REFERENCES fee_record(id) ON DELETE CASCADE,

@@ -39,6 +39,24 @@ std::string pageClause(const Query& q) {
   return fmt::format(" LIMIT {} OFFSET {}", q.size, offset);
 }
 
+PageWindow pageWindow(const Query& q, int64_t total) {
+  PageWindow w;
+  if (q.size <= 0) return w;
+  int64_t page = q.page <= 0 ? 1 : q.page;
+  int64_t offset = 0;
+  if (__builtin_mul_overflow(page - 1, q.size, &offset)) offset = INT64_MAX;
+  w.limit = q.size;
+  w.offset = offset;
+  if (offset >= total) return w;  // past the end: an empty page either way
+  int64_t end = offset + std::min(q.size, total - offset);
+  if (total - end < offset) w = {.limit = end - offset, .offset = total - end, .reversed = true};
+  return w;
+}
+
+std::string PageWindow::clause() const {
+  return limit < 0 ? "" : fmt::format(" LIMIT {} OFFSET {}", limit, offset);
+}
+
 Status MakePrivateDirs(const std::string& path) {
   // The folders hold residents' ID numbers and phones: each one made here is rwx------, for
   // this account only. A folder that exists keeps its mode, as the office may have set it.

@@ -31,6 +31,17 @@ Status MakePrivateDirs(const std::string& dir);
 // " LIMIT size OFFSET (page-1)*size", or "" when size <= 0; page <= 0 counts as 1.
 std::string pageClause(const Query& q);
 
+// The same page of a result of `total` rows, read from whichever end is nearer: a page past
+// the middle reads `limit` rows at `offset` in the reverse order (`reversed`), which the
+// caller turns back, so a late page never walks past nearly the whole result.
+struct PageWindow {
+  int64_t limit = -1;  // -1: no paging
+  int64_t offset = 0;
+  bool reversed = false;
+  std::string clause() const;  // " LIMIT l OFFSET o", or "" without paging
+};
+PageWindow pageWindow(const Query& q, int64_t total);
+
 class Store {
  public:
   // Resolves the data folder, creates it, opens the database, applies the schema, seeds,

@@ -163,6 +163,9 @@ void Server::asset(const httplib::Request& req, httplib::Response& res) {
 void Server::routes(httplib::Server& svr) {
   if (const EmbeddedFile* index = FindAsset("/index.html"))
     index_ = InjectBridge(index->bytes(), BridgeScript(BridgeKind::Serve));
+  // Headers and body go out as separate writes: without this, Nagle's algorithm holds the
+  // body back until the client's delayed ACK of the headers, some 40 ms per small reply.
+  svr.set_tcp_nodelay(true);
   svr.set_pre_routing_handler([this](const auto& req, auto& res) { return guard(req, res); });
   svr.Post("/api/call", [this](const auto& req, auto& res) { call(req, res); });
   svr.Post("/api/upload", [this](const auto& req, auto& res) { upload(req, res); });
