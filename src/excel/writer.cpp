@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -221,7 +222,9 @@ std::string Sanitize(std::string_view name) {
 }
 
 core::Status Write(const std::string& path, const std::string& sheetName,
-                   const std::vector<std::string>& headers, const RowSource& nextRow) {
+                   const std::vector<std::string>& headers, const RowSource& nextRow,
+                   int64_t rowsPerSheet) {
+  rowsPerSheet = std::clamp<int64_t>(rowsPerSheet, 1, kMaxRows - 1);
   const fs::path target(path);
   const std::string tmp = tempPathBeside(target);
   std::error_code ec;
@@ -231,38 +234,52 @@ core::Status Write(const std::string& path, const std::string& sheetName,
   if (!wb.get()) return core::fail("保存 Excel 失败：无法创建工作簿");
 
   const std::string name = sheetName.empty() ? "Sheet1" : sheetName;
-  if (lxw_error e = workbook_validate_sheet_name(wb.get(), name.c_str()); e != LXW_NO_ERROR)
-    return core::fail("创建工作表失败：" + sheetNameProblem(e));
-  lxw_worksheet* ws = wb.addSheet(name);
-  if (!ws) return core::fail("创建工作表失败：" + name);
-
-  lxw_format* style = headerFormat(wb.get());
-  if (!style) return core::fail("创建表头样式失败");
-
+  lxw_format* style = nullptr;
   const auto cols = static_cast<lxw_col_t>(headers.size());
-  // Widths come from the headers alone, so they can be set before any row is streamed.
-  for (lxw_col_t c = 0; c < cols; ++c)
-    (void)worksheet_set_column(ws, c, c, libraryWidth(ColumnWidth(headers[c])), nullptr);
-  if (lxw_error e = worksheet_set_row(ws, 0, 24, nullptr); e != LXW_NO_ERROR)
-    return core::fail(std::string("设置表头行高失败：") + lxw_strerror(e));
-  for (lxw_col_t c = 0; c < cols; ++c)
-    (void)worksheet_write_string(ws, 0, c, headers[c].c_str(), style);
 
+  // Sheet n (from 1) named "name", then "name 2", "name 3", ...: each with the header row.
+  auto addSheet = [&](int n) -> core::Result<lxw_worksheet*> {
+    std::string sheet = n == 1 ? name : fmt::format("{} {}", name, n);
+    if (lxw_error e = workbook_validate_sheet_name(wb.get(), sheet.c_str()); e != LXW_NO_ERROR)
+      return core::fail("创建工作表失败：" + sheetNameProblem(e));
+    lxw_worksheet* ws = wb.addSheet(sheet);
+    if (!ws) return core::fail("创建工作表失败：" + sheet);
+    if (!style && !(style = headerFormat(wb.get()))) return core::fail("创建表头样式失败");
+    // Widths come from the headers alone, so they can be set before any row is streamed.
+    for (lxw_col_t c = 0; c < cols; ++c)
+      (void)worksheet_set_column(ws, c, c, libraryWidth(ColumnWidth(headers[c])), nullptr);
+    if (lxw_error e = worksheet_set_row(ws, 0, 24, nullptr); e != LXW_NO_ERROR)
+      return core::fail(std::string("设置表头行高失败：") + lxw_strerror(e));
+    for (lxw_col_t c = 0; c < cols; ++c)
+      (void)worksheet_write_string(ws, 0, c, headers[c].c_str(), style);
+    return ws;
+  };
+  auto finishSheet = [&](lxw_worksheet* ws, lxw_row_t rows) {
+    if (cols == 0) return;
+    (void)worksheet_freeze_panes(ws, 1, 0);
+    (void)worksheet_autofilter(ws, 0, 0, rows, cols - 1);
+  };
+
+  int sheets = 1;
+  auto ws = addSheet(sheets);
+  if (!ws) return std::unexpected(ws.error());
   lxw_row_t rows = 0;
   std::vector<Cell> row;
   while (true) {
     row.clear();
     if (!nextRow || !nextRow(row)) break;
-    if (rows + 1 >= kMaxRows)
-      return core::fail(fmt::format("保存 Excel 失败：数据超过工作表的 {} 行上限", kMaxRows - 1));
+    // A full sheet continues on the next one rather than failing the whole export.
+    if (static_cast<int64_t>(rows) >= rowsPerSheet) {
+      finishSheet(*ws, rows);
+      ws = addSheet(++sheets);
+      if (!ws) return std::unexpected(ws.error());
+      rows = 0;
+    }
     ++rows;
-    for (size_t j = 0; j < row.size(); ++j) writeCell(ws, rows, static_cast<lxw_col_t>(j), row[j]);
+    for (size_t j = 0; j < row.size(); ++j)
+      writeCell(*ws, rows, static_cast<lxw_col_t>(j), row[j]);
   }
-
-  if (cols > 0) {
-    (void)worksheet_freeze_panes(ws, 1, 0);
-    (void)worksheet_autofilter(ws, 0, 0, rows, cols - 1);
-  }
+  finishSheet(*ws, rows);
 
   // Reserve the temporary name, so a missing folder or a missing right is reported plainly.
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

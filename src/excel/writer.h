@@ -29,8 +29,12 @@ using RowSource = std::function<bool(std::vector<Cell>& row)>;
 // complete: on failure an earlier file at `path` stays as it was. `sheetName` empty means
 // "Sheet1". Errors: "创建工作表失败：..." (the sheet cannot take the name) and
 // "保存 Excel 失败：..." (the file cannot be written).
+// Rows beyond a sheet's 1,048,575 (`rowsPerSheet`, lower only in tests) continue on further
+// sheets with the same header row: "name 2", "name 3", ...
+inline constexpr int64_t kRowsPerSheet = 1048575;
 core::Status Write(const std::string& path, const std::string& sheetName,
-                   const std::vector<std::string>& headers, const RowSource& nextRow);
+                   const std::vector<std::string>& headers, const RowSource& nextRow,
+                   int64_t rowsPerSheet = kRowsPerSheet);
 
 // The header's column width: 2 x code points + 6, clamped to 10..40, plus 4.
 double ColumnWidth(std::string_view header);

@@ -52,6 +52,11 @@ def main(path):
         "widths": widths,
         "headerStyles": [style(c) for c in ws[1]] if ws.max_row >= 1 else [],
         "dataStyle": style(ws.cell(row=2, column=1)),
+        # every sheet's values, pane and filter, for workbooks continued over several sheets
+        "perSheet": [{"name": s.title,
+                      "values": [[c.value for c in r] for r in s.iter_rows(min_row=1, max_row=s.max_row)],
+                      "freeze": s.freeze_panes, "filter": s.auto_filter.ref}
+                     for s in wb.worksheets],
     }
     json.dump(out, sys.stdout, ensure_ascii=False)
 

@@ -104,6 +104,29 @@ TEST(ExcelWriter, EmptyListStillHasHeaderPaneAndFilterOverHeaderRow) {
   EXPECT_EQ(wb["filter"], "A1:C1");
 }
 
+TEST(ExcelWriter, RowsBeyondASheetContinueOnFurtherSheetsWithTheHeader) {
+  TempDir dir;
+  const std::string path = (dir.path() / "long.xlsx").string();
+  std::vector<std::vector<Cell>> rows;
+  for (int64_t i = 1; i <= 5; ++i) rows.push_back({i, std::string("r") + std::to_string(i)});
+  ASSERT_TRUE(excel::Write(path, "收费台账", {"序号", "内容"}, rowsOf(rows), 2));
+  json sheets = ReadXlsx(path)["perSheet"];
+  ASSERT_EQ(sheets.size(), 3u);
+  const json header = {"序号", "内容"};
+  EXPECT_EQ(sheets[0]["name"], "收费台账");
+  EXPECT_EQ(sheets[1]["name"], "收费台账 2");
+  EXPECT_EQ(sheets[2]["name"], "收费台账 3");
+  EXPECT_EQ(sheets[0]["values"], json::array({header, {1, "r1"}, {2, "r2"}}));
+  EXPECT_EQ(sheets[1]["values"], json::array({header, {3, "r3"}, {4, "r4"}}));
+  EXPECT_EQ(sheets[2]["values"], json::array({header, {5, "r5"}}));
+  for (const auto& s : sheets) EXPECT_EQ(s["freeze"], "A2");
+  EXPECT_EQ(sheets[1]["filter"], "A1:B3");
+  EXPECT_EQ(sheets[2]["filter"], "A1:B2");
+  // exactly full: no empty sheet after the last row
+  ASSERT_TRUE(excel::Write(path, "收费台账", {"序号", "内容"}, rowsOf({rows[0], rows[1]}), 2));
+  EXPECT_EQ(ReadXlsx(path)["sheets"], json::array({"收费台账"}));
+}
+
 TEST(ExcelWriter, NoHeadersAndNoSheetName) {
   TempDir dir;
   const std::string path = (dir.path() / "bare.xlsx").string();
