@@ -1,3 +1,4 @@
+/* eslint-disable vue/one-component-per-file -- small host components, one per case */
 // The shared frame's behaviour a page inherits: a list card that tells loading from empty,
 // dialogs that keep typed input, error lines retired by the edit of their field, two-decimal
 // amounts, the boot error's two parts and tooltips on cut cells.
