@@ -7,19 +7,27 @@ import assert from 'node:assert/strict'
 // amount cells are cut or wrapped. Self-contained: it is sent to the page as source.
 export function measureTables() {
   const inside = (r, box) => r.left >= box.left - 0.5 && r.right <= box.right + 0.5
+  // Cut: the laid-out text is wider than the cell's content box (ellipsis or not).
+  const overflows = (el) => {
+    const range = document.createRange()
+    range.selectNodeContents(el)
+    const s = getComputedStyle(el)
+    const room = el.clientWidth - parseFloat(s.paddingLeft) - parseFloat(s.paddingRight)
+    return range.getBoundingClientRect().width > room + 0.5 || el.scrollWidth > el.clientWidth + 1
+  }
   const lines = (el) => {
     const range = document.createRange()
     range.selectNodeContents(el)
     return new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size
   }
   return [...document.querySelectorAll('.list-card')]
-    .filter((card) => card.offsetParent !== null)
+    .filter((card) => card.offsetParent !== null && card.querySelector('.table'))
     .map((card) => {
       const table = card.querySelector('.table')
       const cardBox = card.getBoundingClientRect()
       const view = { left: 0, right: window.innerWidth }
       const cut = [...table.querySelectorAll(':scope > thead th')]
-        .filter((th) => th.scrollWidth > th.clientWidth + 1)
+        .filter(overflows)
         .map((th) => th.textContent.trim())
       const buttons = [...table.querySelectorAll('tbody td button')].filter((b) => !b.closest('.fold-col'))
       const hidden = buttons
@@ -29,7 +37,7 @@ export function measureTables() {
         })
         .map((b) => b.textContent.trim())
       const squeezed = [...table.querySelectorAll('tbody td.num, tbody td.muted, tbody td.mono')]
-        .filter((td) => td.scrollWidth > td.clientWidth + 1 || lines(td) > 1)
+        .filter((td) => overflows(td) || lines(td) > 1)
         .map((td) => td.textContent.trim())
       return {
         table: table.dataset.table ?? '',

@@ -83,7 +83,7 @@ describe('ledger page', () => {
 
     // An edit: the wages become office costs of a different amount.
     await row(page, '人员工资').getByRole('button', { name: '编辑' }).click()
-    assert.equal(await field(page, 'amount').inputValue(), '8000')
+    assert.equal(await field(page, 'amount').inputValue(), '8000.00')
     await field(page, 'category').selectOption('办公费用')
     await field(page, 'amount').fill('800')
     await dialog(page).getByRole('button', { name: '保存' }).click()

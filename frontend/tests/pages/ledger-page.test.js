@@ -65,7 +65,7 @@ test('editing keeps the stored kind and category; a read-only user sees 只读',
   await button(w, '编辑').trigger('click')
   const d = () => w.find('.modal') // looked up again after each render
   expect(d().find('[data-field="category"]').element.value).toBe('维修材料') // no longer offered, still kept
-  expect(d().find('[data-field="amount"]').element.value).toBe('123.4')
+  expect(d().find('[data-field="amount"]').element.value).toBe('123.40')
   w.unmount()
   const ro = await open({ ...users.staff, perms: 'ledger' })
   expect(button(ro, '新增收支')).toBeUndefined()

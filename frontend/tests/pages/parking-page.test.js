@@ -76,7 +76,7 @@ describe('changes', () => {
     const w = await open(users.admin)
     await w.find('[data-table="spaces"] tbody tr').findAll('button').find((b) => b.text() === '编辑').trigger('click')
     const d = () => dialog(w, '编辑车位') // the wrapper is looked up again after each render
-    expect(d().find('[data-field="rent"]').element.value).toBe('150')
+    expect(d().find('[data-field="rent"]').element.value).toBe('150.00')
     await d().find('[data-field="code"]').setValue(' B-001 ')
     const n = calls.length
     await button(d(), '保存').trigger('click')
