@@ -170,6 +170,8 @@ describe('houses and owners page', () => {
     await d.locator('.attach-chip').nth(0).getByRole('button', { name: '预览' }).click()
     let preview = dialog(page, '附件预览')
     assert.match(await preview.locator('img').getAttribute('src'), /^data:image\/png;base64,/)
+    // A small scan shows at its own size, not blown up to the dialog's width.
+    await eventually(() => preview.locator('img').evaluate((img) => [img.naturalWidth, Math.round(img.getBoundingClientRect().width)]), [48, 48])
     await preview.getByRole('button', { name: '关闭' }).click()
     await d.locator('.attach-chip').nth(1).getByRole('button', { name: '预览' }).click()
     preview = dialog(page, '附件预览')
