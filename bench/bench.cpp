@@ -2,7 +2,7 @@
 // operations through the store and the App, each against the plain SQLite statement that
 // answers the same question, and prints the ratios. Not a test: nothing here fails a build.
 //
-//   build/hollenby_bench [--houses N] [--months N] [--runs N]
+//   build/hollenby_bench [--houses N] [--months N] [--runs N] [--scale N]
 #include <fmt/format.h>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include "app/app.h"
 #include "community.h"
 #include "core/sqlite.h"
+#include "list_bench.h"
 #include "parking_bench.h"
 #include "report_bench.h"
 #include "workorder_bench.h"
@@ -70,9 +71,10 @@ int main(int argc, char** argv) {
     if (a == "--houses") size.houses = v;
     if (a == "--months") size.months = v;
     if (a == "--runs") runs = v;
+    if (a == "--scale") size.houses *= v, size.logs *= v;  // --scale 3: three times the community
   }
-  setenv("TZ", "CST-8", 1);
-  tzset();
+  // As the program itself does (main.cpp): the system's zone, its file named once.
+  if (std::getenv("TZ") == nullptr) setenv("TZ", ":/etc/localtime", 1);
   fs::path dir = fs::temp_directory_path() / "hollenby-bench";
   fs::remove_all(dir);
   setenv("HOLLENBY_DATA_DIR", dir.c_str(), 1);
@@ -113,31 +115,9 @@ int main(int argc, char** argv) {
     row(name, ours, base);
   };
 
-  timeCall("ListHouses page 1", "ListHouses", R"([{"page":1,"size":20}])",
-           "SELECT COUNT(*) FROM house; SELECT id FROM house ORDER BY id LIMIT 20");
-  timeCall("ListHouses keyword (owner phone)", "ListHouses",
-           R"([{"page":1,"size":20,"keyword":"1380"}])",
-           "SELECT COUNT(*) FROM house h WHERE EXISTS (SELECT 1 FROM owner o WHERE o.house_id = "
-           "h.id AND o.phone LIKE '%1380%')");
-  timeCall("ListOwners page 1", "ListOwners", R"([{"page":1,"size":20}])",
-           "SELECT COUNT(*) FROM owner");
-  timeCall("ListFeeRecords page 1 + summary", "ListFeeRecords", R"([{"page":1,"size":20}])",
-           "SELECT COUNT(*), SUM(receivable_cents), SUM(received_cents) FROM fee_record");
-  timeCall("ListFeeRecords last page", "ListFeeRecords", R"([{"page":30000,"size":20}])",
-           "SELECT id FROM fee_record ORDER BY id DESC LIMIT 20 OFFSET 599980");
-  timeCall("ListFeeRecords one building", "ListFeeRecords",
-           R"([{"page":1,"size":20,"building":"7"}])",
-           "SELECT COUNT(*) FROM fee_record f JOIN house h ON h.id = f.house_id "
-           "WHERE h.building_no = '7'");
-  timeCall("ListFeeRecords keyword (surname)", "ListFeeRecords",
-           R"([{"page":1,"size":20,"keyword":"王"}])",
-           "SELECT COUNT(*) FROM fee_record f WHERE EXISTS (SELECT 1 FROM owner o WHERE "
-           "o.house_id = f.house_id AND o.name LIKE '%王%')");
+  bench::BenchLists(a, raw, runs, best, row);
   timeCall("ListFeeItems (with reference counts)", "ListFeeItems", "[true]",
            "SELECT item_id, COUNT(*) FROM fee_record GROUP BY item_id");
-  timeCall("ListArrears", "ListArrears", R"([{}])",
-           "SELECT house_id, SUM(receivable_cents - received_cents) FROM fee_record "
-           "WHERE status <> '已结清' GROUP BY house_id");
   timeCall("ListLogs page 1", "ListLogs", R"([{"page":1,"size":20}])",
            "SELECT COUNT(*) FROM op_log");
 
@@ -151,8 +131,22 @@ int main(int argc, char** argv) {
                            ++seq)),
         "SaveFeeRecord");
   });
+  // Its floor: the receipt number's exact range read through idx_fee_receipt and the insert,
+  // committed at the same synchronous setting (two fsyncs in WAL at full sync).
+  int rawSeq = 0;
   double payRaw = best(runs, [&] {
-    rawQuery(raw, "SELECT COUNT(*) FROM fee_record WHERE receipt_no LIKE 'SF20261106%'");
+    ++rawSeq;
+    core::sql::Transaction tx(raw);
+    rawQuery(raw,
+             "SELECT COUNT(*) FROM fee_record WHERE receipt_no >= 'SF20261106' AND "
+             "receipt_no < 'SF20261107'");
+    core::sql::Stmt ins(raw,
+                        "INSERT INTO fee_record(house_id, item_id, period, receivable_cents, "
+                        "received_cents, pay_method, pay_date, cashier, receipt_no, status, "
+                        "created_at, updated_at) VALUES (?, 4, '2030', 30000, 30000, '现金', "
+                        "'2026-11-06', 'bench', ?, '已结清', 'x', 'x')");
+    (void)ins.bind({int64_t{rawSeq}, fmt::format("RAW{:06}", rawSeq)}).run();
+    (void)tx.commit();
   });
   row("SaveFeeRecord (paid, new receipt)", pay, payRaw);
 

@@ -15,9 +15,12 @@ namespace core {
 
 Result<std::vector<ArrearRow>> ListArrears(Store& s, const Query& q) {
   FeeFilter filter = feeWhere(q);
-  auto c = s.lease();
+  // A long read on a connection of its own, one snapshot: other calls are not held up.
+  auto reader = s.openReader();
+  if (!reader) return std::unexpected(reader.error());
+  sql::Db& db = (*reader)->db;
   // idx_fee_owing holds exactly the owing records in this order, with every column read here.
-  sql::Stmt st(c.db,
+  sql::Stmt st(db,
                "SELECT f.house_id, h.building_no, h.unit_no, h.room_no, f.id, i.name, f.period, "
                "f.receivable_cents, f.received_cents, f.pay_date "
                "FROM fee_record f JOIN house h ON h.id = f.house_id "
@@ -58,7 +61,7 @@ Result<std::vector<ArrearRow>> ListArrears(Store& s, const Query& q) {
   // The principal owner once per house: a house owes for many records, and looking the owner
   // up in the query above costs two sorted subqueries per record.
   sql::Stmt owner(
-      c.db, fmt::format("SELECT {}, {} FROM house h WHERE h.id = ?", principalOwnerSql("h", "name"),
+      db, fmt::format("SELECT {}, {} FROM house h WHERE h.id = ?", principalOwnerSql("h", "name"),
                         principalOwnerSql("h", "phone")));
   for (auto& row : rows) {
     owner.reset();

@@ -85,9 +85,9 @@ using OwnersByHouse = std::unordered_map<int64_t, HouseOwner>;
 class StmtFeeCursor final : public FeeCursor {
  public:
   // The rows' statement leaves the owner out; it comes from `owners`, read beforehand.
-  StmtFeeCursor(std::unique_lock<std::recursive_mutex> lock, sql::Db& db, const std::string& sql,
+  StmtFeeCursor(std::unique_ptr<Store::Reader> reader, const std::string& sql,
                 const std::vector<sql::Value>& args, OwnersByHouse owners)
-      : lock_(std::move(lock)), owners_(std::move(owners)), st_(db, sql) {
+      : reader_(std::move(reader)), owners_(std::move(owners)), st_(reader_->db, sql) {
     st_.bind(args);
   }
   Result<bool> next(FeeRecord& row) override {
@@ -107,7 +107,7 @@ class StmtFeeCursor final : public FeeCursor {
   }
 
  private:
-  std::unique_lock<std::recursive_mutex> lock_;  // declared first: released after the statement
+  std::unique_ptr<Store::Reader> reader_;  // declared first: closed after the statement
   OwnersByHouse owners_;
   sql::Stmt st_;
   bool checked_ = false;  // the column count, checked on the first row
@@ -151,18 +151,22 @@ Result<std::unique_ptr<FeeCursor>> OpenFeeCursor(Store& s, const Query& q) {
   Query all = q;
   all.size = 0;
   FeeFilter filter = feeWhere(all);
-  auto c = s.lease();
-  // Every house's principal owner, read once under the same lease: looked up per row, the
+  // The rows of an export come from a connection of their own, so other calls go on while
+  // they are written; the owners and the rows read the same snapshot.
+  auto reader = s.openReader();
+  if (!reader) return std::unexpected(reader.error());
+  sql::Db& db = (*reader)->db;
+  // Every house's principal owner, read once in the same snapshot: looked up per row, the
   // owner of a house would be found again for each of its records.
   OwnersByHouse owners;
-  sql::Stmt st(c.db, fmt::format("SELECT h.id, {}, {} FROM house h", principalOwnerSql("h", "name"),
+  sql::Stmt st(db, fmt::format("SELECT h.id, {}, {} FROM house h", principalOwnerSql("h", "name"),
                                  principalOwnerSql("h", "phone")));
   auto r = sql::forEachRow(st, [&](sql::Row& row) {
     int64_t houseId = row.i64();  // read first: the columns come in order
     owners.emplace(houseId, HouseOwner{.name = row.text(), .phone = row.text()});
   });
   if (!r) return std::unexpected(r.error());
-  return std::make_unique<StmtFeeCursor>(std::move(c.lock), c.db, feeRowsSql(filter, false),
+  return std::make_unique<StmtFeeCursor>(std::move(*reader), feeRowsSql(filter, false),
                                          filter.args, std::move(owners));
 }
 

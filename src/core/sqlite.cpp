@@ -50,11 +50,10 @@ Error closedError() {
 
 }  // namespace
 
-Status Db::open(const std::string& path) {
+Status Db::open(const std::string& path, bool readOnly) {
   close();
-  int rc =
-      sqlite3_open_v2(path.c_str(), &db_,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+  int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  int rc = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     int code = db_ ? sqlite3_extended_errcode(db_) : rc;
     close();

@@ -24,7 +24,8 @@ class Db {
   // Opens (creating) the file. Errors of this wrapper read in Chinese with SQLite's extended
   // result code in brackets ("数据库文件已损坏（错误码 11）"): SQLite's English never
   // reaches the user.
-  Status open(const std::string& path);
+  // readOnly: the connection never writes (a second connection for long reads).
+  Status open(const std::string& path, bool readOnly = false);
   void close();
   bool isOpen() const { return db_ != nullptr; }
   sqlite3* handle() const { return db_; }

@@ -127,6 +127,15 @@ void Store::Close() {
   c.db.close();
 }
 
+Result<std::unique_ptr<Store::Reader>> Store::openReader() const {
+  auto r = std::make_unique<Reader>();
+  if (auto ok = r->db.open(DBPath, true); !ok) return wrap("无法打开数据库", ok.error());
+  sqlite3_busy_timeout(r->db.handle(), 5000);
+  r->snapshot.emplace(r->db, "BEGIN");
+  if (!r->snapshot->begun()) return wrap("无法打开数据库", r->snapshot->begun().error());
+  return r;
+}
+
 Status Store::migrate() {
   auto c = lease();
   sql::Transaction tx(c.db);

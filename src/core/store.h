@@ -76,6 +76,16 @@ class Store {
   };
   Lease lease() { return Lease{std::unique_lock(mu_), db_}; }
 
+  // A read-only connection of its own for one long read (an export's rows, the arrears
+  // list), inside one read transaction: it reads one consistent snapshot while every other
+  // call goes on through the shared connection (WAL lets readers and the writer work at
+  // once). It sees only committed data, so it is never used inside a caller's transaction.
+  struct Reader {
+    sql::Db db;
+    std::optional<sql::Transaction> snapshot;
+  };
+  Result<std::unique_ptr<Reader>> openReader() const;
+
  private:
   explicit Store(std::shared_ptr<const Clock> clock) : clock_(std::move(clock)) {}
 

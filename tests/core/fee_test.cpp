@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <future>
+
 #include "core/dict.h"
 #include "core/bounds.h"
 #include "core/fee.h"
@@ -404,6 +408,55 @@ TEST_F(FeeListTest, CursorStreamsTheWholeFilteredListWhateverThePage) {
     EXPECT_EQ(r.ownerPhone, r.houseId == a_ ? "13800000002" : "") << r.id;
   }
   EXPECT_EQ(got, (std::vector<int64_t>{partial2_, partial_, unpaid_}));
+}
+
+TEST_F(FeeListTest, EveryPageIsItsSliceOfTheWholeListFromWhicheverEndItIsRead) {
+  auto whole = core::ListFeeRecords(store(), core::Query{});
+  ASSERT_TRUE(whole);
+  std::vector<int64_t> all;
+  for (const auto& f : whole->list) all.push_back(f.id);
+  ASSERT_EQ(all.size(), 4u);
+  for (int64_t size = 1; size <= 5; ++size) {
+    for (int64_t page = 0; page <= 6; ++page) {
+      core::Query q;
+      q.page = page;
+      q.size = size;
+      auto got = core::ListFeeRecords(store(), q);
+      ASSERT_TRUE(got);
+      size_t from = std::min<size_t>(static_cast<size_t>((std::max<int64_t>(page, 1) - 1) * size), 4);
+      size_t to = std::min<size_t>(from + static_cast<size_t>(size), 4);
+      std::vector<int64_t> ids;
+      for (const auto& f : got->list) ids.push_back(f.id);
+      EXPECT_EQ(ids, std::vector<int64_t>(all.begin() + from, all.begin() + to))
+          << "page " << page << " size " << size;
+      EXPECT_EQ(got->total, 4);
+    }
+  }
+}
+
+TEST_F(FeeListTest, AnOpenCursorReadsOneSnapshotAndHoldsNoOtherCallBack) {
+  auto cursor = core::OpenFeeCursor(store(), core::Query{});
+  ASSERT_TRUE(cursor);
+  core::FeeRecord r;
+  ASSERT_TRUE((*cursor)->next(r).value_or(false));
+  // A payment on another thread while the export is in its rows: it must not wait for the
+  // cursor, and the cursor must not see it.
+  auto save = std::async(std::launch::async, [&] {
+    core::FeeInput in{.houseId = b_, .itemId = 3, .period = "2026-12", .receivableCents = 500};
+    return core::SaveFeeRecord(store(), "张三", "SF", in);
+  });
+  ASSERT_EQ(save.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  auto saved = save.get();
+  ASSERT_TRUE(saved) << saved.error().message;
+  int rows = 1;
+  for (;;) {
+    auto more = (*cursor)->next(r);
+    ASSERT_TRUE(more);
+    if (!*more) break;
+    EXPECT_NE(r.id, *saved);
+    ++rows;
+  }
+  EXPECT_EQ(rows, 4);
 }
 
 TEST_F(FeeListTest, ReceiptShowsTheReceivedAmountAndTheTitleFallback) {
