@@ -14,6 +14,8 @@
 #include "app/app.h"
 #include "community.h"
 #include "core/sqlite.h"
+#include "core/store.h"
+#include "core/user.h"
 #include "list_bench.h"
 #include "parking_bench.h"
 #include "report_bench.h"
@@ -86,6 +88,9 @@ int main(int argc, char** argv) {
     if (!seeded) return std::fprintf(stderr, "%s\n", seeded.error().message.c_str()), 1;
     auto g = bench::Generate((*seeded)->DBPath, size);
     if (!g) return std::fprintf(stderr, "%s\n", g.error().message.c_str()), 1;
+    // An office with an account: only such a database is backed up at start.
+    auto admin = core::CreateFirstAdmin(**seeded, "admin", "管理员", "admin123");
+    if (!admin) return std::fprintf(stderr, "%s\n", admin.error().message.c_str()), 1;
     std::printf(
         "community: %lld houses, %lld owners, %lld fee records, %lld urges, %lld logs "
         "(%.1f s)\n",
@@ -96,17 +101,25 @@ int main(int argc, char** argv) {
   clock->advance(1);  // a new second: the start-up backup gets its own name
   app::App a(clock);
   auto t1 = Clock::now();
-  a.startup();  // includes the start-up backup of the whole file
+  a.startup();  // includes the integrity check and the start-up backup of the whole file
   double startMs = std::chrono::duration<double, std::milli>(Clock::now() - t1).count();
   auto dialogs = std::make_shared<SaveTo>();
   a.setDialogs(dialogs);
-  mustOk(a.call("CreateFirstAdmin", R"(["admin","管理员","admin123"])"), "CreateFirstAdmin");
+  mustOk(a.call("Login", R"(["admin","admin123"])"), "Login");
 
   core::sql::Db raw;
   if (!raw.open((dir / "hollenby.db").string())) return 1;
 
   std::printf("%-34s %13s %13s %9s\n", "operation", "ours", "plain SQL", "ratio");
-  row("start-up (schema, seed, backup)", startMs, 0);
+  row("start-up (check, schema, backup)", startMs, 0);
+  std::printf("  database: %.1f MiB\n", fs::file_size(dir / "hollenby.db") / 1048576.0);
+  row("integrity check (quick_check)",
+      best(runs,
+           [&] {
+             core::sql::Stmt st(raw, "PRAGMA quick_check");
+             (void)core::sql::forEach(st, [](auto&) {});
+           }),
+      0);
 
   auto timeCall = [&](const char* name, const char* op, const std::string& args,
                       const std::string& plain) {

@@ -87,6 +87,32 @@ void createPrivateFile(const std::string& path) {
   if (fd >= 0) ::close(fd);  // an existing file (or a failure SQLite then reports) is left as is
 }
 
+// A damaged database is not opened for use: it would serve wrong answers, and each start would
+// back it up in place of a good copy. The office restores a backup instead. Checked on a
+// connection of its own, before the store's connection changes anything.
+Status checkIntact(const std::string& path, const std::string& backupDir) {
+  sql::Db db;
+  std::string verdict;
+  Status r = db.open(path);
+  if (r) {
+    sql::Stmt st(db, "PRAGMA quick_check");
+    r = sql::forEach(st, [&](const sql::Stmt& row) {
+      if (verdict.empty()) verdict = row.text(0);
+    });
+  }
+  int rc = db.isOpen() ? sqlite3_errcode(db.handle()) & 0xff : SQLITE_OK;
+  bool damaged = (r && verdict != "ok") || rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
+  if (damaged)
+    return fail("数据库文件已损坏，无法使用；可用备份文件恢复，备份保存在备份目录：" + backupDir,
+                ErrorCode::Internal);
+  return {};  // other failures (no permission, ...) are reported by the open that follows
+}
+
+bool holdsAnAccount(sql::Db& db) {
+  auto n = sql::scalarInt(db, "SELECT COUNT(*) FROM sys_user");
+  return n && *n > 0;
+}
+
 }  // namespace
 
 Result<std::unique_ptr<Store>> Store::Open(std::shared_ptr<const Clock> clock) {
@@ -102,6 +128,7 @@ Result<std::unique_ptr<Store>> Store::Open(std::shared_ptr<const Clock> clock) {
   if (auto r = MakePrivateDirs(s->AttachmentDir); !r) return wrap("无法创建数据目录", r.error());
   if (auto r = MakePrivateDirs(s->BackupDir); !r) return wrap("无法创建备份目录", r.error());
   createPrivateFile(s->DBPath);
+  if (auto r = checkIntact(s->DBPath, s->BackupDir); !r) return std::unexpected(r.error());
 
   {
     auto c = s->lease();
@@ -114,7 +141,9 @@ Result<std::unique_ptr<Store>> Store::Open(std::shared_ptr<const Clock> clock) {
   if (auto r = s->migrate(); !r) return std::unexpected(r.error());
   if (auto r = s->seed(); !r) return std::unexpected(r.error());
   s->cleanupLogs();
-  s->backup();
+  // A database without any account (new, or a file that was emptied) is not backed up: its
+  // copy would push one of the good backups out of the 30 kept.
+  if (holdsAnAccount(s->lease().db)) s->backup();
   return s;
 }
 

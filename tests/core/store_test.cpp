@@ -36,24 +36,39 @@ void touch(const fs::path& p) {
 
 }  // namespace
 
-class OpenTest : public StoreTest {};
+class OpenTest : public StoreTest {
+ protected:
+  // A database that holds an account, so that starts back it up; no backup is written yet.
+  void withAccount() {
+    auto s = open();
+    ASSERT_TRUE(s);
+    core::sql::Db db;
+    ASSERT_TRUE(db.open(s->DBPath));
+    ASSERT_TRUE(
+        db.exec("INSERT INTO sys_user(username, name, role, password_hash, created_at) "
+                "VALUES ('admin', '管理员', '管理员', 'x', 'x')"));
+    ASSERT_TRUE(backups(*s).empty());
+  }
+};
 
-TEST_F(OpenTest, EmptyFolderTwiceCreatesSchemaAndSeedOnceAndOneBackupPerStart) {
+TEST_F(OpenTest, EmptyFolderTwiceCreatesSchemaAndSeedOnceAndBacksUpOnlyWithAnAccount) {
   auto first = open();
   ASSERT_TRUE(first);
   EXPECT_EQ(first->DataDir, (dir_.path() / "data").string());
   EXPECT_TRUE(fs::is_directory(first->AttachmentDir));
-  EXPECT_EQ(backups(*first), std::vector<std::string>{"hollenby-20261106-083015.db"});
+  // No account yet: a copy of an empty database would push a good backup out of the 30.
+  EXPECT_EQ(backups(*first), std::vector<std::string>{});
   first.reset();
+  withAccount();
 
   clock_->advance(1);
   auto second = open();
   ASSERT_TRUE(second);
+  EXPECT_EQ(backups(*second), std::vector<std::string>{"hollenby-20261106-083016.db"});
   EXPECT_EQ(count(*second, "SELECT COUNT(*) FROM schema_version"), 1);
   EXPECT_EQ(count(*second, "SELECT COUNT(*) FROM fee_item"), 6);
   EXPECT_EQ(count(*second, "SELECT COUNT(*) FROM dict"), 24);
   EXPECT_EQ(count(*second, "SELECT COUNT(*) FROM config"), 6);
-  EXPECT_EQ(backups(*second).size(), 2u);
   EXPECT_EQ(count(*second,
                   "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
                   "name NOT LIKE 'sqlite_%'"),
@@ -98,6 +113,7 @@ TEST_F(OpenTest, ForeignKeysRestrictFeesAndCascadeOwners) {
 }
 
 TEST_F(OpenTest, KeepsThirtyBackupsCountingForeignDbFilesButNotOthers) {
+  withAccount();
   fs::path backup = dir_.path() / "data" / "backup";
   fs::create_directories(backup);
   for (int i = 1; i <= 29; ++i) touch(backup / fmt::format("hollenby-202610{:02}-080000.db", i));
@@ -117,6 +133,7 @@ TEST_F(OpenTest, KeepsThirtyBackupsCountingForeignDbFilesButNotOthers) {
 }
 
 TEST_F(OpenTest, SecondStartInTheSameSecondKeepsTheFirstBackup) {
+  withAccount();
   open().reset();
   auto s = open();  // VACUUM INTO an existing name fails: ignored, nothing pruned
   ASSERT_TRUE(s);

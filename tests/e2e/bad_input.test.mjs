@@ -3,7 +3,9 @@
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import http from 'node:http'
-import { freshDataDir, ok, removeDir, startServe } from './lib.mjs'
+import { writeFileSync } from 'node:fs'
+import path from 'node:path'
+import { call, freshDataDir, ok, removeDir, startServe } from './lib.mjs'
 
 // A POST with full control of the body and its framing. declared sets Content-Length without
 // sending that much; chunked sends the body without any length.
@@ -59,4 +61,17 @@ describe('serve mode under bad input', () => {
     }
     assert.deepEqual(await ok(server, 'ListDict', 'x'.repeat(65536)), [])
   })
+})
+
+test('a file that is no database starts serving and says it is damaged', async () => {
+  const dataDir = freshDataDir()
+  writeFileSync(path.join(dataDir, 'hollenby.db'), 'x'.repeat(8192))
+  const server = await startServe({ dataDir })
+  try {
+    const { body } = await call(server, 'Bootstrap')
+    assert.deepEqual(body, { ok: false, error: '本地数据库初始化失败：数据库文件已损坏，无法使用；可用备份文件恢复，备份保存在备份目录：' + path.join(dataDir, 'backup') })
+  } finally {
+    await server.stop()
+    removeDir(dataDir)
+  }
 })

@@ -145,7 +145,7 @@ test('SIGKILL at random moments loses no acknowledged write and breaks nothing',
       for (const a of acked.houses) assert.ok(rooms.has(a.key), `acknowledged house ${a.key} lost: ${where}`)
       for (const b of f.backups) {
         if (!b.name.endsWith('.db')) continue
-        assert.ok(b.size > 0 && b.check === 'ok', `backup ${b.name} is not complete (${JSON.stringify(b)}): ${where}`)
+        assert.ok(b.size > 0 && b.check === 'ok' && b.users === 1, `backup ${b.name} is not complete (${JSON.stringify(b)}): ${where}`)
       }
     }
     // The last start after all the kills serves normally.
