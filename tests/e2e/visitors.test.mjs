@@ -110,7 +110,7 @@ describe('visitors page', () => {
     await signIn(page, 'staff1', 'secret123')
     await page.getByRole('heading', { name: '访客登记' }).waitFor()
     await rows(page).first().waitFor()
-    await page.waitForTimeout(300)
+    await page.waitForLoadState('networkidle') // every load of the page has answered
     assert.equal(await page.locator('.toast-error').count(), 0)
     assert.equal(await page.getByRole('main').getByRole('button', { name: '访客登记' }).count(), 0)
     assert.deepEqual([...new Set(await page.locator('tbody .read-only').allInnerTexts())], ['只读'])

@@ -194,7 +194,7 @@ describe('work-order page', () => {
     await signIn(page, 'staff1', 'secret123')
     await page.getByRole('heading', { name: '报修工单' }).waitFor()
     await rows(page).first().waitFor()
-    await page.waitForTimeout(300)
+    await page.waitForLoadState('networkidle') // every load of the page has answered
     assert.equal(await page.locator('.toast-error').count(), 0)
     assert.equal(await page.getByRole('button', { name: '登记报修' }).count(), 0)
     const buttons = await rows(page).first().getByRole('button').allInnerTexts()
