@@ -56,7 +56,10 @@ Result<ListResult<Owner>> ListOwners(Store& s, const Query& q) {
       " FROM house h CROSS JOIN owner o ON o.house_id = h.id WHERE 1=1" + f.sql;
   auto c = s.lease();
   ListResult<Owner> out;
-  auto total = sql::scalarInt(c.db, "SELECT COUNT(*)" + from, f.args);
+  // Unfiltered, every owner counts (owner.house_id is a foreign key kept on at every open):
+  // the count is then the table's own, without a probe into house per owner.
+  auto total = f.sql.empty() ? sql::scalarInt(c.db, "SELECT COUNT(*) FROM owner")
+                             : sql::scalarInt(c.db, "SELECT COUNT(*)" + from, f.args);
   if (!total) return std::unexpected(total.error());
   out.total = *total;
   PageWindow w = pageWindow(q, out.total);
