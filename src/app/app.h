@@ -68,6 +68,8 @@ class App {
   // UploadAttachment for serve mode: the file the browser sent, with the same checks as the
   // desktop's dialog flow; result is the Attachment JSON (attachments.cpp).
   Reply uploadAttachmentBytes(const std::string& fileName, std::string_view bytes);
+  // ChooseImportFile for serve mode: keeps the workbook the browser sent (api_import.cpp).
+  Reply uploadImportBytes(const std::string& fileName, std::string_view bytes);
 
  private:
   std::shared_ptr<const core::Clock> clock_;

@@ -137,5 +137,6 @@ void addReportOperations(OperationTable& t);
 void addWorkOrderOperations(OperationTable& t);
 void addVisitorOperations(OperationTable& t);
 void addNoticeOperations(OperationTable& t);
+void addImportOperations(OperationTable& t);
 
 }  // namespace app

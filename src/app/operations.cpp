@@ -35,6 +35,7 @@ const std::vector<Operation>& Operations() {
     addWorkOrderOperations(t);
     addVisitorOperations(t);
     addNoticeOperations(t);
+    addImportOperations(t);
     auto ops = t.take();
     std::sort(ops.begin(), ops.end(),
               [](const Operation& a, const Operation& b) { return a.name < b.name; });

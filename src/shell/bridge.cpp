@@ -13,6 +13,7 @@ constexpr std::string_view kPublish = R"JS(
   const App = {};
   for (const name of names) App[name] = (...args) => send(name, args);
   if (typeof uploadAttachment === 'function') App.UploadAttachment = uploadAttachment;
+  if (typeof chooseImportFile === 'function') App.ChooseImportFile = chooseImportFile;
   Object.defineProperty(window, 'hollenby', {
     value: Object.freeze({ App: Object.freeze(App) }),
     writable: false, configurable: false, enumerable: false,
@@ -31,6 +32,7 @@ constexpr std::string_view kDesktop = R"JS(
 constexpr std::string_view kDesktopSend = R"JS(;
   const send = (op, args) => handler.postMessage(JSON.stringify({ op, args })).then(unwrap);
   const uploadAttachment = null;
+  const chooseImportFile = null;
 )JS";
 
 constexpr std::string_view kServe = R"JS(
@@ -50,10 +52,10 @@ constexpr std::string_view kServe = R"JS(
   const send = (op, args) =>
     post('/api/call', JSON.stringify({ op, args }), { 'Content-Type': 'application/json' });
   // The browser's own file picker stands in for the desktop's open dialog.
-  const pickFile = () => new Promise((resolve) => {
+  const pickFile = (accept) => new Promise((resolve) => {
     const input = document.createElement('input');
     input.type = 'file';
-    input.accept = '.jpg,.jpeg,.png,.webp,.pdf,image/jpeg,image/png,image/webp,application/pdf';
+    input.accept = accept;
     input.style.display = 'none';
     let settled = false;
     const done = (file) => {
@@ -67,14 +69,19 @@ constexpr std::string_view kServe = R"JS(
     document.body.appendChild(input);
     input.click();
   });
-  const uploadAttachment = async () => {
-    const file = await pickFile();
+  const upload = async (accept, kind) => {
+    const file = await pickFile(accept);
     if (!file) return null;
     return post('/api/upload', file, {
       'Content-Type': 'application/octet-stream',
       'X-Hollenby-File-Name': encodeURIComponent(file.name),
+      'X-Hollenby-Upload-Kind': kind,
     });
   };
+  const uploadAttachment = () => upload(
+    '.jpg,.jpeg,.png,.webp,.pdf,image/jpeg,image/png,image/webp,application/pdf', 'attachment');
+  const chooseImportFile = () => upload(
+    '.xlsx,application/vnd.openxmlformats-officedocument.spreadsheetml.sheet', 'import');
 )JS";
 
 }  // namespace

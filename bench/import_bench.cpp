@@ -1,0 +1,198 @@
+// The import benchmark: checking and storing 30,000 houses and 50,000 opening balances from
+// workbooks, against the plain insert of the same rows in one transaction plus the time to
+// read the workbook; and the peak memory of reading a workbook of 5,000 and of 50,000 rows
+// (each in a child process of its own, so nothing else counts).
+//
+//   build/hollenby_import_bench [--houses N] [--fees N]
+#include <fmt/format.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "app/import_sheet.h"
+#include "core/import.h"
+#include "core/sqlite.h"
+#include "core/store.h"
+#include "excel/reader.h"
+#include "excel/writer.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double ms(const std::function<void()>& f) {
+  auto t0 = Clock::now();
+  f();
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+void must(const core::Status& r, const char* what) {
+  if (!r) {
+    std::fprintf(stderr, "%s: %s\n", what, r.error().message.c_str());
+    std::exit(1);
+  }
+}
+
+std::string building(int i) { return std::to_string(i / 600 + 1); }
+std::string unit(int i) { return std::to_string(i / 200 % 3 + 1); }
+std::string room(int i) { return std::to_string((i % 200) / 4 + 1) + fmt::format("{:02}", i % 4 + 1); }
+
+void writeHouses(const std::string& path, int n) {
+  must(excel::Write(path, "房屋档案",
+                    {"楼栋", "单元", "房号", "建筑面积(㎡)", "房屋性质", "房屋状态", "主业主",
+                     "联系电话", "交付日期", "备注"},
+                    [i = 0, n](std::vector<excel::Cell>& row) mutable {
+                      if (i >= n) return false;
+                      row = {building(i), unit(i), room(i), 80.0 + i % 50, std::string("住宅"),
+                             std::string("已入住"), std::string(""), std::string(""),
+                             std::string("2020-05-01"), std::string("")};
+                      ++i;
+                      return true;
+                    }),
+       "write houses");
+}
+
+void writeFees(const std::string& path, int n, int houses) {
+  must(excel::Write(path, "期初欠费",
+                    {"房号", "收费项目", "费用期间", "应收金额(元)", "实收金额(元)", "收费日期",
+                     "收据号"},
+                    [i = 0, n, houses](std::vector<excel::Cell>& row) mutable {
+                      if (i >= n) return false;
+                      int h = i % houses;
+                      std::string text = building(h) + "栋" + unit(h) + "单元" + room(h);
+                      row = {text, std::string("物业服务费"),
+                             fmt::format("2026-{:02}", 10 - i / houses), 250.5, 0.0,
+                             std::string(""), std::string("")};
+                      ++i;
+                      return true;
+                    }),
+       "write fees");
+}
+
+double readOnly(const std::string& path) {
+  return ms([&] {
+    int64_t cells = 0;
+    must(excel::ReadFirstSheet(path,
+                               [&](int64_t, const std::vector<excel::Value>& v) {
+                                 cells += static_cast<int64_t>(v.size());
+                                 return true;
+                               }),
+         "read");
+  });
+}
+
+// Peak RSS in KiB of a child that only reads the workbook.
+long childPeakKiB(const char* self, const std::string& path) {
+  std::string cmd = fmt::format("'{}' --read '{}'", self, path);
+  FILE* p = popen(cmd.c_str(), "r");
+  long kib = -1;
+  if (p && std::fscanf(p, "%ld", &kib) != 1) kib = -1;
+  if (p) pclose(p);
+  return kib;
+}
+
+void report(const char* what, double ours, double insert, double read) {
+  double base = insert + read;
+  std::printf("%-28s %9.0f ms   (insert %6.0f + read %6.0f = %6.0f ms)  %5.2fx\n", what, ours,
+              insert, read, base, ours / base);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--read") {
+    readOnly(argv[2]);
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    std::printf("%ld\n", u.ru_maxrss);
+    return 0;
+  }
+  int houses = 30000, fees = 50000;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string a = argv[i];
+    if (a == "--houses") houses = std::atoi(argv[i + 1]);
+    if (a == "--fees") fees = std::atoi(argv[i + 1]);
+  }
+  setenv("TZ", "CST-8", 1);
+  tzset();
+  fs::path dir = fs::temp_directory_path() / "hollenby-import-bench";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  setenv("HOLLENBY_DATA_DIR", (dir / "data").c_str(), 1);
+  auto clock = std::make_shared<core::FixedClock>(core::fromLocal({2026, 11, 6, 8, 30, 15}));
+  auto store = core::Store::Open(clock);
+  if (!store) return std::fprintf(stderr, "%s\n", store.error().message.c_str()), 1;
+  core::Store& s = **store;
+
+  std::string houseFile = (dir / "houses.xlsx").string(), feeFile = (dir / "fees.xlsx").string();
+  std::string smallFile = (dir / "fees-small.xlsx").string();
+  writeHouses(houseFile, houses);
+  writeFees(feeFile, fees, houses);
+  writeFees(smallFile, fees / 10, houses);
+
+  // The plain insert: the same rows, one prepared statement, one transaction, rolled back.
+  double houseInsert = ms([&] {
+    auto c = s.lease();
+    core::sql::Transaction tx(c.db);
+    core::sql::Stmt st(c.db,
+                       "INSERT INTO house(building_no, unit_no, room_no, area, property_type, "
+                       "status, handover_date, remark, created_at) VALUES (?,?,?,?,?,?,?,?,?)");
+    for (int i = 0; i < houses; ++i) {
+      st.reset();
+      must(st.bind({building(i), unit(i), room(i), 80.0 + i % 50, "住宅", "已入住",
+                    "2020-05-01", "", s.Now()})
+               .run(),
+           "insert house");
+    }
+  });
+  double houseRead = readOnly(houseFile);
+  core::ImportResult r;
+  double houseCheck = ms([&] {
+    r = core::ImportHouses(s, app::SheetSource(houseFile), {.checkOnly = true}).value();
+  });
+  double houseStore = ms([&] {
+    r = core::ImportHouses(s, app::SheetSource(houseFile), {.checkOnly = false}).value();
+  });
+  if (!r.stored || r.created != houses) return std::fprintf(stderr, "houses not stored\n"), 1;
+
+  double feeInsert = ms([&] {
+    auto c = s.lease();
+    core::sql::Transaction tx(c.db);
+    core::sql::Stmt st(c.db,
+                       "INSERT INTO fee_record(house_id, item_id, period, receivable_cents, "
+                       "received_cents, pay_method, pay_date, cashier, receipt_no, adjust_reason, "
+                       "status, created_at, updated_at) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    for (int i = 0; i < fees; ++i) {
+      st.reset();
+      must(st.bind({int64_t(i % houses + 1), int64_t(1), fmt::format("2026-{:02}", 10 - i / houses),
+                    int64_t(25050), int64_t(0), "", "", "bench", "", "", "未缴", s.Now(), s.Now()})
+               .run(),
+           "insert fee");
+    }
+  });
+  double feeRead = readOnly(feeFile);
+  core::ImportOptions fo{.checkOnly = true, .cashier = "bench", .receiptPrefix = "SF"};
+  double feeCheck = ms([&] { r = core::ImportOpeningFees(s, app::SheetSource(feeFile), fo).value(); });
+  if (r.errorCount != 0) return std::fprintf(stderr, "%s\n", r.errors[0].c_str()), 1;
+  fo.checkOnly = false;
+  double feeStore = ms([&] { r = core::ImportOpeningFees(s, app::SheetSource(feeFile), fo).value(); });
+  if (!r.stored || r.created != fees) return std::fprintf(stderr, "fees not stored\n"), 1;
+
+  std::printf("%-28s %12s   %-44s %6s\n", "import", "ours", "baseline", "ratio");
+  report(fmt::format("check {} houses", houses).c_str(), houseCheck, houseInsert, houseRead);
+  report(fmt::format("import {} houses", houses).c_str(), houseStore, houseInsert, houseRead);
+  report(fmt::format("check {} balances", fees).c_str(), feeCheck, feeInsert, feeRead);
+  report(fmt::format("import {} balances", fees).c_str(), feeStore, feeInsert, feeRead);
+  std::printf("peak RSS reading %d rows: %ld KiB; %d rows: %ld KiB (workbook %.1f MB)\n",
+              fees / 10, childPeakKiB(argv[0], smallFile), fees, childPeakKiB(argv[0], feeFile),
+              static_cast<double>(fs::file_size(feeFile)) / 1e6);
+  store->reset();
+  fs::remove_all(dir);
+  return 0;
+}

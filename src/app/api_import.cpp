@@ -1,0 +1,237 @@
+// Imports from Excel: the chosen file kept in <data folder>/imports (the open dialog, or
+// serve mode's upload), the three imports with their check-only pass, the templates and the
+// error list. The templates' headers are the exports' headers (api_house.cpp,
+// api_fee_export.cpp), so an export imports back unchanged.
+#include <fmt/format.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "app/export.h"
+#include "app/operation.h"
+#include "app/import_sheet.h"
+#include "app/rows.h"
+#include "core/attachment.h"
+#include "core/dict.h"
+#include "core/import.h"
+#include "core/store.h"
+#include "core/text.h"
+#include "excel/reader.h"
+
+namespace fs = std::filesystem;
+
+namespace app {
+
+using core::Result;
+
+namespace {
+
+constexpr int64_t kMaxImportBytes = 20 * 1024 * 1024;
+constexpr const char* kBadFile = "导入文件不存在或已失效，请重新选择文件";
+
+// The chosen file as kept: the stored name the page passes back and the file's own name.
+struct ImportFile {
+  std::string file, name;
+  HOLLENBY_FIELDS(f("file", file); f("name", name);)
+};
+
+std::string lastComponent(std::string_view path) {
+  size_t slash = path.find_last_of("/\\");
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string importDir(const core::Store& s) {
+  return (fs::path(s.DataDir) / "imports").string();
+}
+
+Result<ImportFile> keepImportFile(core::Store& s, const std::string& fileName,
+                                  std::string_view bytes) {
+  if (!core::lower(fileName).ends_with(".xlsx")) return core::fail("请选择 .xlsx 格式的 Excel 文件");
+  if (static_cast<int64_t>(bytes.size()) > kMaxImportBytes)
+    return core::fail("导入文件不能超过 20MB");
+  std::error_code ec;
+  fs::create_directories(importDir(s), ec);
+  core::LocalTime t = core::toLocal(s.clock().now());
+  std::string stamp = fmt::format("{:04}{:02}{:02}{:02}{:02}{:02}", t.year, t.month, t.day,
+                                  t.hour, t.minute, t.second);
+  auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+                   .count();
+  auto name = core::WriteNewAttachmentFile(importDir(s), stamp, nanos % 100000, ".xlsx", bytes);
+  if (!name) return core::fail("保存导入文件失败");
+  return ImportFile{*name, lastComponent(fileName)};
+}
+
+// The kept file a stored name refers to; only a bare name of a file in the imports folder.
+Result<std::string> importPath(const core::Store& s, const std::string& name) {
+  if (name.empty() || name == "." || name == ".." ||
+      name.find_first_of(std::string("/\\\0", 3)) != std::string::npos)
+    return core::fail(kBadFile);
+  fs::path p = fs::path(importDir(s)) / name;
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::symlink_status(p, ec))) return core::fail(kBadFile);
+  return p.string();
+}
+
+struct Kind {
+  const char* name;     // the argument of ExportImportErrors
+  const char* page;     // the access right it needs to write
+  const char* action;   // the log row's action
+  decltype(&core::ImportHouses) run;
+};
+
+constexpr Kind kKinds[] = {
+    {"houses", "houses", "导入房屋", &core::ImportHouses},
+    {"owners", "houses", "导入业主", &core::ImportOwners},
+    {"fees", "fees", "导入期初欠费", &core::ImportOpeningFees},
+};
+
+Result<core::ImportResult> runKind(Ctx& c, const Kind& kind, const std::string& file,
+                                   bool checkOnly, size_t errorLimit) {
+  auto path = importPath(*c.store, file);
+  if (!path) return std::unexpected(path.error());
+  core::ImportOptions opt{.checkOnly = checkOnly, .errorLimit = errorLimit, .cashier = c.user.name};
+  // An unreadable setting counts as no prefix; the store then uses its default.
+  if (auto cfg = core::Config(*c.store))
+    if (auto it = cfg->find("receipt_prefix"); it != cfg->end()) opt.receiptPrefix = it->second;
+  return kind.run(*c.store, SheetSource(*path), opt);
+}
+
+Result<core::ImportResult> importOp(Ctx& c, const Kind& kind, const std::string& file,
+                                    const std::string& name, bool checkOnly) {
+  auto r = runKind(c, kind, file, checkOnly, 200);
+  if (r && r->stored) {
+    c.app.log(kind.action, lastComponent(name),
+              fmt::format("共 {} 行，新增 {} 条，跳过 {} 条", r->rows, r->created, r->skipped));
+    std::error_code ec;
+    fs::remove(fs::path(importDir(*c.store)) / file, ec);  // done with; a check keeps it
+  }
+  return r;
+}
+
+const std::vector<std::string> kHouseColumns = {"楼栋",     "单元",     "房号",     "建筑面积(㎡)",
+                                                "房屋性质", "房屋状态", "主业主",   "联系电话",
+                                                "交付日期", "备注"};
+const std::vector<std::string> kOwnerColumns = {"房号",       "姓名",     "联系电话",
+                                                "身份证号",   "与业主关系", "入住日期",
+                                                "是否常住",   "备注",     "登记时间"};
+const std::vector<std::string> kFeeColumns = {"房号",         "收费项目", "费用期间",
+                                              "应收金额(元)", "实收金额(元)", "收费日期",
+                                              "收据号"};
+constexpr const char* kExampleNote = "示例，导入前请删除本行";
+
+Result<std::string> saveTemplate(Ctx& c, const std::string& fileName,
+                                 const std::vector<std::string>& headers,
+                                 std::vector<excel::Cell> example) {
+  return saveExcel(c.app, fileName, "导入模板", headers,
+                   rowsOf(std::vector<std::vector<excel::Cell>>{std::move(example)},
+                          [](const std::vector<excel::Cell>& r, std::vector<excel::Cell>& row) {
+                            row = r;
+                          }));
+}
+
+std::string firstItemName(core::Store& s) {
+  auto c = s.lease();
+  std::string name = "物业服务费";
+  core::sql::Stmt st(c.db, "SELECT name FROM fee_item ORDER BY id LIMIT 1");
+  (void)core::sql::forEachRow(st, [&](core::sql::Row& r) { name = r.text(); });
+  return name;
+}
+
+}  // namespace
+
+core::ImportSource SheetSource(const std::string& path) {
+  return [path](const core::ImportRowSink& sink) {
+    std::vector<core::ImportCell> cells;
+    return excel::ReadFirstSheet(path, [&](int64_t n, const std::vector<excel::Value>& values) {
+      cells.resize(values.size());
+      for (size_t i = 0; i < values.size(); ++i) {
+        const auto* number = std::get_if<double>(&values[i]);
+        cells[i] = core::ImportCell{excel::ValueText(values[i]), excel::ValueDate(values[i]),
+                                    number ? std::optional<double>(*number) : std::nullopt};
+      }
+      return sink(n, cells);
+    });
+  };
+}
+
+void addImportOperations(OperationTable& t) {
+  t.add("ChooseImportFile", login(), {}, [](Ctx& c) -> Result<std::optional<ImportFile>> {
+    std::string chosen =
+        c.app.dialogs().OpenPath("选择导入文件", FileFilter{"Excel 文件 (*.xlsx)", {"*.xlsx"}});
+    if (chosen.empty()) return std::nullopt;
+    std::error_code ec;
+    auto size = fs::file_size(chosen, ec);
+    if (ec) return core::fail("无法读取所选文件");
+    if (static_cast<int64_t>(size) > kMaxImportBytes) return core::fail("导入文件不能超过 20MB");
+    std::ifstream in(chosen, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return core::fail("无法读取所选文件");
+    auto kept = keepImportFile(*c.store, chosen, bytes);
+    if (!kept) return std::unexpected(kept.error());
+    return *kept;
+  });
+
+  t.add("ImportHouses", write("houses"), {"file", "name", "checkOnly"},
+        [](Ctx& c, std::string file, std::string name, bool checkOnly) {
+          return importOp(c, kKinds[0], file, name, checkOnly);
+        });
+  t.add("ImportOwners", write("houses"), {"file", "name", "checkOnly"},
+        [](Ctx& c, std::string file, std::string name, bool checkOnly) {
+          return importOp(c, kKinds[1], file, name, checkOnly);
+        });
+  t.add("ImportOpeningFees", write("fees"), {"file", "name", "checkOnly"},
+        [](Ctx& c, std::string file, std::string name, bool checkOnly) {
+          return importOp(c, kKinds[2], file, name, checkOnly);
+        });
+
+  // Every row error of a check, in a workbook; the kind's write right is needed.
+  t.add("ExportImportErrors", login(), {"kind", "file"},
+        [](Ctx& c, std::string kind, std::string file) -> Result<std::string> {
+          const Kind* k = nullptr;
+          for (const auto& candidate : kKinds)
+            if (kind == candidate.name) k = &candidate;
+          if (!k) return core::fail("未知的导入类型");
+          if (auto u = c.app.requirePage(k->page, true); !u) return std::unexpected(u.error());
+          auto r = runKind(c, *k, file, true, SIZE_MAX);
+          if (!r) return std::unexpected(r.error());
+          return saveExcel(c.app, "导入错误清单.xlsx", "错误清单", {"错误信息"},
+                           rowsOf(std::move(r->errors),
+                                  [](const std::string& e, std::vector<excel::Cell>& row) {
+                                    row = {e};
+                                  }));
+        });
+
+  t.add("HouseImportTemplate", read("houses"), {}, [](Ctx& c) {
+    return saveTemplate(c, "房屋导入模板.xlsx", kHouseColumns,
+                        {std::string("1"), std::string("1"), std::string("101"), 89.5,
+                         std::string("住宅"), std::string("已入住"), std::string("张三"),
+                         std::string("13800138000"), std::string("2026-11-06"),
+                         std::string(kExampleNote)});
+  });
+  t.add("OwnerImportTemplate", read("houses"), {}, [](Ctx& c) {
+    return saveTemplate(c, "业主导入模板.xlsx", kOwnerColumns,
+                        {std::string("1栋1单元101"), std::string("张三"),
+                         std::string("13800138000"), std::string(""), std::string("主业主"),
+                         std::string("2026-11-06"), std::string("是"), std::string(kExampleNote),
+                         std::string("")});
+  });
+  t.add("OpeningFeeImportTemplate", read("fees"), {}, [](Ctx& c) {
+    return saveTemplate(c, "期初欠费导入模板.xlsx", kFeeColumns,
+                        {std::string("1栋1单元101"), firstItemName(*c.store),
+                         std::string("2026-10"), 250.0, 0.0, std::string(""), std::string("")});
+  });
+}
+
+Reply App::uploadImportBytes(const std::string& fileName, std::string_view bytes) {
+  auto user = requireLogin();
+  if (!user) return Reply{false, "null", user.error().message};
+  auto store = db();
+  if (!store) return Reply{false, "null", store.error().message};
+  auto kept = keepImportFile(**store, fileName, bytes);
+  if (!kept) return errorReply(kept.error());
+  return okReply(encode(*kept));
+}
+
+}  // namespace app

@@ -1,0 +1,138 @@
+// The import pass shared by the three kinds: the header row, the row limit, the duplicate
+// keys of the file, the error list and the one transaction (the kinds are in import_rows.cpp).
+#include "core/import_pass.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+
+#include "core/bounds.h"
+#include "core/store.h"
+#include "core/text.h"
+
+namespace core {
+
+const ImportCell& SheetRow::cell(const std::string& column) const {
+  static const ImportCell empty;
+  auto it = columns_.find(column);
+  if (it == columns_.end() || it->second >= cells_.size()) return empty;
+  return cells_[it->second];
+}
+
+std::string SheetRow::text(const std::string& column) const {
+  return trim(cell(column).text);
+}
+
+bool SheetRow::has(const std::string& column) const {
+  return columns_.contains(column);
+}
+
+Result<std::string> SheetRow::date(const std::string& column) const {
+  const ImportCell& c = cell(column);
+  if (!c.date.empty()) return c.date;
+  if (trim(c.text).empty()) return std::string();
+  return fail(column + "格式不正确，请填写如 2026-11-06 的日期");
+}
+
+Result<int64_t> ParseYuan(const ImportCell& cell, std::string_view label) {
+  // A number cell is read as the spreadsheet shows it (15 significant digits), so a sum like
+  // 0.1 + 0.2 is 0.3 and not 0.30000000000000004.
+  std::string t = cell.number ? fmt::format("{:.15g}", *cell.number) : trim(cell.text);
+  std::string digits;
+  for (char ch : t)
+    if (ch != ',') digits += ch;
+  if (digits.empty()) return 0;
+  bool negative = digits[0] == '-';
+  if (negative || digits[0] == '+') digits.erase(0, 1);
+  size_t dot = digits.find('.');
+  std::string whole = digits.substr(0, dot);
+  std::string frac = dot == std::string::npos ? "" : digits.substr(dot + 1);
+  auto allDigits = [](const std::string& s) {
+    return s.find_first_not_of("0123456789") == std::string::npos;
+  };
+  if ((whole.empty() && frac.empty()) || !allDigits(whole) || !allDigits(frac) ||
+      (dot != std::string::npos && frac.empty()))
+    return fail(fmt::format("{}格式不正确：{}", label, t));
+  if (frac.size() > 2) return fail(fmt::format("{}最多保留两位小数：{}", label, t));
+  whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size()));
+  if (whole.size() > 12) return fail(fmt::format("{}不能超过 99,999,999.99 元", label));
+  frac.resize(2, '0');
+  int64_t cents = 0;
+  for (char ch : whole + frac) cents = cents * 10 + (ch - '0');
+  if (negative) cents = -cents;
+  if (auto r = checkMoney(cents, label); !r) return std::unexpected(r.error());
+  return cents;
+}
+
+Result<ImportResult> RunImport(Store& s, const ImportSource& src, const ImportOptions& opt,
+                               const std::vector<std::string>& required, const RowCheck& check) {
+  auto c = s.lease();
+  sql::Transaction tx(c.db);
+  if (!tx.begun()) return std::unexpected(tx.begun().error());
+
+  ImportResult out;
+  std::map<std::string, size_t> columns;
+  bool header = false;
+  std::optional<Error> fatal;
+  std::unordered_map<std::string, int64_t> seen;  // key -> first row number
+
+  auto read = src([&](int64_t n, const std::vector<ImportCell>& cells) {
+    bool blank = true;
+    for (const auto& cell : cells)
+      if (cell.number || !trim(cell.text).empty()) blank = false;
+    if (blank) return true;
+    if (!header) {
+      for (size_t i = 0; i < cells.size(); ++i) {
+        std::string name = trim(cells[i].text);
+        if (!name.empty()) columns.try_emplace(name, i);
+      }
+      for (const auto& r : required)
+        if (!columns.contains(r)) {
+          fatal = Error{"导入文件缺少必需的列：" + r};
+          return false;
+        }
+      header = true;
+      return true;
+    }
+    if (++out.rows > kMaxImportRows) {
+      fatal = Error{fmt::format("导入文件最多 {} 行数据，请分批导入", "50,000")};
+      return false;
+    }
+    SheetRow row(columns, cells);
+    auto outcome = check(row, [&](const std::string& key) -> std::optional<int64_t> {
+      auto [it, added] = seen.try_emplace(key, n);
+      if (added) return std::nullopt;
+      return it->second;
+    });
+    if (!outcome) {
+      if (outcome.error().code == ErrorCode::Internal) {
+        fatal = outcome.error();
+        return false;
+      }
+      ++out.errorCount;
+      if (out.errors.size() < opt.errorLimit)
+        out.errors.push_back(fmt::format("第 {} 行：{}", n, outcome.error().message));
+    } else if (*outcome == RowOutcome::Created) {
+      ++out.created;
+    } else {
+      ++out.skipped;
+    }
+    return true;
+  });
+  if (!read) return std::unexpected(read.error());
+  if (fatal) return std::unexpected(*fatal);
+  if (!header) return fail("导入文件是空的：第一张工作表没有表头行");
+  if (out.rows == 0) return fail("导入文件中没有数据行");
+
+  if (!opt.checkOnly && out.errorCount == 0) {
+    if (auto r = tx.commit(); !r) return std::unexpected(r.error());
+    out.stored = true;
+  }
+  return out;  // anything else rolls back when tx goes
+}
+
+std::string DuplicateOf(int64_t row) {
+  return fmt::format("与第 {} 行重复", row);
+}
+
+}  // namespace core

@@ -1,0 +1,62 @@
+// Imports of houses, owners and opening balances from a sheet: every row checked with the
+// rules of SaveHouse, SaveOwner and SaveFeeRecord inside one transaction, which is committed
+// only when storing was asked for and no row failed (import.cpp, import_rows.cpp).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+#include "core/records.h"
+
+namespace core {
+
+// One cell as the sheet holds it: its text, the date it names ("" when none, already
+// year-month-day) and its number when it was stored as one.
+struct ImportCell {
+  std::string text, date;
+  std::optional<double> number;
+};
+
+// Called once per row with its sheet row number; returning false stops the reading.
+using ImportRowSink = std::function<bool(int64_t row, const std::vector<ImportCell>& cells)>;
+// Feeds every row of the sheet, the header row first, to the sink.
+using ImportSource = std::function<Status(const ImportRowSink&)>;
+
+// Data rows one file may hold.
+inline constexpr int64_t kMaxImportRows = 50'000;
+
+struct ImportOptions {
+  bool checkOnly = true;
+  // Row errors kept in the result (all of them are counted).
+  size_t errorLimit = 200;
+  // For opening balances: the cashier stored and the receipt number prefix.
+  std::string cashier, receiptPrefix;
+};
+
+// created + skipped + failing rows == rows. stored: the rows were committed.
+struct ImportResult {
+  int64_t rows = 0, created = 0, skipped = 0, errorCount = 0;
+  bool stored = false;
+  std::vector<std::string> errors;  // "第 N 行：…", the first errorLimit
+  HOLLENBY_FIELDS(f("rows", rows); f("created", created); f("skipped", skipped);
+                  f("errorCount", errorCount); f("stored", stored); f("errors", errors);)
+};
+
+// Houses by 楼栋, 单元, 房号 (present ones skipped); a 主业主 given becomes the new house's
+// principal owner.
+Result<ImportResult> ImportHouses(Store& s, const ImportSource& src, const ImportOptions& opt);
+// Owners by house and name (present ones skipped).
+Result<ImportResult> ImportOwners(Store& s, const ImportSource& src, const ImportOptions& opt);
+// Fee records by house, item and period (present ones skipped).
+Result<ImportResult> ImportOpeningFees(Store& s, const ImportSource& src,
+                                       const ImportOptions& opt);
+
+// Yuan text (or a number cell) as cents: at most two decimals, no floating-point drift.
+// label names the column in the messages.
+Result<int64_t> ParseYuan(const ImportCell& cell, std::string_view label);
+
+}  // namespace core

@@ -1,0 +1,217 @@
+// The three kinds of import: how a row becomes a house, an owner or an opening balance, what
+// counts as already present, and the key that makes a second row of the file a duplicate.
+#include <fmt/format.h>
+
+#include <charconv>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/fee.h"
+#include "core/house.h"
+#include "core/import_pass.h"
+#include "core/property.h"
+#include "core/store.h"
+#include "core/text.h"
+
+namespace core {
+
+namespace {
+
+constexpr char kSep = '\x1f';
+
+std::string key(std::initializer_list<std::string_view> parts) {
+  std::string k;
+  for (auto p : parts) {
+    k += p;
+    k += kSep;
+  }
+  return k;
+}
+
+// Every house by its three numbers and by its room text (-1: two houses share that text).
+struct HouseIndex {
+  std::unordered_map<std::string, int64_t> byKey, byText;
+};
+
+Result<HouseIndex> loadHouses(sql::Db& db) {
+  HouseIndex idx;
+  sql::Stmt st(db, "SELECT id, building_no, unit_no, room_no FROM house");
+  auto r = sql::forEachRow(st, [&](sql::Row& row) {
+    int64_t id = row.i64();
+    std::string b = row.text(), u = row.text(), n = row.text();
+    idx.byKey.emplace(key({b, u, n}), id);
+    auto [it, added] = idx.byText.emplace(formatRoom(b, u, n), id);
+    if (!added) it->second = -1;
+  });
+  if (!r) return std::unexpected(r.error());
+  return idx;
+}
+
+Result<std::unordered_set<std::string>> loadKeys(sql::Db& db, const char* query) {
+  std::unordered_set<std::string> keys;
+  sql::Stmt st(db, query);
+  auto r = sql::forEachRow(st, [&](sql::Row& row) { keys.insert(row.text()); });
+  if (!r) return std::unexpected(r.error());
+  return keys;
+}
+
+// The house a row names: by 楼栋, 单元 and 房号 when the sheet has a 楼栋 column, else by the
+// room text in 房号 as the exports write it.
+Result<int64_t> findHouse(const HouseIndex& idx, const SheetRow& row) {
+  if (row.has("楼栋")) {
+    std::string b = row.text("楼栋"), u = row.text("单元"), n = row.text("房号");
+    if (b.empty() || n.empty()) return fail("楼栋与房号为必填项");
+    auto it = idx.byKey.find(key({b, u, n}));
+    if (it == idx.byKey.end()) return fail("房屋不存在：" + formatRoom(b, u, n));
+    return it->second;
+  }
+  std::string text = row.text("房号");
+  if (text.empty()) return fail("请填写房号");
+  auto it = idx.byText.find(text);
+  if (it == idx.byText.end()) return fail("房屋不存在：" + text);
+  if (it->second < 0) return fail("房号对应多套房屋，请分列填写楼栋、单元、房号：" + text);
+  return it->second;
+}
+
+Result<double> parseArea(const ImportCell& cell) {
+  if (cell.number) return *cell.number;
+  std::string t = trim(cell.text);
+  if (t.empty()) return 0.0;
+  double v = 0;
+  auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (ec != std::errc() || end != t.data() + t.size()) return fail("建筑面积需为数字：" + t);
+  return v;
+}
+
+// A period typed as 2026-11 is turned into a date by the spreadsheet: its month is meant.
+std::string periodText(const SheetRow& row) {
+  const ImportCell& c = row.cell("费用期间");
+  if (c.number && *c.number > 10000 && !c.date.empty()) return c.date.substr(0, 7);
+  return trim(c.text);
+}
+
+}  // namespace
+
+Result<ImportResult> ImportHouses(Store& s, const ImportSource& src, const ImportOptions& opt) {
+  auto c = s.lease();
+  auto houses = loadHouses(c.db);
+  if (!houses) return std::unexpected(houses.error());
+  return RunImport(
+      s, src, opt, {"楼栋", "房号"},
+      [&](const SheetRow& row, const SeenKey& seen) -> Result<RowOutcome> {
+        HouseInput in{.buildingNo = row.text("楼栋"),
+                      .unitNo = row.text("单元"),
+                      .roomNo = row.text("房号"),
+                      .propertyType = row.text("房屋性质"),
+                      .status = row.text("房屋状态"),
+                      .remark = row.text("备注")};
+        if (!in.buildingNo.empty() && !in.roomNo.empty()) {
+          std::string k = key({in.buildingNo, in.unitNo, in.roomNo});
+          if (auto earlier = seen(k)) return fail(DuplicateOf(*earlier));
+          if (houses->byKey.contains(k)) return RowOutcome::Skipped;
+        }
+        auto area = parseArea(row.cell("建筑面积(㎡)"));
+        if (!area) return std::unexpected(area.error());
+        in.area = *area;
+        auto handover = row.date("交付日期");
+        if (!handover) return std::unexpected(handover.error());
+        in.handoverDate = *handover;
+        if (auto r = SaveHouse(s, in); !r) return std::unexpected(r.error());
+        // The house sheet's owner columns register the new house's principal owner.
+        if (std::string owner = row.text("主业主"); !owner.empty()) {
+          OwnerInput o{.houseId = c.db.lastInsertId(),
+                       .name = owner,
+                       .phone = row.text("联系电话"),
+                       .relation = "主业主"};
+          if (auto r = SaveOwner(s, o); !r) return std::unexpected(r.error());
+        }
+        return RowOutcome::Created;
+      });
+}
+
+Result<ImportResult> ImportOwners(Store& s, const ImportSource& src, const ImportOptions& opt) {
+  auto c = s.lease();
+  auto houses = loadHouses(c.db);
+  if (!houses) return std::unexpected(houses.error());
+  auto present = loadKeys(c.db, "SELECT house_id || char(31) || name || char(31) FROM owner");
+  if (!present) return std::unexpected(present.error());
+  return RunImport(
+      s, src, opt, {"房号", "姓名"},
+      [&](const SheetRow& row, const SeenKey& seen) -> Result<RowOutcome> {
+        auto house = findHouse(*houses, row);
+        if (!house) return std::unexpected(house.error());
+        OwnerInput in{.houseId = *house,
+                      .name = row.text("姓名"),
+                      .phone = row.text("联系电话"),
+                      .idCard = row.text("身份证号"),
+                      .relation = row.text("与业主关系"),
+                      .remark = row.text("备注")};
+        if (!in.name.empty()) {
+          std::string k = key({std::to_string(*house), in.name});
+          if (auto earlier = seen(k)) return fail(DuplicateOf(*earlier));
+          if (present->contains(k)) return RowOutcome::Skipped;
+        }
+        std::string resident = row.text("是否常住");
+        if (resident != "" && resident != "是" && resident != "否")
+          return fail("是否常住请填写“是”或“否”");
+        in.resident = resident == "是";
+        auto moveIn = row.date("入住日期");
+        if (!moveIn) return std::unexpected(moveIn.error());
+        in.moveInDate = *moveIn;
+        if (auto r = SaveOwner(s, in); !r) return std::unexpected(r.error());
+        return RowOutcome::Created;
+      });
+}
+
+Result<ImportResult> ImportOpeningFees(Store& s, const ImportSource& src,
+                                       const ImportOptions& opt) {
+  auto c = s.lease();
+  auto houses = loadHouses(c.db);
+  if (!houses) return std::unexpected(houses.error());
+  std::unordered_map<std::string, int64_t> items;
+  {
+    sql::Stmt st(c.db, "SELECT name, id FROM fee_item");
+    auto r = sql::forEachRow(st, [&](sql::Row& row) {
+      std::string name = row.text();
+      items.emplace(std::move(name), row.i64());
+    });
+    if (!r) return std::unexpected(r.error());
+  }
+  auto present = loadKeys(c.db,
+                          "SELECT house_id || char(31) || item_id || char(31) || period || "
+                          "char(31) FROM fee_record");
+  if (!present) return std::unexpected(present.error());
+  return RunImport(
+      s, src, opt, {"房号", "收费项目", "费用期间", "应收金额(元)"},
+      [&](const SheetRow& row, const SeenKey& seen) -> Result<RowOutcome> {
+        auto house = findHouse(*houses, row);
+        if (!house) return std::unexpected(house.error());
+        std::string itemName = row.text("收费项目");
+        if (itemName.empty()) return fail("请选择收费项目");
+        auto item = items.find(itemName);
+        if (item == items.end()) return fail("收费项目不存在：" + itemName);
+        FeeInput in{.houseId = *house, .itemId = item->second, .period = periodText(row)};
+        if (!in.period.empty()) {
+          std::string k =
+              key({std::to_string(in.houseId), std::to_string(in.itemId), in.period});
+          if (auto earlier = seen(k)) return fail(DuplicateOf(*earlier));
+          if (present->contains(k)) return RowOutcome::Skipped;
+        }
+        auto receivable = ParseYuan(row.cell("应收金额(元)"), "应收金额(元)");
+        if (!receivable) return std::unexpected(receivable.error());
+        auto received = ParseYuan(row.cell("实收金额(元)"), "实收金额(元)");
+        if (!received) return std::unexpected(received.error());
+        auto payDate = row.date("收费日期");
+        if (!payDate) return std::unexpected(payDate.error());
+        in.receivableCents = *receivable;
+        in.receivedCents = *received;
+        in.payDate = *payDate;
+        in.payMethod = row.text("收费方式");
+        in.receiptNo = row.text("收据号");
+        auto r = SaveFeeRecord(s, opt.cashier, opt.receiptPrefix, in);
+        if (!r) return std::unexpected(r.error());
+        return RowOutcome::Created;
+      });
+}
+
+}  // namespace core

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include "core/fee.h"
+#include "core/house.h"
+#include "core/import.h"
+#include "core/sqlite.h"
+#include "core/store.h"
+#include "excel/reader.h"
+#include "support/fixture.h"
+
+using namespace testing_support;
+
+namespace {
+
+// A sheet of text cells in memory, dates derived as the workbook reader does: the first row
+// is the header; "" is an empty cell. Rows are numbered from 1 like the spreadsheet's.
+using Sheet = std::vector<std::vector<std::string>>;
+
+core::ImportSource source(Sheet sheet) {
+  return [sheet = std::move(sheet)](const core::ImportRowSink& sink) -> core::Status {
+    for (size_t i = 0; i < sheet.size(); ++i) {
+      std::vector<core::ImportCell> cells;
+      for (const auto& t : sheet[i]) cells.push_back({.text = t, .date = excel::ValueDate(excel::Value(t)), .number = {}});
+      if (!sink(static_cast<int64_t>(i + 1), cells)) break;
+    }
+    return {};
+  };
+}
+
+class ImportTest : public StoreTest {
+ protected:
+  int64_t count(const std::string& table) {
+    auto c = store().lease();
+    return core::sql::scalarInt(c.db, "SELECT COUNT(*) FROM " + table).value();
+  }
+  core::ImportResult houses(Sheet sheet, bool checkOnly = false) {
+    auto r = core::ImportHouses(store(), source(std::move(sheet)), {.checkOnly = checkOnly});
+    EXPECT_TRUE(r) << r.error().message;
+    return r.value_or(core::ImportResult{});
+  }
+  void house(const std::string& b, const std::string& u, const std::string& n) {
+    ASSERT_TRUE(core::SaveHouse(store(), {.buildingNo = b, .unitNo = u, .roomNo = n}));
+  }
+};
+
+const std::vector<std::string> kHouseHeader = {"楼栋", "单元", "房号", "建筑面积(㎡)",
+                                               "主业主", "联系电话", "交付日期"};
+
+}  // namespace
+
+TEST_F(ImportTest, HousesAreCheckedRowByRowAndStoredOnlyWhenAllPass) {
+  house("1", "1", "101");
+  Sheet sheet = {kHouseHeader,
+                 {"1", "1", "101", "90", "", "", ""},             // present: skipped
+                 {"2", "1", "201", "89.5", "张三", "13800138000", "2026-11-06"},
+                 {"", "", "", "", "", "", ""},                     // blank rows are passed over
+                 {"2", "1", "201", "", "", "", ""},                // again in the file
+                 {"2", "", "", "", "", "", ""},                    // SaveHouse's own rule
+                 {"2", "1", "202", "-1", "", "", ""},
+                 {"2", "1", "203", "很大", "", "", ""},
+                 {"2", "1", "204", "", "李四", "123", ""},         // the owner's rule
+                 {"2", "1", "205", "", "", "", "昨天"}};
+  auto r = houses(sheet);
+  EXPECT_FALSE(r.stored);
+  EXPECT_EQ(r.rows, 8);
+  EXPECT_EQ(r.skipped, 1);
+  EXPECT_EQ(r.errorCount, 6);
+  EXPECT_EQ(r.errors, (std::vector<std::string>{
+                          "第 5 行：与第 3 行重复",
+                          "第 6 行：楼栋与房号为必填项",
+                          "第 7 行：建筑面积不能为负数",
+                          "第 8 行：建筑面积需为数字：很大",
+                          "第 9 行：联系电话需为 11 位手机号",
+                          "第 10 行：交付日期格式不正确，请填写如 2026-11-06 的日期",
+                      }));
+  EXPECT_EQ(count("house"), 1);  // nothing of the file is kept
+  EXPECT_EQ(count("owner"), 0);
+
+  sheet.resize(3);
+  auto check = houses(sheet, true);
+  EXPECT_EQ(check.created, 1);
+  EXPECT_FALSE(check.stored);
+  EXPECT_EQ(count("house"), 1);
+
+  auto stored = houses(sheet);
+  EXPECT_TRUE(stored.stored);
+  EXPECT_EQ(stored.created, 1);
+  auto list = core::ListHouses(store(), {.keyword = "201"}).value().list;
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].area, 89.5);
+  EXPECT_EQ(list[0].handoverDate, "2026-11-06");
+  EXPECT_EQ(list[0].ownerName, "张三");
+  EXPECT_EQ(list[0].status, "空置");  // SaveHouse's defaults apply
+}
+
+TEST_F(ImportTest, HeaderColumnsAreFoundByTextInAnyOrder) {
+  auto r = houses({{"备用", "房号", " 楼栋 "}, {"x", "1801", "3"}});
+  EXPECT_EQ(r.created, 1);
+  EXPECT_EQ(core::ListHouses(store(), {}).value().list.at(0).roomText, "3栋1801");
+
+  struct Case {
+    Sheet sheet;
+    const char* message;
+  } cases[] = {
+      {{{"楼栋", "单元"}, {"1", "1"}}, "导入文件缺少必需的列：房号"},
+      {{}, "导入文件是空的：第一张工作表没有表头行"},
+      {{{"楼栋", "房号"}, {"", ""}}, "导入文件中没有数据行"},
+  };
+  for (const auto& c : cases) {
+    auto e = core::ImportHouses(store(), source(c.sheet), {.checkOnly = true});
+    ASSERT_FALSE(e);
+    EXPECT_EQ(e.error().message, c.message);
+  }
+}
+
+TEST_F(ImportTest, OneFailingRowLateInALargeFileKeepsEveryRowOut) {
+  Sheet sheet = {{"楼栋", "房号"}};
+  for (int i = 0; i < 50'000; ++i) sheet.push_back({std::to_string(i / 1000 + 1), std::to_string(i)});
+  sheet[40'000][1] = "";  // sheet row 40,001
+  auto r = houses(sheet);
+  EXPECT_EQ(r.errors, (std::vector<std::string>{"第 40001 行：楼栋与房号为必填项"}));
+  EXPECT_EQ(r.created, 49'999);
+  EXPECT_FALSE(r.stored);
+  EXPECT_EQ(count("house"), 0);
+
+  sheet.push_back({"99", "1"});
+  sheet.push_back({"99", "2"});
+  auto tooMany = core::ImportHouses(store(), source(sheet), {.checkOnly = true});
+  ASSERT_FALSE(tooMany);
+  EXPECT_EQ(tooMany.error().message, "导入文件最多 50,000 行数据，请分批导入");
+}
+
+TEST_F(ImportTest, OwnersNameTheirHouseByRoomTextOrByThreeColumns) {
+  house("3", "2", "1801");
+  house("3", "", "1802");
+  Sheet byText = {{"房号", "姓名", "联系电话", "与业主关系", "是否常住", "入住日期"},
+                  {"3栋2单元1801", "王五", "13800138000", "", "是", "2026-01-02"},
+                  {"3栋1802", "赵六", "", "租户", "否", ""},
+                  {"3栋2单元1801", "钱七", "", "主业主", "", ""},  // a second owner of record
+                  {"3栋2单元1801", "王五", "", "", "", ""},
+                  {"9栋1", "孙八", "", "", "", ""},
+                  {"3栋1802", "周九", "", "", "有时", ""}};
+  auto r = core::ImportOwners(store(), source(byText), {.checkOnly = false});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->created, 2);
+  EXPECT_EQ(r->errors, (std::vector<std::string>{
+                           "第 4 行：该房屋已登记主业主，同一房屋只能有一名主业主",
+                           "第 5 行：与第 2 行重复",
+                           "第 6 行：房屋不存在：9栋1",
+                           "第 7 行：是否常住请填写“是”或“否”",
+                       }));
+  EXPECT_EQ(count("owner"), 0);
+
+  byText.resize(3);
+  ASSERT_TRUE(core::ImportOwners(store(), source(byText), {.checkOnly = false}));
+  auto owners = core::ListOwners(store(), {}).value().list;
+  ASSERT_EQ(owners.size(), 2u);
+  const auto& wang = owners[0].name == "王五" ? owners[0] : owners[1];
+  EXPECT_EQ(wang.relation, "主业主");
+  EXPECT_TRUE(wang.resident);
+  EXPECT_EQ(wang.moveInDate, "2026-01-02");
+
+  Sheet byColumns = {{"楼栋", "单元", "房号", "姓名"},
+                     {"3", "2", "1801", "王五"},  // present: skipped
+                     {"3", "", "1802", "吴十"},
+                     {"3", "9", "1802", "郑一"}};
+  auto again = core::ImportOwners(store(), source(byColumns), {.checkOnly = false});
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->skipped, 1);
+  EXPECT_EQ(again->errors, (std::vector<std::string>{"第 4 行：房屋不存在：3栋9单元1802"}));
+}
+
+TEST_F(ImportTest, YuanTextBecomesExactCents) {
+  struct Case {
+    core::ImportCell cell;
+    int64_t cents;
+    const char* error;
+  } cases[] = {
+      {{.text = "250"}, 25000, nullptr},
+      {{.text = " 1,234.5 "}, 123450, nullptr},
+      {{.text = "0.07"}, 7, nullptr},
+      {{.text = ""}, 0, nullptr},
+      {{.text = "0.30000000000000004", .number = 0.1 + 0.2}, 30, nullptr},
+      {{.text = "19.99", .number = 19.99}, 1999, nullptr},
+      {{.text = "1.005"}, 0, "应收金额(元)最多保留两位小数：1.005"},
+      {{.text = "12元"}, 0, "应收金额(元)格式不正确：12元"},
+      {{.text = "."}, 0, "应收金额(元)格式不正确：."},
+      {{.text = "100000000"}, 0, "应收金额(元)不能超过 99,999,999.99 元"},
+      {{.text = "99999999999999999999"}, 0, "应收金额(元)不能超过 99,999,999.99 元"},
+  };
+  for (const auto& c : cases) {
+    auto r = core::ParseYuan(c.cell, "应收金额(元)");
+    if (c.error) {
+      ASSERT_FALSE(r) << c.cell.text;
+      EXPECT_EQ(r.error().message, c.error);
+    } else {
+      ASSERT_TRUE(r) << c.cell.text << ": " << r.error().message;
+      EXPECT_EQ(*r, c.cents) << c.cell.text;
+    }
+  }
+}
+
+TEST_F(ImportTest, OpeningBalancesFollowTheFeeRules) {
+  house("3", "2", "1801");
+  house("3", "2", "1802");
+  ASSERT_TRUE(core::SaveFeeRecord(store(), "admin", "SF",
+                                  {.houseId = 1, .itemId = 1, .period = "2026-09",
+                                   .receivableCents = 100}));
+  Sheet sheet = {{"房号", "收费项目", "费用期间", "应收金额(元)", "实收金额(元)", "收费方式",
+                  "收费日期", "收据号"},
+                 {"3栋2单元1801", "物业服务费", "2026-09", "250", "", "", "", ""},  // present
+                 {"3栋2单元1801", "物业服务费", "2026-10", "250.5", "", "", "", ""},
+                 {"3栋2单元1802", "物业服务费", "2026-10", "250", "100", "微信", "2026-10-05", ""},
+                 {"3栋2单元1801", "物业服务费", "2026-10", "1", "", "", "", ""},
+                 {"3栋2单元1802", "清洁费", "2026-10", "1", "", "", "", ""},
+                 {"3栋2单元1802", "物业服务费", "2026-11", "1", "2", "现金", "", ""},
+                 {"3栋2单元1802", "物业服务费", "2026-12", "10", "5", "", "", ""},
+                 {"3栋2单元1802", "物业服务费", "2026-13", "10", "", "", "", ""},
+                 {"3栋2单元1802", "物业服务费", "2027-01", "0", "", "", "", ""}};
+  auto r = core::ImportOpeningFees(store(), source(sheet),
+                                   {.checkOnly = false, .cashier = "张会计", .receiptPrefix = "QC"});
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_EQ(r->skipped, 1);
+  EXPECT_EQ(r->created, 2);
+  ASSERT_EQ(r->errors.size(), 6u);
+  EXPECT_EQ(r->errors[0], "第 5 行：与第 3 行重复");
+  EXPECT_EQ(r->errors[1], "第 6 行：收费项目不存在：清洁费");
+  EXPECT_EQ(r->errors[2], "第 7 行：实收金额不能大于应收金额");
+  EXPECT_EQ(r->errors[3], "第 8 行：请选择收费方式");
+  EXPECT_EQ(r->errors[5], "第 10 行：应收金额必须大于 0");
+  EXPECT_EQ(count("fee_record"), 1);
+
+  sheet.resize(4);
+  ASSERT_TRUE(core::ImportOpeningFees(store(), source(sheet),
+                                      {.checkOnly = false, .cashier = "张会计",
+                                       .receiptPrefix = "QC"}));
+  auto paid = core::GetFeeRecord(store(), 3).value();
+  EXPECT_EQ(paid.receivableCents, 25000);
+  EXPECT_EQ(paid.receivedCents, 10000);
+  EXPECT_EQ(paid.status, "部分缴纳");
+  EXPECT_EQ(paid.cashier, "张会计");
+  EXPECT_EQ(paid.receiptNo.substr(0, 10), "QC20261005");
+  EXPECT_EQ(core::GetFeeRecord(store(), 2).value().receivableCents, 25050);
+}
