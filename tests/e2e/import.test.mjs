@@ -1,0 +1,100 @@
+// Importing houses in a real browser against serve mode: the template downloaded, a file
+// with three errors shown row by row, the corrected file imported, the list and the log.
+import { after, before, describe, test } from 'node:test'
+import assert from 'node:assert/strict'
+import { execFileSync } from 'node:child_process'
+import path from 'node:path'
+import { dbRows, freshDataDir, launchChromium, ok, readWorkbook, removeDir, startServe } from './lib.mjs'
+import { openApp, signIn } from './ui.mjs'
+
+// A minimal workbook of inline strings, as other spreadsheet programs write them.
+function writeWorkbook(file, rows) {
+  const script = `
+import json, sys, zipfile
+from xml.sax.saxutils import escape
+rows = json.loads(sys.argv[2])
+NS = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"'
+REL = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships'
+cells = lambda row: ''.join('<c t="inlineStr"><is><t>%s</t></is></c>' % escape(str(v)) for v in row)
+data = ''.join('<row r="%d">%s</row>' % (i + 1, cells(r)) for i, r in enumerate(rows))
+with zipfile.ZipFile(sys.argv[1], 'w') as z:
+    z.writestr('[Content_Types].xml', '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>')
+    z.writestr('xl/workbook.xml', '<workbook %s><sheets><sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>' % NS)
+    z.writestr('xl/_rels/workbook.xml.rels', '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="%s/worksheet" Target="worksheets/sheet1.xml"/></Relationships>' % REL)
+    z.writestr('xl/worksheets/sheet1.xml', '<worksheet %s><sheetData>%s</sheetData></worksheet>' % (NS, data))
+`
+  execFileSync('python3', ['-c', script, file, JSON.stringify(rows)])
+}
+
+describe('import houses', () => {
+  let dataDir, server, browser, page
+  before(async () => {
+    dataDir = freshDataDir()
+    server = await startServe({ dataDir })
+    await ok(server, 'CreateFirstAdmin', 'admin', '张经理', 'secret123')
+    browser = await launchChromium()
+    page = await openApp(browser, server)
+    await signIn(page, 'admin', 'secret123')
+    await page.getByRole('navigation', { name: '功能导航' }).getByRole('button', { name: '房屋业主档案' }).click()
+    await page.getByRole('heading', { name: '房屋业主档案' }).waitFor()
+  })
+  after(async () => {
+    await browser?.close()
+    await server?.stop()
+    removeDir(dataDir)
+  })
+
+  test('template, a check with three errors, the corrected file, the list and the log', async () => {
+    await page.locator('[data-action="import"]').click()
+    const d = page.getByRole('dialog', { name: '导入房屋' })
+    await d.locator('[data-action="template"]').click()
+    const toastText = await page.locator('.toast', { hasText: '已导出到' }).innerText()
+    const template = toastText.slice(toastText.indexOf('/'))
+    const rows = readWorkbook(template.trim())
+    assert.deepEqual(rows[0], ['楼栋', '单元', '房号', '建筑面积(㎡)', '房屋性质', '房屋状态', '主业主', '联系电话', '交付日期', '备注'])
+    assert.equal(rows.length, 2)
+
+    const header = rows[0]
+    const bad = path.join(dataDir, '房屋.xlsx')
+    writeWorkbook(bad, [
+      header,
+      ['5', '1', '501', '90', '住宅', '已入住', '王五', '13800138000', '2026-01-02', ''],
+      ['5', '1', '501', '', '', '', '', '', '', ''],
+      ['5', '', '', '', '', '', '', '', '', ''],
+      ['5', '1', '502', '-3', '', '', '', '', '', ''],
+      ['5', '1', '503', '', '', '', '', '', '', ''],
+    ])
+    let chooser = page.waitForEvent('filechooser')
+    await d.locator('[data-action="choose"]').click()
+    await (await chooser).setFiles(bad)
+    const errors = d.locator('[data-field="errors"] li')
+    await errors.first().waitFor()
+    assert.deepEqual(await errors.allInnerTexts(), [
+      '第 3 行：与第 2 行重复',
+      '第 4 行：楼栋与房号为必填项',
+      '第 5 行：建筑面积不能为负数',
+    ])
+    assert.equal(await d.locator('[data-action="confirm-import"]').isDisabled(), true)
+    assert.equal(dbRows(dataDir, 'SELECT COUNT(*) FROM house')[0][0], 0)
+
+    const good = path.join(dataDir, '房屋-改.xlsx')
+    writeWorkbook(good, [
+      header,
+      ['5', '1', '501', '90', '住宅', '已入住', '王五', '13800138000', '2026-01-02', ''],
+      ['5', '1', '502', '88.5', '', '', '', '', '', ''],
+      ['5', '1', '503', '', '', '', '', '', '', ''],
+    ])
+    chooser = page.waitForEvent('filechooser')
+    await d.locator('[data-action="choose"]').click()
+    await (await chooser).setFiles(good)
+    await d.locator('[data-field="result"]', { hasText: '可新增 3 条' }).waitFor()
+    await d.locator('[data-action="confirm-import"]').click()
+    await page.locator('.toast', { hasText: '导入完成：新增 3 条，跳过 0 条' }).waitFor()
+    await d.waitFor({ state: 'hidden' })
+    await page.locator('tbody tr', { hasText: '王五' }).waitFor()
+    assert.equal(await page.locator('tbody tr').count(), 3)
+    assert.deepEqual(dbRows(dataDir, "SELECT action, target, remark FROM op_log WHERE action = '导入房屋'"), [
+      ['导入房屋', '房屋-改.xlsx', '共 3 行，新增 3 条，跳过 0 条'],
+    ])
+  })
+})
