@@ -1,11 +1,28 @@
 // Settings and dictionaries.
+#include "app/export.h"
 #include "app/operation.h"
+#include "app/rows.h"
 #include "core/dict.h"
 
 namespace app {
 
 using core::Result;
 using core::Status;
+
+namespace {
+
+Result<std::string> exportDicts(Ctx& c, const std::string& dtype) {
+  auto entries = core::ListDict(*c.store, dtype);
+  if (!entries) return std::unexpected(entries.error());
+  return saveExcel(
+      c.app, (dtype.empty() ? std::string("字典数据") : dtype) + ".xlsx", "字典",
+      {"字典类型", "字典值", "排序", "状态"},
+      rowsOf(std::move(*entries), [](const core::Dict& d, std::vector<excel::Cell>& row) {
+        row = {d.dtype, d.value, d.sort, std::string(d.enabled ? "启用" : "停用")};
+      }));
+}
+
+}  // namespace
 
 void addSettingsOperations(OperationTable& t) {
   t.add("GetSettings", login(), {},
@@ -33,6 +50,9 @@ void addSettingsOperations(OperationTable& t) {
     if (r) c.app.log("删除字典", "字典 ID " + std::to_string(id), "");
     return r;
   });
+
+  t.add("ExportDicts", admin(), {"dtype"},
+        [](Ctx& c, std::string dtype) { return exportDicts(c, dtype); });
 }
 
 }  // namespace app

@@ -1,7 +1,10 @@
 // Session, sign-in and account operations.
+#include "app/export.h"
 #include "app/operation.h"
+#include "app/rows.h"
 #include "core/access.h"
 #include "core/log.h"
+#include "core/text.h"
 #include "core/user.h"
 
 namespace app {
@@ -67,6 +70,35 @@ void addSessionOperations(OperationTable& t) {
       false);
 }
 
+namespace {
+
+// "房屋业主档案、物业费收缴" for a "普通员工", "未分配" when none is left, else "全部页面".
+std::string pagesText(const core::User& u) {
+  if (u.role != core::kRoleStaff) return "全部页面";
+  std::vector<std::string> labels;
+  for (const auto& part : core::split(u.perms, ',')) {
+    std::string key = core::trim(part);
+    for (const auto& [k, label] : core::PageLabels())
+      if (k == key) labels.emplace_back(label);
+  }
+  return labels.empty() ? "未分配" : core::join(labels, "、");
+}
+
+// The log row is written once the rows are read, before the dialog: a cancel still leaves it.
+Result<std::string> exportUsers(Ctx& c, const core::Query& q) {
+  auto users = core::ListUsers(*c.store, q);
+  if (!users) return std::unexpected(users.error());
+  c.app.log("导出账号", "账号管理", "");
+  return saveExcel(
+      c.app, "账号管理.xlsx", "账号管理",
+      {"登录账号", "姓名", "角色", "状态", "可访问页面", "最后登录", "创建时间"},
+      rowsOf(std::move(*users), [](const core::User& u, std::vector<excel::Cell>& row) {
+        row = {u.username, u.name, u.role, u.status, pagesText(u), u.lastLogin, u.createdAt};
+      }));
+}
+
+}  // namespace
+
 void addUserOperations(OperationTable& t) {
   t.add("ListUsers", admin(), {"query"},
         [](Ctx& c, core::Query q) -> Result<core::ListResult<core::User>> {
@@ -116,6 +148,8 @@ void addUserOperations(OperationTable& t) {
   t.add("EngineerOptions", login(), {}, [](Ctx& c) -> Result<std::vector<core::UserOption>> {
     return core::EngineerOptions(*c.store);
   });
+
+  t.add("ExportUsers", admin(), {"query"}, [](Ctx& c, core::Query q) { return exportUsers(c, q); });
 }
 
 }  // namespace app

@@ -44,6 +44,39 @@ std::string App::dataDir() const {
   return store ? (*store)->DataDir : "";
 }
 
+std::optional<core::BackupInfo> App::startupBackup() const {
+  {
+    std::lock_guard lock(startMu_);
+    if (store_ || !startupErr_) return std::nullopt;
+  }
+  auto dir = core::ResolveDataDir();
+  if (!dir) return std::nullopt;
+  auto found = core::StartupBackup(*dir);
+  return found ? *found : std::nullopt;
+}
+
+core::Result<core::BackupInfo> App::restoreAtStartup() {
+  core::Result<core::BackupInfo> restored = core::fail("");
+  {
+    std::lock_guard lock(startMu_);
+    if (store_) return core::fail("数据库已正常打开，请登录后在系统设置中恢复备份");
+    if (!startupErr_) return core::fail("本地数据库尚未就绪，请稍后重试");
+    auto dir = core::ResolveDataDir();
+    if (!dir) return core::wrap("无法定位数据目录", dir.error());
+    restored = core::RestoreAtStartup(*dir, clock_->now());
+    if (!restored) return restored;
+    auto opened = core::Store::Open(clock_);
+    if (!opened) {
+      startupErr_ = opened.error();
+      return core::wrap("备份已放回，但数据库仍无法打开", opened.error());
+    }
+    store_ = std::move(*opened);
+    startupErr_.reset();
+  }
+  log("恢复备份", restored->name, "启动失败后从备份恢复");
+  return restored;
+}
+
 std::optional<core::SessionUser> App::currentSession() const {
   std::lock_guard lock(mu_);
   return session_;
@@ -148,6 +181,16 @@ Reply run(App& app, const Operation& op, json args) {
 
 }  // namespace
 
+Reply App::runOp(const Operation& op, json args) {
+  std::shared_lock shared(callMu_, std::defer_lock);
+  std::unique_lock alone(callMu_, std::defer_lock);
+  if (op.alone)
+    alone.lock();
+  else
+    shared.lock();
+  return run(*this, op, std::move(args));
+}
+
 Reply App::call(std::string_view name, std::string_view argsJson) {
   const Operation* op = FindOperation(name);
   if (!op) return failure("未知的操作：" + echoedName(name));
@@ -155,7 +198,7 @@ Reply App::call(std::string_view name, std::string_view argsJson) {
     return failure(tooDeep("操作 " + op->name + " 的参数"));
   json args = argsJson.empty() ? json::array() : json::parse(argsJson, nullptr, false);
   if (args.is_discarded()) return failure("操作 " + op->name + " 的参数不是有效的 JSON");
-  return run(*this, *op, std::move(args));
+  return runOp(*op, std::move(args));
 }
 
 Reply App::callMessage(std::string_view message) {
@@ -173,7 +216,7 @@ Reply App::callMessage(std::string_view message) {
   const auto& name = m["op"].get_ref<const std::string&>();
   const Operation* op = FindOperation(name);
   if (!op) return failure("未知的操作：" + echoedName(name));
-  return run(*this, *op, m.contains("args") ? std::move(m["args"]) : json::array());
+  return runOp(*op, m.contains("args") ? std::move(m["args"]) : json::array());
 }
 
 }  // namespace app

@@ -9,10 +9,14 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "app/dialogs.h"
+#include "core/backup.h"
 #include "core/clock.h"
 #include "core/error.h"
 #include "core/records.h"
@@ -22,6 +26,8 @@ class Store;
 }
 
 namespace app {
+
+struct Operation;
 
 // HOLLENBY_VERSION comes from the CMake project version, which the package carries too.
 inline constexpr const char* kVersion = "V" HOLLENBY_VERSION;
@@ -65,6 +71,11 @@ class App {
   void log(const std::string& action, const std::string& target, const std::string& remark);
   const core::Clock& clock() const { return *clock_; }
 
+  // The restore offered by the start-up error screen (backup.h): only while start-up failed
+  // on a damaged database; the newest sound backup goes in its place and the store opens.
+  std::optional<core::BackupInfo> startupBackup() const;
+  core::Result<core::BackupInfo> restoreAtStartup();
+
   // UploadAttachment for serve mode: the file the browser sent, with the same checks as the
   // desktop's dialog flow; result is the Attachment JSON (attachments.cpp).
   Reply uploadAttachmentBytes(const std::string& fileName, std::string_view bytes);
@@ -72,11 +83,17 @@ class App {
   Reply uploadImportBytes(const std::string& fileName, std::string_view bytes);
 
  private:
+  // Runs op under callMu_: shared, or alone for the operations marked so.
+  Reply runOp(const Operation& op, nlohmann::json args);
+
   std::shared_ptr<const core::Clock> clock_;
   std::shared_ptr<Dialogs> dialogs_;
 
   mutable std::mutex mu_;  // guards session_ only
   std::optional<core::SessionUser> session_;
+
+  // Held shared by every call and exclusively by the operations that run alone.
+  std::shared_mutex callMu_;
 
   mutable std::mutex startMu_;  // publishes store_ and startupErr_ to the calling threads
   std::unique_ptr<core::Store> store_;

@@ -51,6 +51,7 @@ struct Operation {
   std::vector<std::string> args;
   bool usesStore = true;  // false: the handler checks db() itself, if at all
   std::function<Reply(Ctx&, const json& args)> run;
+  bool alone = false;  // true: runs while no other call runs (App::call)
 };
 
 // The whole table, built once.
@@ -115,6 +116,9 @@ class OperationTable {
           return okText(detail::resultText(r));
         }});
   }
+  // The row added last runs alone: App::call waits for the calls in flight and holds new
+  // ones back until it has finished (a restore swaps the database under every operation).
+  void runsAlone() { ops_.back().alone = true; }
   std::vector<Operation> take() { return std::move(ops_); }
 
  private:
@@ -138,5 +142,6 @@ void addWorkOrderOperations(OperationTable& t);
 void addVisitorOperations(OperationTable& t);
 void addNoticeOperations(OperationTable& t);
 void addImportOperations(OperationTable& t);
+void addBackupOperations(OperationTable& t);
 
 }  // namespace app

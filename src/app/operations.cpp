@@ -36,6 +36,7 @@ const std::vector<Operation>& Operations() {
     addVisitorOperations(t);
     addNoticeOperations(t);
     addImportOperations(t);
+    addBackupOperations(t);
     auto ops = t.take();
     std::sort(ops.begin(), ops.end(),
               [](const Operation& a, const Operation& b) { return a.name < b.name; });

@@ -1,5 +1,9 @@
 #include "core/sqlite.h"
 
+#include <fmt/format.h>
+
+#include <cctype>
+
 #include "core/text.h"
 
 namespace core::sql {
@@ -54,6 +58,29 @@ Status Db::open(const std::string& path, bool readOnly) {
   close();
   int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
   int rc = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    int code = db_ ? sqlite3_extended_errcode(db_) : rc;
+    close();
+    return fail(describe(code), ErrorCode::Internal);
+  }
+  sqlite3_extended_result_codes(db_, 1);
+  return {};
+}
+
+Status Db::openReadOnly(const std::string& path, bool immutable) {
+  close();
+  // A URI, so the path's own "?", "#" and "%" must be escaped.
+  std::string uri = "file:";
+  for (unsigned char ch : path) {
+    if (std::isalnum(ch) || ch >= 0x80 ||
+        std::string_view("/-_.~").find(ch) != std::string_view::npos)
+      uri += static_cast<char>(ch);
+    else
+      uri += fmt::format("%{:02X}", ch);
+  }
+  uri += immutable ? "?mode=ro&immutable=1" : "?mode=ro";
+  int rc = sqlite3_open_v2(uri.c_str(), &db_,
+                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     int code = db_ ? sqlite3_extended_errcode(db_) : rc;
     close();

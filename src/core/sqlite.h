@@ -26,6 +26,9 @@ class Db {
   // reaches the user.
   // readOnly: the connection never writes (a second connection for long reads).
   Status open(const std::string& path, bool readOnly = false);
+  // Opens an existing file read-only; `immutable` also tells SQLite the file cannot change
+  // (no locks, no -wal or -shm read or made), for copies nobody else writes.
+  Status openReadOnly(const std::string& path, bool immutable);
   void close();
   bool isOpen() const { return db_ != nullptr; }
   sqlite3* handle() const { return db_; }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/backup.h"
 #include "core/schema.h"
 
 namespace fs = std::filesystem;
@@ -115,6 +116,15 @@ bool holdsAnAccount(sql::Db& db) {
 
 }  // namespace
 
+Status OpenConnection(sql::Db& db, const std::string& path) {
+  if (auto r = db.open(path); !r) return wrap("无法打开数据库", r.error());
+  sqlite3_busy_timeout(db.handle(), 5000);
+  if (auto r = db.exec("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;"); !r)
+    return wrap("无法打开数据库", r.error());
+  if (auto r = sql::scalarInt(db, "SELECT 1"); !r) return wrap("数据库连接失败", r.error());
+  return {};
+}
+
 Result<std::unique_ptr<Store>> Store::Open(std::shared_ptr<const Clock> clock) {
   auto dir = ResolveDataDir();
   if (!dir) return wrap("无法定位数据目录", dir.error());
@@ -132,11 +142,7 @@ Result<std::unique_ptr<Store>> Store::Open(std::shared_ptr<const Clock> clock) {
 
   {
     auto c = s->lease();
-    if (auto r = c.db.open(s->DBPath); !r) return wrap("无法打开数据库", r.error());
-    sqlite3_busy_timeout(c.db.handle(), 5000);
-    if (auto r = c.db.exec("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;"); !r)
-      return wrap("无法打开数据库", r.error());
-    if (auto r = sql::scalarInt(c.db, "SELECT 1"); !r) return wrap("数据库连接失败", r.error());
+    if (auto r = OpenConnection(c.db, s->DBPath); !r) return std::unexpected(r.error());
   }
   if (auto r = s->migrate(); !r) return std::unexpected(r.error());
   if (auto r = s->seed(); !r) return std::unexpected(r.error());
@@ -184,23 +190,7 @@ void Store::cleanupLogs() {
 
 void Store::backup() {
   auto c = lease();
-  LocalTime t = toLocal(clock_->now());
-  std::string name = fmt::format("hollenby-{:04}{:02}{:02}-{:02}{:02}{:02}.db", t.year, t.month,
-                                 t.day, t.hour, t.minute, t.second);
-  sql::Stmt st(c.db, "VACUUM INTO ?");
-  if (!st.bind({(fs::path(BackupDir) / name).string()}).run()) return;
-
-  std::error_code ec;
-  std::vector<std::string> names;
-  for (fs::directory_iterator it(BackupDir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code fec;
-    if (it->is_directory(fec)) continue;
-    std::string n = it->path().filename().string();
-    if (n.size() >= 3 && n.ends_with(".db")) names.push_back(n);
-  }
-  if (ec) return;
-  std::sort(names.begin(), names.end());
-  for (size_t i = 0; i + 30 < names.size(); ++i) fs::remove(fs::path(BackupDir) / names[i], ec);
+  (void)WriteBackup(c.db, BackupDir, clock_->now());  // a failed backup never stops the start
 }
 
 std::string Store::AttachmentPath(std::string_view rel) const {

@@ -28,6 +28,10 @@ Result<std::string> ResolveDataDir();
 // exists keeps its mode.
 Status MakePrivateDirs(const std::string& dir);
 
+// Opens path on db with the settings of every connection (busy timeout 5000 ms, WAL, foreign
+// keys) and checks that it answers; errors carry the start-up's Chinese messages.
+Status OpenConnection(sql::Db& db, const std::string& path);
+
 // " LIMIT size OFFSET (page-1)*size", or "" when size <= 0; page <= 0 counts as 1.
 std::string pageClause(const Query& q);
 
@@ -63,7 +67,7 @@ class Store {
   Status migrate();
   Status seed();
   void cleanupLogs();
-  void backup();
+  void backup();  // the start-up backup (backup.h); a failure is ignored
 
   // Relative attachment path -> absolute path under DataDir ("." and ".." resolved).
   std::string AttachmentPath(std::string_view rel) const;

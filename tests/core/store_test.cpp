@@ -112,7 +112,7 @@ TEST_F(OpenTest, ForeignKeysRestrictFeesAndCascadeOwners) {
   EXPECT_EQ(core::sql::scalarInt(db, "SELECT COUNT(*) FROM owner").value(), 0);
 }
 
-TEST_F(OpenTest, KeepsThirtyBackupsCountingForeignDbFilesButNotOthers) {
+TEST_F(OpenTest, KeepsThirtyOfItsOwnBackupsAndNeverCountsOtherFiles) {
   withAccount();
   fs::path backup = dir_.path() / "data" / "backup";
   fs::create_directories(backup);
@@ -121,11 +121,14 @@ TEST_F(OpenTest, KeepsThirtyBackupsCountingForeignDbFilesButNotOthers) {
   touch(backup / "notes.txt");
   auto s = open();
   ASSERT_TRUE(s);
+  // 29 old + the new one = 30 of its own: nothing goes, and zzz.db does not count
+  EXPECT_EQ(backups(*s).size(), 32u);
+  EXPECT_EQ(backups(*s).front(), "hollenby-20261001-080000.db");
+  s.reset();
+  clock_->advance(1);
+  s = open();
   auto names = backups(*s);
-  // 29 old + zzz.db + the new one = 31 .db files; the oldest goes.
-  EXPECT_EQ(names.size(), 31u);  // 30 .db + notes.txt
-  EXPECT_EQ(std::count_if(names.begin(), names.end(), [](auto& n) { return n.ends_with(".db"); }),
-            30);
+  EXPECT_EQ(names.size(), 32u);
   EXPECT_EQ(names.front(), "hollenby-20261002-080000.db");
   EXPECT_TRUE(fs::exists(backup / "zzz.db"));
   EXPECT_TRUE(fs::exists(backup / "notes.txt"));
@@ -135,7 +138,7 @@ TEST_F(OpenTest, KeepsThirtyBackupsCountingForeignDbFilesButNotOthers) {
 TEST_F(OpenTest, SecondStartInTheSameSecondKeepsTheFirstBackup) {
   withAccount();
   open().reset();
-  auto s = open();  // VACUUM INTO an existing name fails: ignored, nothing pruned
+  auto s = open();  // the name is taken: the first is kept, the failure ignored
   ASSERT_TRUE(s);
   EXPECT_EQ(backups(*s).size(), 1u);
 }
