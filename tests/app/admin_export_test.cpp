@@ -1,6 +1,7 @@
 // The administrator's exports: accounts, the log and dictionaries, read back from the file.
 #include <gtest/gtest.h>
 
+#include "core/store.h"
 #include "excel/xlsx_reader.h"
 #include "support/dialogs.h"
 #include "support/fixture.h"
