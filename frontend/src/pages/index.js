@@ -3,9 +3,12 @@ import Dashboard from './Dashboard.vue'
 import Fees from './Fees.vue'
 import Houses from './Houses.vue'
 import Ledger from './Ledger.vue'
+import Logs from './Logs.vue'
 import Notices from './Notices.vue'
 import Parking from './Parking.vue'
 import Reports from './Reports.vue'
+import Settings from './Settings.vue'
+import Users from './Users.vue'
 import Visitors from './Visitors.vue'
 import WorkOrders from './WorkOrders.vue'
 
@@ -31,9 +34,12 @@ export const components = {
   Fees,
   Houses,
   Ledger,
+  Logs,
   Notices,
   Parking,
   Reports,
+  Settings,
+  Users,
   Visitors,
   WorkOrders,
 }
