@@ -100,12 +100,15 @@ bool IsBackupName(std::string_view name) {
   return digits(rest.substr(0, 8)) && rest[8] == '-' && digits(rest.substr(9, 6));
 }
 
-Result<std::string> WriteBackup(sql::Db& db, const std::string& dir, std::time_t now) {
+Result<std::string> WriteBackup(sql::Db& db, const std::string& dir, std::time_t now,
+                                bool laterIfTaken) {
+  std::error_code ec;
   std::string name = nameFor(now);
+  for (int later = 1; laterIfTaken && later < 60 && fs::exists(fs::path(dir) / name, ec); ++later)
+    name = nameFor(now + later);
   fs::path final = fs::path(dir) / name;
   // Not ending in ".db": a crash midway leaves nothing that looks like a backup.
   fs::path tmp = fs::path(dir) / ("." + name + ".tmp");
-  std::error_code ec;
   if (fs::exists(final, ec)) return fail("本秒内已写过一份备份，请稍后再试");
   auto cleanup = [&] {
     removeQuiet(tmp);
@@ -222,7 +225,7 @@ Result<RestoreResult> RestoreBackup(Store& s, std::string_view name, const Resto
   // 2. The current data kept as a backup of its own before anything is replaced.
   if (auto r = step(RestoreStep::SafetyBackup); !r)
     return unchanged("恢复前备份当前数据失败", r.error());
-  auto safety = WriteBackup(c.db, s.BackupDir, s.clock().now());
+  auto safety = WriteBackup(c.db, s.BackupDir, s.clock().now(), true);
   if (!safety) return unchanged("恢复前备份当前数据失败", safety.error());
 
   // 3. Everything in the write-ahead log moved into the file and the connection closed, so no

@@ -46,8 +46,11 @@ bool IsBackupName(std::string_view name);
 
 // Writes a compacted copy of the database into dir under the name for `now`, through the
 // temporary name, then prunes the program's own names beyond the newest 30. Answers the name.
-// A backup of the same second already there is kept and the new one refused.
-Result<std::string> WriteBackup(sql::Db& db, const std::string& dir, std::time_t now);
+// A backup of the same second already there is kept and the new one refused, unless
+// `laterIfTaken`: then the next free second within a minute names it (the safety backup of a
+// restore must be written even right after "立即备份").
+Result<std::string> WriteBackup(sql::Db& db, const std::string& dir, std::time_t now,
+                                bool laterIfTaken = false);
 Result<std::string> BackupNow(Store& s);
 
 // The program's backups in s.BackupDir, newest first, each with its counts (problem set for a

@@ -163,11 +163,12 @@ TEST_F(BackupTest, RestoreRoundTrip) {
   std::string before = backupNow();
   addHouse("102");  // the wrong batch
   addHouse("103");
-  clock_->advance(1);
 
+  // no new second: the safety backup takes the next free one instead of refusing
   auto r = core::RestoreBackup(store(), before);
   ASSERT_TRUE(r) << r.error().message;
   EXPECT_EQ(r->restored.name, before);
+  EXPECT_EQ(r->safetyBackup, "hollenby-20261106-083017.db");
   EXPECT_EQ(r->restored.houses, 1);
   EXPECT_EQ(houses(), 1);  // the rows written after the backup are gone
   // the safety backup holds them
