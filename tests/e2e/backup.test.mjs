@@ -13,10 +13,12 @@ const dialog = (page, title) => page.getByRole('dialog', { name: title, exact: t
 const backupRows = (page) => page.locator('[data-table="backups"] > tbody > tr')
 const backups = (dir) => readdirSync(path.join(dir, 'backup')).filter((n) => /^hollenby-\d{8}-\d{6}\.db$/.test(n)).sort()
 
-async function openBackups(page) {
+async function openBackups(page, dataDir) {
   await nav(page).getByRole('button', { name: '系统设置' }).click()
   await page.getByRole('tab', { name: '数据备份', exact: true }).click()
-  await backupRows(page).first().waitFor()
+  await page.locator('[data-table="backups"]').waitFor()
+  // the first start had no account yet, so it wrote no backup
+  await eventually(() => backupRows(page).count(), backups(dataDir).length)
 }
 
 describe('backups', () => {
@@ -39,7 +41,7 @@ describe('backups', () => {
   test('a wrong batch undone by restoring the backup taken before it', async () => {
     const page = await openApp(browser, server)
     await signIn(page, 'admin', 'secret123')
-    await openBackups(page)
+    await openBackups(page, dataDir)
     const before = backups(dataDir).length
     await page.locator('[data-action="backup-now"]').click()
     await toast(page, '已备份为 hollenby-')
@@ -75,7 +77,7 @@ describe('backups', () => {
     assert.equal(after.length, before + 2)
 
     await signIn(page, 'admin', 'secret123')
-    await openBackups(page)
+    await openBackups(page, dataDir)
     assert.deepEqual(await backupRows(page).first().locator('[data-count]').allInnerTexts(), ['3', '1', '3'])
     await page.context().close()
   })
