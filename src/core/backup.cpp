@@ -120,6 +120,9 @@ Result<std::string> WriteBackup(sql::Db& db, const std::string& dir, std::time_t
     cleanup();
     return fail("写入备份文件失败：请检查磁盘空间与备份目录的写入权限", ErrorCode::Internal);
   }
+  // A backup holds residents' ID numbers and phones like the database: owner-only.
+  fs::permissions(tmp, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace,
+                  ec);
   syncFile(tmp);
   fs::rename(tmp, final, ec);
   if (ec) {

@@ -78,6 +78,9 @@ TEST_F(BackupTest, PrunesOnlyItsOwnNamesAndLeavesNoTemporaryFile) {
                            "hollenby-20261002-080000.db", "hollenby-20261106-083016.db"})
     EXPECT_TRUE(fs::exists(backupDir() / kept)) << kept;
   for (const auto& n : names) EXPECT_FALSE(n.ends_with(".tmp")) << n;
+  // Owner-only, like the database it copies.
+  EXPECT_EQ(fs::status(backupDir() / "hollenby-20261106-083016.db").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(BackupTest, AFailedWriteLeavesNothingThatLooksLikeABackup) {
