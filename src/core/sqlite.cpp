@@ -99,10 +99,30 @@ Error Db::lastError() const {
 }
 
 void Db::close() {
+  for (auto& [sql, st] : idle_) sqlite3_finalize(st);
+  idle_.clear();
   if (db_) {
     sqlite3_close_v2(db_);
     db_ = nullptr;
   }
+}
+
+sqlite3_stmt* Db::takeIdle(std::string_view sql) {
+  for (auto it = idle_.rbegin(); it != idle_.rend(); ++it) {
+    if (it->first != sql) continue;
+    sqlite3_stmt* st = it->second;
+    idle_.erase(std::next(it).base());
+    return st;
+  }
+  return nullptr;
+}
+
+void Db::keepIdle(std::string sql, sqlite3_stmt* st) {
+  if (idle_.size() >= kIdleKept) {
+    sqlite3_finalize(idle_.front().second);
+    idle_.pop_front();
+  }
+  idle_.emplace_back(std::move(sql), st);
 }
 
 Status Db::exec(std::string_view sql) {
@@ -118,12 +138,33 @@ Stmt::Stmt(Db& db, std::string_view sql) : db_(db) {
     prepareError_ = closedError();
     return;
   }
-  if (sqlite3_prepare_v2(db.handle(), sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr) !=
-      SQLITE_OK) {
+  owner_ = db.handle();
+  if ((stmt_ = db.takeIdle(sql))) {
+    sql_ = sql;
+    return;
+  }
+  // sqlite3_prepare_v3's PERSISTENT flag: the statement is meant to be kept and reused.
+  if (sqlite3_prepare_v3(db.handle(), sql.data(), static_cast<int>(sql.size()),
+                         SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) != SQLITE_OK) {
     prepareError_ = db.lastError();
     sqlite3_finalize(stmt_);
     stmt_ = nullptr;
+    return;
   }
+  sql_ = sql;
+}
+
+Stmt::~Stmt() {
+  if (!stmt_) return;
+  // Reset ends the statement's read; a statement of a connection since closed or reopened
+  // belongs to no cache.
+  sqlite3_reset(stmt_);
+  if (db_.handle() != owner_) {
+    sqlite3_finalize(stmt_);
+    return;
+  }
+  sqlite3_clear_bindings(stmt_);
+  db_.keepIdle(std::move(sql_), stmt_);
 }
 
 Stmt& Stmt::bind(int pos, const Value& v) {

@@ -6,8 +6,10 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/error.h"
@@ -42,7 +44,15 @@ class Db {
   Error lastError() const;
 
  private:
+  friend class Stmt;
+  // Statements a Stmt finished with, reset and unbound, newest last: the same SQL text (an
+  // import's per-row INSERT, a list's page query) is prepared once, not on every call.
+  static constexpr size_t kIdleKept = 64;
+  sqlite3_stmt* takeIdle(std::string_view sql);
+  void keepIdle(std::string sql, sqlite3_stmt* st);
+
   sqlite3* db_ = nullptr;
+  std::deque<std::pair<std::string, sqlite3_stmt*>> idle_;
 };
 
 // The value of one bound parameter.
@@ -63,7 +73,8 @@ struct Value {
 class Stmt {
  public:
   Stmt(Db& db, std::string_view sql);
-  ~Stmt() { sqlite3_finalize(stmt_); }
+  // Hands the statement back to its connection for the next Stmt of the same text.
+  ~Stmt();
   Stmt(const Stmt&) = delete;
   Stmt& operator=(const Stmt&) = delete;
 
@@ -89,6 +100,8 @@ class Stmt {
  private:
   Db& db_;
   sqlite3_stmt* stmt_ = nullptr;
+  sqlite3* owner_ = nullptr;  // the handle stmt_ was prepared on (the Db may reopen meanwhile)
+  std::string sql_;
   Error prepareError_;
   Status bindError_;
 };

@@ -1,6 +1,9 @@
 // The SQLite wrapper: error codes from extended result codes, and the checked row reader.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "core/sqlite.h"
 #include "support/fixture.h"
 
@@ -75,6 +78,50 @@ TEST_F(SqliteTest, RowReaderChecksTheColumnCount) {
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message, "记录不存在");
   EXPECT_EQ(missing.error().code, ErrorCode::NotFound);
+}
+
+// Statements kept for reuse must come back as fresh as a new prepare: no old binding, no
+// read left open, nothing carried across a reopen, and the number kept bounded.
+int statementsOf(Db& db, bool busyOnly = false) {
+  int n = 0;
+  for (sqlite3_stmt* st = sqlite3_next_stmt(db.handle(), nullptr); st;
+       st = sqlite3_next_stmt(db.handle(), st))
+    n += !busyOnly || sqlite3_stmt_busy(st);
+  return n;
+}
+
+TEST_F(SqliteTest, ReusedStatementsStartFresh) {
+  auto value = [&](bool bindFirst) {
+    Stmt st(db, "SELECT ?1 IS NULL, (SELECT COUNT(*) FROM p)");
+    if (bindFirst) st.bind({int64_t{5}});
+    EXPECT_EQ(st.step().value_or(false), true);
+    return st.i64(0);
+  };
+  EXPECT_EQ(value(true), 0);
+  EXPECT_EQ(value(false), 1) << "a binding of the previous use leaked into the next";
+  EXPECT_EQ(statementsOf(db), 1) << "the same text is prepared once";
+
+  {
+    Stmt half(db, "SELECT id FROM p");
+    ASSERT_TRUE(half.step().value_or(false));
+  }  // dropped mid-read
+  EXPECT_EQ(statementsOf(db, true), 0) << "a kept statement still holds its read open";
+  EXPECT_TRUE(db.exec("INSERT INTO p(id, code) VALUES (2, 'B')"));
+  EXPECT_EQ(scalarInt(db, "SELECT COUNT(*) FROM p").value_or(-1), 2);
+
+  for (int i = 0; i < 200; ++i) (void)scalarInt(db, "SELECT " + std::to_string(i));
+  EXPECT_LE(statementsOf(db), 64) << "the cache grows without bound";
+}
+
+TEST_F(SqliteTest, StatementsDoNotOutliveTheirConnection) {
+  std::string path = (dir_.path() / "t.db").string();
+  auto st = std::make_unique<Stmt>(db, "SELECT code FROM p");
+  db.close();
+  ASSERT_TRUE(db.open(path));
+  st.reset();  // its connection is gone: finalized, not kept for the new one
+  EXPECT_EQ(statementsOf(db), 0);
+  EXPECT_EQ(scalarInt(db, "SELECT COUNT(*) FROM p").value_or(-1), 1);
+  EXPECT_TRUE(db.exec("CREATE TABLE q(x); DROP TABLE q;")) << "kept statements block no schema change";
 }
 
 }  // namespace
