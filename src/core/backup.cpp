@@ -134,6 +134,7 @@ Result<std::string> WriteBackup(sql::Db& db, const std::string& dir, std::time_t
 }
 
 Result<std::string> BackupNow(Store& s) {
+  s.waitForBackup();  // the start-up backup may be writing this very second's name
   auto c = s.lease();
   return WriteBackup(c.db, s.BackupDir, s.clock().now());
 }
@@ -193,6 +194,7 @@ Result<std::vector<BackupInfo>> ListBackups(Store& s) {
 
 Result<RestoreResult> RestoreBackup(Store& s, std::string_view name, const RestoreFault& fault) {
   auto step = [&](RestoreStep st) -> Status { return fault ? fault(st) : Status{}; };
+  s.waitForBackup();  // its reader must not hold the file that is about to be replaced
   // Held to the end: calls that reach the store wait until the swap is over.
   auto c = s.lease();
 

@@ -149,7 +149,7 @@ Result<std::unique_ptr<Store>> Store::Open(std::shared_ptr<const Clock> clock) {
   s->cleanupLogs();
   // A database without any account (new, or a file that was emptied) is not backed up: its
   // copy would push one of the good backups out of the 30 kept.
-  if (holdsAnAccount(s->lease().db)) s->backup();
+  if (holdsAnAccount(s->lease().db)) s->startBackup();
   return s;
 }
 
@@ -158,6 +158,7 @@ Store::~Store() {
 }
 
 void Store::Close() {
+  waitForBackup();
   auto c = lease();
   c.db.close();
 }
@@ -188,9 +189,21 @@ void Store::cleanupLogs() {
   (void)st.bind({cutoff}).run();  // a failed clean-up never stops the start
 }
 
-void Store::backup() {
-  auto c = lease();
-  (void)WriteBackup(c.db, BackupDir, clock_->now());  // a failed backup never stops the start
+void Store::startBackup(std::function<void()> beforeCopy) {
+  std::lock_guard lock(backupMu_);
+  if (backupThread_.joinable()) return;
+  backupThread_ = std::thread([this, now = clock_->now(), beforeCopy = std::move(beforeCopy)] {
+    if (beforeCopy) beforeCopy();
+    sql::Db db;
+    if (!db.open(DBPath, true)) return;  // a failed backup never stops the start
+    sqlite3_busy_timeout(db.handle(), 5000);
+    (void)WriteBackup(db, BackupDir, now);
+  });
+}
+
+void Store::waitForBackup() {
+  std::lock_guard lock(backupMu_);
+  if (backupThread_.joinable()) backupThread_.join();
 }
 
 std::string Store::AttachmentPath(std::string_view rel) const {

@@ -8,10 +8,12 @@
 // with another thread's; leases nest, so a module function may call another.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "core/clock.h"
 #include "core/error.h"
@@ -49,7 +51,8 @@ PageWindow pageWindow(const Query& q, int64_t total);
 class Store {
  public:
   // Resolves the data folder, creates it, opens the database, applies the schema, seeds,
-  // cleans old log rows and writes the start-up backup. Errors carry the Chinese message.
+  // cleans old log rows and starts the start-up backup (startBackup). Errors carry the
+  // Chinese message.
   static Result<std::unique_ptr<Store>> Open(std::shared_ptr<const Clock> clock);
   ~Store();
   Store(const Store&) = delete;
@@ -67,7 +70,12 @@ class Store {
   Status migrate();
   Status seed();
   void cleanupLogs();
-  void backup();  // the start-up backup (backup.h); a failure is ignored
+  // The start-up backup (backup.h), written on a thread of its own through a read-only
+  // connection, so sign-in and every call go on meanwhile (WAL lets a reader and the writer
+  // work at once); a failure is ignored. "立即备份", a restore and Close wait for it first.
+  // `beforeCopy` runs on the backup's thread before it reads (a pause point for tests).
+  void startBackup(std::function<void()> beforeCopy = {});
+  void waitForBackup();
 
   // Relative attachment path -> absolute path under DataDir ("." and ".." resolved).
   std::string AttachmentPath(std::string_view rel) const;
@@ -96,6 +104,8 @@ class Store {
   std::shared_ptr<const Clock> clock_;
   std::recursive_mutex mu_;
   sql::Db db_;
+  std::mutex backupMu_;  // guards backupThread_
+  std::thread backupThread_;
 };
 
 // What a read of one row by id answers when the row is missing.

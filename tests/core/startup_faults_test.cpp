@@ -122,6 +122,7 @@ TEST_F(StartupFaults, ADiskThatFillsDuringTheBackupCostsNoGoodBackup) {
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   clock_->advance(1);
   auto s = core::Store::Open(clock_);
+  if (s) (*s)->waitForBackup();  // the backup runs on its own thread: still under the limit
   setrlimit(RLIMIT_FSIZE, &old);
   signal(SIGXFSZ, SIG_DFL);
   ASSERT_TRUE(s) << s.error().message;  // a failed backup never stops the start

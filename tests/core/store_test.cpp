@@ -4,7 +4,9 @@
 #include <fmt/format.h>
 
 #include <fstream>
+#include <future>
 
+#include "core/backup.h"
 #include "core/sqlite.h"
 #include "core/store.h"
 #include "core/text.h"
@@ -158,6 +160,32 @@ TEST_F(OpenTest, LogCleanupKeepsRowsOfTheExactCutOffSecond) {
   auto s = open();
   EXPECT_EQ(count(*s, "SELECT COUNT(*) FROM op_log"), 1);
   EXPECT_EQ(count(*s, "SELECT COUNT(*) FROM op_log WHERE log_time = '2026-10-01 00:00:00'"), 1);
+}
+
+TEST_F(OpenTest, TheStartupBackupRunsBesideCallsAndHoldsWhatWasCommitted) {
+  withAccount();
+  auto s = open();
+  ASSERT_TRUE(s);
+  clock_->advance(1);
+  std::promise<void> paused, resume;
+  s->startBackup([&] {
+    paused.set_value();
+    resume.get_future().wait();
+  });
+  paused.get_future().wait();
+  {
+    // While the backup is under way the connection is free: a call writes and commits.
+    auto c = s->lease();
+    ASSERT_TRUE(c.db.exec("INSERT INTO house(building_no, unit_no, room_no, created_at) "
+                          "VALUES ('1', '1', '101', '2026-11-06 08:30:16')"));
+  }
+  resume.set_value();
+  s->waitForBackup();
+  ASSERT_EQ(backups(*s), (std::vector<std::string>{"hollenby-20261106-083015.db",
+                                                    "hollenby-20261106-083016.db"}));
+  auto info = core::InspectBackup(s->BackupDir + "/hollenby-20261106-083016.db", true);
+  ASSERT_TRUE(info) << info.error().message;
+  EXPECT_EQ(info->houses, 1);
 }
 
 TEST_F(OpenTest, CleanupMonthArithmeticRollsOver) {

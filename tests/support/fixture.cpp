@@ -39,7 +39,9 @@ StoreTest::~StoreTest() {
 std::unique_ptr<core::Store> StoreTest::open() {
   auto s = core::Store::Open(clock_);
   EXPECT_TRUE(s.has_value()) << (s ? "" : s.error().message);
-  return s ? std::move(*s) : nullptr;
+  if (!s) return nullptr;
+  (*s)->waitForBackup();  // tests look into the backup folder right after a start
+  return std::move(*s);
 }
 
 core::Store& StoreTest::store() {
