@@ -45,16 +45,45 @@ std::string importDir(const core::Store& s) {
   return (fs::path(s.DataDir) / "imports").string();
 }
 
+// The kept files' names: "YYYYMMDDHHMMSS-N.xlsx" (WriteNewAttachmentFile), stamped with the
+// store's clock.
+std::string stampOf(std::time_t when) {
+  core::LocalTime t = core::toLocal(when);
+  return fmt::format("{:04}{:02}{:02}{:02}{:02}{:02}", t.year, t.month, t.day, t.hour, t.minute,
+                     t.second);
+}
+
+bool keptName(std::string_view name) {
+  auto digits = [](std::string_view d) {
+    return !d.empty() && d.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (!name.ends_with(".xlsx") || name.size() < 21 || name[14] != '-') return false;
+  std::string_view n = name.substr(15, name.size() - 15 - 5);
+  return digits(name.substr(0, 14)) && digits(n) && n.size() <= 5;
+}
+
+// Files checked a day ago or more and never confirmed are of no more use: removed whenever a
+// new one is kept. Only names this program makes are touched.
+void removeStaleImports(const core::Store& s) {
+  std::string cutoff = stampOf(s.clock().now() - 24 * 60 * 60);
+  std::error_code ec;
+  for (fs::directory_iterator it(importDir(s), ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    std::error_code statErr;
+    if (keptName(name) && name.substr(0, 14) < cutoff &&
+        fs::is_regular_file(fs::symlink_status(it->path(), statErr)))
+      fs::remove(it->path(), statErr);
+  }
+}
+
 Result<ImportFile> keepImportFile(core::Store& s, const std::string& fileName,
                                   std::string_view bytes) {
   if (!core::lower(fileName).ends_with(".xlsx")) return core::fail("请选择 .xlsx 格式的 Excel 文件");
   if (static_cast<int64_t>(bytes.size()) > kMaxImportBytes)
     return core::fail("导入文件不能超过 20MB");
-  std::error_code ec;
-  fs::create_directories(importDir(s), ec);
-  core::LocalTime t = core::toLocal(s.clock().now());
-  std::string stamp = fmt::format("{:04}{:02}{:02}{:02}{:02}{:02}", t.year, t.month, t.day,
-                                  t.hour, t.minute, t.second);
+  (void)core::MakePrivateDirs(importDir(s));  // rwx------, like the other folders
+  removeStaleImports(s);
+  std::string stamp = stampOf(s.clock().now());
   auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
                    std::chrono::system_clock::now().time_since_epoch())
                    .count();
@@ -87,15 +116,26 @@ constexpr Kind kKinds[] = {
     {"fees", "fees", "导入期初欠费", &core::ImportOpeningFees},
 };
 
+// One pass over the kept file; refused while another pass of this App runs (a second
+// import would only wait for the first one's lease, then mostly skip or fail its rows).
 Result<core::ImportResult> runKind(Ctx& c, const Kind& kind, const std::string& file,
                                    bool checkOnly, size_t errorLimit) {
+  ImportRun& run = c.app.importRun();
+  ImportClaim claim(run, checkOnly ? "check" : "import");
+  if (!claim) return core::fail("已有导入正在进行，请等待其完成后再试");
   auto path = importPath(*c.store, file);
   if (!path) return std::unexpected(path.error());
-  core::ImportOptions opt{.checkOnly = checkOnly, .errorLimit = errorLimit, .cashier = c.user.name};
+  core::ImportOptions opt{.checkOnly = checkOnly,
+                          .errorLimit = errorLimit,
+                          .cashier = c.user.name,
+                          .onProgress = [&run](int64_t rows) { run.rowsDone(rows, false); }};
   // An unreadable setting counts as no prefix; the store then uses its default.
   if (auto cfg = core::Config(*c.store))
     if (auto it = cfg->find("receipt_prefix"); it != cfg->end()) opt.receiptPrefix = it->second;
-  return kind.run(*c.store, SheetSource(*path), opt);
+  auto r = kind.run(*c.store, SheetSource(*path, [&run](int64_t rows) { run.sheetRows(rows); }),
+                    opt);
+  if (r) run.rowsDone(r->rows, true);
+  return r;
 }
 
 Result<core::ImportResult> importOp(Ctx& c, const Kind& kind, const std::string& file,
@@ -141,8 +181,8 @@ std::string firstItemName(core::Store& s) {
 
 }  // namespace
 
-core::ImportSource SheetSource(const std::string& path) {
-  return [path](const core::ImportRowSink& sink) {
+core::ImportSource SheetSource(const std::string& path, std::function<void(int64_t)> onSize) {
+  return [path, onSize = std::move(onSize)](const core::ImportRowSink& sink) {
     std::vector<core::ImportCell> cells;
     return excel::ReadFirstSheet(path, [&](int64_t n, const std::vector<excel::Value>& values) {
       cells.resize(values.size());
@@ -152,7 +192,7 @@ core::ImportSource SheetSource(const std::string& path) {
                                     number ? std::optional<double>(*number) : std::nullopt};
       }
       return sink(n, cells);
-    });
+    }, onSize);
   };
 }
 
@@ -172,6 +212,13 @@ void addImportOperations(OperationTable& t) {
     if (!kept) return std::unexpected(kept.error());
     return *kept;
   });
+
+  // The pass running now (import_run.h): needs neither the store nor its lease, so it
+  // answers while the pass holds them.
+  t.add(
+      "GetImportProgress", write("houses|fees"), {},
+      [](Ctx& c) -> Result<ImportProgress> { return c.app.importRun().figures(); },
+      /*usesStore=*/false);
 
   t.add("ImportHouses", write("houses"), {"file", "name", "checkOnly"},
         [](Ctx& c, std::string file, std::string name, bool checkOnly) {

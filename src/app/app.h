@@ -16,6 +16,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "app/dialogs.h"
+#include "app/import_run.h"
 #include "core/backup.h"
 #include "core/clock.h"
 #include "core/error.h"
@@ -81,6 +82,8 @@ class App {
   Reply uploadAttachmentBytes(const std::string& fileName, std::string_view bytes);
   // ChooseImportFile for serve mode: keeps the workbook the browser sent (api_import.cpp).
   Reply uploadImportBytes(const std::string& fileName, std::string_view bytes);
+  // The import pass running now, one at a time (api_import.cpp).
+  ImportRun& importRun() { return importRun_; }
 
  private:
   // Runs op under callMu_: shared, or alone for the operations marked so.
@@ -98,6 +101,8 @@ class App {
   mutable std::mutex startMu_;  // publishes store_ and startupErr_ to the calling threads
   std::unique_ptr<core::Store> store_;
   std::optional<core::Error> startupErr_;
+
+  ImportRun importRun_;
 };
 
 }  // namespace app

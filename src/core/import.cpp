@@ -117,9 +117,11 @@ Result<ImportResult> RunImport(Store& s, const ImportSource& src, const ImportOp
     } else {
       ++out.skipped;
     }
+    if (opt.onProgress && out.rows % kProgressRows == 0) opt.onProgress(out.rows);
     return true;
   });
   if (!read) return std::unexpected(read.error());
+  if (opt.onProgress) opt.onProgress(out.rows);
   if (fatal) return std::unexpected(*fatal);
   if (!header) return fail("导入文件是空的：第一张工作表没有表头行");
   if (out.rows == 0) return fail("导入文件中没有数据行");

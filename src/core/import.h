@@ -35,7 +35,11 @@ struct ImportOptions {
   size_t errorLimit = 200;
   // For opening balances: the cashier stored and the receipt number prefix.
   std::string cashier, receiptPrefix;
+  // Called with the data rows read so far: every kProgressRows rows and once at the end.
+  std::function<void(int64_t rows)> onProgress;
 };
+
+inline constexpr int64_t kProgressRows = 250;
 
 // created + skipped + failing rows == rows. stored: the rows were committed.
 struct ImportResult {

@@ -193,10 +193,17 @@ int columnOf(const char* ref) {
   return any ? col - 1 : -1;
 }
 
+// "J30001" -> 30001; 0 when the reference has no row.
+int64_t rowOf(std::string_view ref) {
+  size_t i = ref.find_first_of("0123456789");
+  return i == std::string_view::npos ? 0 : std::atoll(std::string(ref.substr(i)).c_str());
+}
+
 // The sheet: rows handed over as they end.
 struct SheetHandler : Handler {
   const std::vector<std::string>& strings;
   const RowSink& sink;
+  const SizeSink* size = nullptr;
   std::vector<Value> row;
   int64_t rowNumber = 0;
   int nextCol = 0, col = 0;
@@ -205,7 +212,16 @@ struct SheetHandler : Handler {
   SheetHandler(const std::vector<std::string>& s, const RowSink& k) : strings(s), sink(k) {}
 
   void start(std::string_view name, const XML_Char** atts) override {
-    if (name == "row") {
+    if (name == "dimension") {
+      // "A1:J30001" (or "A1" for one cell)
+      const char* ref = attr(atts, "ref");
+      if (!ref || !size || !*size) return;
+      std::string_view r(ref);
+      size_t colon = r.find(':');
+      int64_t first = rowOf(r.substr(0, colon));
+      int64_t last = colon == std::string_view::npos ? first : rowOf(r.substr(colon + 1));
+      if (first > 0 && last >= first) (*size)(last - first + 1);
+    } else if (name == "row") {
       const char* r = attr(atts, "r");
       rowNumber = r ? std::atoll(r) : rowNumber + 1;
       row.clear();
@@ -293,7 +309,8 @@ void civil(int64_t z, int& y, int& m, int& d) {
 
 }  // namespace
 
-core::Status ReadFirstSheet(const std::string& path, const RowSink& onRow) {
+core::Status ReadFirstSheet(const std::string& path, const RowSink& onRow,
+                            const SizeSink& onSize) {
   Archive a;
   int err = 0;
   a.za = zip_open(path.c_str(), ZIP_RDONLY, &err);
@@ -313,6 +330,7 @@ core::Status ReadFirstSheet(const std::string& path, const RowSink& onRow) {
   if (auto r = parsePart(a.za, stringsPart, strings, true); !r) return r;
 
   SheetHandler sheet(strings.strings, onRow);
+  sheet.size = &onSize;
   return parsePart(a.za, partPath(rels.sheetTarget), sheet);
 }
 

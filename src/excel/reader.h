@@ -20,10 +20,15 @@ using Value = std::variant<std::monostate, std::string, double>;
 // column (A = 0), trailing empty cells dropped. Returning false stops the reading.
 using RowSink = std::function<bool(int64_t rowNumber, const std::vector<Value>& cells)>;
 
+// Called before the first row with the rows the sheet declares it spans (its <dimension>,
+// first to last row), when it declares any: a figure for progress, not a promise.
+using SizeSink = std::function<void(int64_t rows)>;
+
 // Reads the workbook's first sheet (in the workbook's own order). Errors, in Chinese:
 // "无法打开 Excel 文件：…" (not a readable .xlsx), "Excel 文件内容不完整：…" (a part
 // missing or malformed).
-core::Status ReadFirstSheet(const std::string& path, const RowSink& onRow);
+core::Status ReadFirstSheet(const std::string& path, const RowSink& onRow,
+                            const SizeSink& onSize = {});
 
 // The text a value shows: numbers without a trailing ".0" (1801, 89.5, 13800138000).
 std::string ValueText(const Value& v);

@@ -61,6 +61,7 @@ const std::map<std::string, std::string> kCatalogue = {
     {"GetDashboard", "read dashboard"},
     {"GetFeeRecord", "read fees"},
     {"GetFeeReport", "read report"},
+    {"GetImportProgress", "write houses|fees"},
     {"GetLedgerReport", "read report"},
     {"GetReceipt", "read fees"},
     {"GetSession", "none"},

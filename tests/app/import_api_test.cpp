@@ -2,6 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <set>
+#include <thread>
 
 #include "core/store.h"
 #include "excel/reader.h"
@@ -187,4 +190,67 @@ TEST_F(ImportApiTest, ServeModeUploadsKeepTheFileUnderImports) {
   EXPECT_EQ(app_->uploadImportBytes("a.txt", "x").error, "请选择 .xlsx 格式的 Excel 文件");
   EXPECT_EQ(app_->uploadImportBytes("big.xlsx", std::string(20 * 1024 * 1024 + 1, 'x')).error,
             "导入文件不能超过 20MB");
+}
+
+TEST_F(ImportApiTest, ProgressIsReadWhileAPassRunsAndASecondPassIsRefused) {
+  std::string path = (dir_.path() / "many.xlsx").string();
+  ASSERT_TRUE(excel::Write(path, "房屋", {"楼栋", "房号"}, [n = 0](auto& row) mutable {
+    if (++n > 600) return false;
+    row = {std::string("5"), std::to_string(n)};
+    return true;
+  }));
+  std::string file = choose(path);
+
+  // The pass stops at its first figure until the other calls were made on this thread.
+  std::promise<app::ImportProgress> reached;
+  std::promise<void> go;
+  auto held = go.get_future().share();
+  bool first = true;
+  app_->importRun().onUpdate = [&](const app::ImportProgress& p) {
+    if (!first) return;
+    first = false;
+    reached.set_value(p);
+    held.wait();
+  };
+  json result;
+  std::thread pass([&] { result = ok("ImportHouses", {file, "多.xlsx", false}); });
+  auto atFirst = reached.get_future().get();
+  EXPECT_EQ(atFirst.done, 250);
+  auto during = ok("GetImportProgress");
+  EXPECT_EQ(during, json({{"phase", "import"}, {"done", 250}, {"total", 600}}));
+  for (const char* op : {"ImportHouses", "ImportOpeningFees"})
+    EXPECT_EQ(err(op, {file, "多.xlsx", true}), "已有导入正在进行，请等待其完成后再试") << op;
+  go.set_value();
+  pass.join();
+
+  EXPECT_EQ(result["created"], 600);
+  EXPECT_EQ(ok("GetImportProgress"), json({{"phase", ""}, {"done", 600}, {"total", 600}}));
+  EXPECT_EQ(list("ListHouses").size(), 600u);
+  // Free again for the next pass.
+  app_->importRun().onUpdate = nullptr;
+  EXPECT_EQ(import("ImportHouses", choose(path), true)["skipped"], 600);
+}
+
+TEST_F(ImportApiTest, KeptFilesADayOldAreRemovedWhenANewOneIsKept) {
+  std::string sample = std::string(HOLLENBY_SOURCE_DIR) + "/tests/excel/data/shared.xlsx";
+  std::string first = choose(sample);  // stamped 2026-11-06 08:30:15
+  fs::path dir = fs::path((*app_->db())->DataDir) / "imports";
+  for (const char* name : {"20261105083014-3.xlsx", "20261105083016-4.xlsx", "手工.xlsx",
+                           "20261101000000-1.xlsx.bak"})
+    std::ofstream(dir / name) << "x";
+  auto names = [&] {
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
+    return out;
+  };
+
+  std::string second = choose(sample);
+  EXPECT_EQ(names(), (std::set<std::string>{first, second, "20261105083016-4.xlsx", "手工.xlsx",
+                                            "20261101000000-1.xlsx.bak"}));
+
+  clock_->advance(24 * 60 * 60 + 1);
+  std::string third = choose(sample);
+  EXPECT_EQ(names(), (std::set<std::string>{third, "手工.xlsx", "20261101000000-1.xlsx.bak"}));
+  EXPECT_EQ(err("ImportHouses", {first, "x", true}), "导入文件不存在或已失效，请重新选择文件");
+  EXPECT_EQ(import("ImportHouses", third, true)["rows"], 2);
 }

@@ -55,6 +55,15 @@ TEST(ExcelReader, ReadsOurOwnWorkbooksBack) {
                            }));
   auto got = readAll(path);
   EXPECT_EQ(got.numbers, (std::vector<int64_t>{1, 2, 4}));
+  std::vector<int64_t> sizes;  // the declared size (rows 1 to 4), before any row
+  ASSERT_TRUE(excel::ReadFirstSheet(
+      path,
+      [&](int64_t, const std::vector<Value>&) {
+        sizes.push_back(-1);
+        return false;
+      },
+      [&](int64_t rows) { sizes.push_back(rows); }));
+  EXPECT_EQ(sizes, (std::vector<int64_t>{4, -1}));
   EXPECT_EQ(got.rows, (Rows{{"楼栋", "单元", "房号", "面积", "电话"},
                             {"3", "", "1801", "89.5", "13800138000"},
                             {"_x0001_", "", "备注\n两行"}}));
@@ -69,6 +78,12 @@ TEST(ExcelReader, ReadsOtherProducersHabits) {
                                {"3", "1802", "2021/1/5", "", "", "TRUE"}}));
   EXPECT_EQ(excel::ValueDate(shared.values[1][2]), "2021-01-15");
   EXPECT_EQ(excel::ValueDate(shared.values[2][2]), "2021-01-05");
+
+  bool sized = false;  // no <dimension>: no size
+  ASSERT_TRUE(excel::ReadFirstSheet(
+      sample("shared.xlsx"), [](int64_t, const std::vector<Value>&) { return true; },
+      [&](int64_t) { sized = true; }));
+  EXPECT_FALSE(sized);
 
   auto absolute = readAll(sample("absolute.xlsx"));
   EXPECT_EQ(absolute.rows, (Rows{{"房号", "楼栋"}, {"0101", "12.5"}}));
