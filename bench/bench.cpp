@@ -4,15 +4,21 @@
 //
 //   build/hollenby_bench [--houses N] [--months N] [--runs N] [--scale N]
 #include <fmt/format.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 #include <filesystem>
 #include <functional>
 #include <string>
 
+#include <unistd.h>
+
 #include "app/app.h"
 #include "community.h"
+#include "export_bench.h"
+#include "serve_bench.h"
 #include "core/sqlite.h"
 #include "core/store.h"
 #include "core/user.h"
@@ -51,8 +57,29 @@ void rawQuery(core::sql::Db& db, const std::string& sql) {
   (void)core::sql::forEach(st, [&](auto& s) { sink += s.i64(0); });
 }
 
+// Times below 10 ms with three decimals, so the short lists' ratios can be read off.
 void row(const char* name, double ours, double raw) {
-  std::printf("%-34s %10.1f ms %10.1f ms %8.2fx\n", name, ours, raw, raw > 0 ? ours / raw : 0.0);
+  auto ms = [](double v) { return v < 10 ? fmt::format("{:10.3f} ms", v) : fmt::format("{:10.1f} ms", v); };
+  std::printf("%-38s %s %s %8.2fx\n", name, ms(ours).c_str(), ms(raw).c_str(),
+              raw > 0 ? ours / raw : 0.0);
+}
+
+// Median wall time of `n` calls, in milliseconds: for writes, whose fsyncs vary.
+double median(int n, const std::function<void()>& f) {
+  std::vector<double> t;
+  for (int i = 0; i < n; ++i) {
+    auto t0 = Clock::now();
+    f();
+    t.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+  }
+  std::sort(t.begin(), t.end());
+  return t[t.size() / 2];
+}
+
+// The hollenby executable beside this one, unless HOLLENBY_BIN names another.
+std::string serveBinary(const char* argv0) {
+  if (const char* bin = std::getenv("HOLLENBY_BIN"); bin && *bin) return bin;
+  return (fs::absolute(argv0).parent_path() / "hollenby").string();
 }
 
 void mustOk(const app::Reply& r, const char* what) {
@@ -67,9 +94,11 @@ void mustOk(const app::Reply& r, const char* what) {
 int main(int argc, char** argv) {
   bench::CommunitySize size;
   int runs = 3;
+  std::string only;  // --only lists,serve,pay,export,generate,services,reports
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string a = argv[i];
     int v = std::atoi(argv[i + 1]);
+    if (a == "--only") only = "," + std::string(argv[i + 1]) + ",";
     if (a == "--houses") size.houses = v;
     if (a == "--months") size.months = v;
     if (a == "--runs") runs = v;
@@ -77,7 +106,11 @@ int main(int argc, char** argv) {
   }
   // As the program itself does (main.cpp): the system's zone, its file named once.
   if (std::getenv("TZ") == nullptr) setenv("TZ", ":/etc/localtime", 1);
-  fs::path dir = fs::temp_directory_path() / "hollenby-bench";
+  auto want = [&](const char* part) {
+    return only.empty() || only.find("," + std::string(part) + ",") != std::string::npos;
+  };
+  // A folder of this run's own, so two runs never share a database.
+  fs::path dir = fs::temp_directory_path() / ("hollenby-bench-" + std::to_string(getpid()));
   fs::remove_all(dir);
   setenv("HOLLENBY_DATA_DIR", dir.c_str(), 1);
   auto clock = std::make_shared<core::FixedClock>(core::fromLocal({2026, 11, 6, 8, 30, 15}));
@@ -110,7 +143,7 @@ int main(int argc, char** argv) {
   core::sql::Db raw;
   if (!raw.open((dir / "hollenby.db").string())) return 1;
 
-  std::printf("%-34s %13s %13s %9s\n", "operation", "ours", "plain SQL", "ratio");
+  std::printf("%-38s %13s %13s %9s\n", "operation", "ours", "plain SQL", "ratio");
   row("start-up (check, schema, backup)", startMs, 0);
   std::printf("  database: %.1f MiB\n", fs::file_size(dir / "hollenby.db") / 1048576.0);
   row("integrity check (quick_check)",
@@ -128,15 +161,17 @@ int main(int argc, char** argv) {
     row(name, ours, base);
   };
 
-  bench::BenchLists(a, raw, runs, best, row);
-  timeCall("ListFeeItems (with reference counts)", "ListFeeItems", "[true]",
+  if (want("lists")) bench::BenchLists(a, raw, runs, best, row);
+  if (want("serve")) bench::BenchServe(a, serveBinary(argv[0]), runs);
+  if (want("lists"))
+    timeCall("ListFeeItems (with reference counts)", "ListFeeItems", "[true]",
            "SELECT item_id, COUNT(*) FROM fee_record GROUP BY item_id");
-  timeCall("ListLogs page 1", "ListLogs", R"([{"page":1,"size":20}])",
-           "SELECT COUNT(*) FROM op_log");
 
-  // A paid registration: validation, receipt number lookup, insert.
+  if (want("pay")) {
+  // A paid registration: validation, receipt number, insert and its log row; the median of
+  // 50, since each commits at full sync.
   int seq = 0;
-  double pay = best(runs, [&] {
+  double pay = median(50, [&] {
     mustOk(
         a.call("SaveFeeRecord",
                fmt::format(R"([{{"houseId":{},"itemId":4,"period":"2026","receivableCents":30000,)"
@@ -144,12 +179,16 @@ int main(int argc, char** argv) {
                            ++seq)),
         "SaveFeeRecord");
   });
-  // Its floor: the receipt number's exact range read through idx_fee_receipt and the insert,
-  // committed at the same synchronous setting (two fsyncs in WAL at full sync).
+  // Its floor: the duplicate probe, the receipt number's exact range read through
+  // idx_fee_receipt, the record and its log row inserted and committed in one transaction at
+  // the same synchronous setting (one fsync of the write-ahead log).
   int rawSeq = 0;
-  double payRaw = best(runs, [&] {
+  double payRaw = median(50, [&] {
     ++rawSeq;
     core::sql::Transaction tx(raw);
+    rawQuery(raw, fmt::format("SELECT COUNT(*) FROM fee_record WHERE house_id = {} AND "
+                              "item_id = 4 AND period = '2030'",
+                              rawSeq));
     rawQuery(raw,
              "SELECT COUNT(*) FROM fee_record WHERE receipt_no >= 'SF20261106' AND "
              "receipt_no < 'SF20261107'");
@@ -159,19 +198,22 @@ int main(int argc, char** argv) {
                         "created_at, updated_at) VALUES (?, 4, '2030', 30000, 30000, '现金', "
                         "'2026-11-06', 'bench', ?, '已结清', 'x', 'x')");
     (void)ins.bind({int64_t{rawSeq}, fmt::format("RAW{:06}", rawSeq)}).run();
+    core::sql::Stmt log(raw,
+                        "INSERT INTO op_log(log_time, username, role, action, target, result, "
+                        "remark) VALUES ('x', 'admin', '管理员', '收费登记', '金额 300.00 元', "
+                        "'成功', '')");
+    (void)log.run();
     (void)tx.commit();
   });
   row("SaveFeeRecord (paid, new receipt)", pay, payRaw);
+  std::printf("  fee records now: %lld\n",
+              (long long)core::sql::scalarInt(raw, "SELECT COUNT(*) FROM fee_record").value_or(0));
+  }
 
-  dialogs->path = (dir / "fees.xlsx").string();
-  double exportMs = best(1, [&] { mustOk(a.call("ExportFees", R"([{"size":0}])"), "ExportFees"); });
-  double exportRaw = best(1, [&] {
-    rawQuery(raw,
-             "SELECT f.id, f.period, f.receivable_cents FROM fee_record f "
-             "JOIN house h ON h.id = f.house_id JOIN fee_item i ON i.id = f.item_id");
-  });
-  row("ExportFees (every record)", exportMs, exportRaw);
-  std::printf("  workbook: %.1f MiB\n", fs::file_size(dialogs->path) / 1048576.0);
+  if (want("export"))
+    bench::BenchExport(a, raw, dir.string(), [&](const std::string& p) { dialogs->path = p; },
+                       row);
+  if (want("generate")) {
 
   double gen = best(1, [&] {
     mustOk(a.call("GenerateReceivables", R"([{"itemId":2,"period":"2027-01"}])"), "Generate");
@@ -183,9 +225,15 @@ int main(int argc, char** argv) {
         "3000, '未缴纳', 'x', 'x' FROM house; COMMIT;");
   });
   row("GenerateReceivables (all houses)", gen, genRaw);
-  bench::WorkOrderBench(a, raw, runs);  // before the reports, which then use its orders
-  bench::ParkingBench(a, raw, runs);
-  bench::BenchReports(a, raw, runs, row);
+  }
+  if (want("services")) {
+    bench::WorkOrderBench(a, raw, runs);  // before the reports, which then use its orders
+    bench::ParkingBench(a, raw, runs);
+  }
+  if (want("reports")) bench::BenchReports(a, raw, runs, row);
   a.shutdown();
+  raw.close();
+  std::error_code ec;
+  fs::remove_all(dir, ec);
   return 0;
 }

@@ -1,11 +1,18 @@
-// The lists of houses, owners, fee records and arrears through App::call (JSON included),
-// each beside the best plain SQL for the same answer: the same total, sums and ids in the
-// same order, checked before anything is timed.
+// The lists of houses, owners, fee records, logs and arrears through App::call (JSON
+// included), each beside the best plain SQL for the same answer: the plain statements read
+// every column the reply carries, and the total, sums and the compared fields of every row,
+// in order, are checked equal before anything is timed.
 #include "list_bench.h"
 
 #include <nlohmann/json.hpp>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
+#include <unordered_map>
+
+#include "core/arrears.h"
+#include "core/store.h"
 
 namespace bench {
 
@@ -14,118 +21,259 @@ namespace {
 using Numbers = std::vector<int64_t>;
 using json = nlohmann::json;
 
-// Every integer column of every row of each statement, in order.
-Numbers plainNumbers(core::sql::Db& raw, const std::vector<std::string>& sqls) {
+int64_t hashText(std::string_view s) {
+  return static_cast<int64_t>(std::hash<std::string_view>{}(s));
+}
+
+// One column as a number of the answer: integers as they are, reals in hundredths, texts by
+// a hash of their bytes.
+int64_t columnNumber(sqlite3_stmt* st, int i) {
+  switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER: return sqlite3_column_int64(st, i);
+    case SQLITE_FLOAT: return std::llround(sqlite3_column_double(st, i) * 100);
+    case SQLITE_TEXT:
+      return hashText({reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                       static_cast<size_t>(sqlite3_column_bytes(st, i))});
+    default: return 0;
+  }
+}
+
+// A field of a reply row in the same terms.
+int64_t fieldNumber(const json& v) {
+  if (v.is_number_integer()) return v.get<int64_t>();
+  if (v.is_number_float()) return std::llround(v.get<double>() * 100);
+  if (v.is_string()) return hashText(v.get_ref<const std::string&>());
+  if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
+  return 0;
+}
+
+// Steps a statement straight through SQLite's own API, calling onRow with each row.
+template <class F>
+void eachRow(core::sql::Db& raw, const std::string& sql, F&& onRow) {
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(raw.handle(), sql.c_str(), -1, &st, nullptr);
+  if (rc == SQLITE_OK)
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) onRow(st);
+  sqlite3_finalize(st);
+  if (rc != SQLITE_DONE) {
+    std::fprintf(stderr, "plain SQL failed: %s\n%s\n", raw.errorText().c_str(), sql.c_str());
+    std::exit(1);
+  }
+}
+
+// A statement of a baseline: its first `compared` columns (all when -1) go into the answer;
+// every other column is read too, as the reply needs it.
+struct Plain {
+  std::string sql;
+  int compared = -1;
+};
+
+Numbers plain(core::sql::Db& raw, const std::vector<Plain>& stmts) {
   Numbers out;
-  for (const auto& sql : sqls) {
-    core::sql::Stmt st(raw, sql);
-    auto r = core::sql::forEach(st, [&](auto& s) {
-      for (int i = 0; i < s.columns(); ++i) out.push_back(s.i64(i));
+  int64_t touched = 0;
+  for (const auto& p : stmts) {
+    eachRow(raw, p.sql, [&](sqlite3_stmt* h) {
+      int n = sqlite3_column_count(h);
+      for (int i = 0; i < n; ++i) {
+        int64_t v = columnNumber(h, i);
+        if (p.compared < 0 || i < p.compared) out.push_back(v);
+        else touched += v;
+      }
     });
-    if (!r) {
-      std::fprintf(stderr, "plain SQL failed: %s\n%s\n", r.error().message.c_str(), sql.c_str());
-      std::exit(1);
-    }
   }
+  if (touched == 42) std::fputc(' ', stderr);  // keeps the reads from being optimised away
   return out;
 }
 
-Numbers pageNumbers(const json& v) {
-  Numbers out{v["total"].get<int64_t>()};
-  for (const auto& x : v["list"]) out.push_back(x["id"].get<int64_t>());
-  return out;
+// The total, then the named fields of every row of the page, in order.
+auto pageFields(std::vector<std::string> names) {
+  return [names](const json& v) {
+    Numbers out{v["total"].get<int64_t>()};
+    for (const auto& row : v["list"])
+      for (const auto& n : names) out.push_back(fieldNumber(row[n]));
+    return out;
+  };
 }
 
-Numbers feeNumbers(const json& v) {
-  const json& s = v["summary"];
-  Numbers out{s["receivableCents"].get<int64_t>(), s["receivedCents"].get<int64_t>(),
-              s["count"].get<int64_t>()};
-  for (const auto& x : v["list"]) out.push_back(x["id"].get<int64_t>());
-  return out;
+auto feeFields(std::vector<std::string> names) {
+  return [names](const json& v) {
+    const json& s = v["summary"];
+    Numbers out{s["receivableCents"].get<int64_t>(), s["receivedCents"].get<int64_t>(),
+                s["arrearsCents"].get<int64_t>(), s["count"].get<int64_t>()};
+    for (const auto& row : v["list"])
+      for (const auto& n : names) out.push_back(fieldNumber(row[n]));
+    return out;
+  };
 }
 
-Numbers arrearsNumbers(const json& v) {
-  int64_t sum = 0, items = 0;
+// Houses, the sum owed, items, the sum of their record ids and of their owners' name hashes:
+// the same whatever the rows' order.
+struct ArrearsAnswer {
+  int64_t houses = 0, cents = 0, items = 0, ids = 0, owners = 0;
+  Numbers numbers() const { return {houses, cents, items, ids, owners}; }
+};
+
+Numbers arrearsFields(const json& v) {
+  ArrearsAnswer a;
   for (const auto& r : v) {
-    sum += r["arrearsCents"].get<int64_t>();
-    items += static_cast<int64_t>(r["items"].size());
+    ++a.houses;
+    a.cents += r["arrearsCents"].get<int64_t>();
+    a.owners += hashText(r["ownerName"].get_ref<const std::string&>());
+    for (const auto& i : r["items"]) ++a.items, a.ids += i["feeId"].get<int64_t>();
   }
-  return {static_cast<int64_t>(v.size()), sum, items};
+  return a.numbers();
 }
 
 const std::string kNatural =
-    "CAST(building_no AS INTEGER), CAST(unit_no AS INTEGER), CAST(room_no AS INTEGER), id";
+    "CAST(h.building_no AS INTEGER), CAST(h.unit_no AS INTEGER), CAST(h.room_no AS INTEGER), h.id";
 const std::string kNaturalDesc =
-    "CAST(building_no AS INTEGER) DESC, CAST(unit_no AS INTEGER) DESC, "
-    "CAST(room_no AS INTEGER) DESC, id DESC";
+    "CAST(h.building_no AS INTEGER) DESC, CAST(h.unit_no AS INTEGER) DESC, "
+    "CAST(h.room_no AS INTEGER) DESC, h.id DESC";
+const std::string kPrincipal =
+    "(SELECT po.{0} FROM owner po WHERE po.house_id = h.id ORDER BY CASE WHEN po.relation = "
+    "'主业主' THEN 0 ELSE 1 END, po.id LIMIT 1)";
+std::string principal(const char* column) {
+  std::string s = kPrincipal;
+  for (size_t at; (at = s.find("{0}")) != std::string::npos;) s.replace(at, 3, column);
+  return "COALESCE(" + s + ", '')";
+}
+// Every column of a house row of the list; the first four are compared.
+std::string houseColumns() {
+  return "SELECT h.id, " + principal("name") + ", " + principal("phone") +
+         ", (SELECT COUNT(*) FROM owner oc WHERE oc.house_id = h.id), h.building_no, h.unit_no, "
+         "h.room_no, h.area, h.property_type, h.status, h.handover_date, h.remark, h.created_at "
+         "FROM house h";
+}
 const std::string kSums =
-    "SELECT COALESCE(SUM(receivable_cents), 0), COALESCE(SUM(received_cents), 0), COUNT(*) "
-    "FROM fee_record";
+    "SELECT COALESCE(SUM(receivable_cents), 0), COALESCE(SUM(received_cents), 0), "
+    "COALESCE(SUM(CASE WHEN receivable_cents > received_cents THEN receivable_cents - "
+    "received_cents ELSE 0 END), 0), COUNT(*) FROM fee_record";
+// The shown records with every column, from their ids; id, owner and item are compared.
+std::string feeRows(const std::string& ids) {
+  return "SELECT f.id, " + principal("name") +
+         ", i.name, f.house_id, f.item_id, f.period, f.receivable_cents, f.received_cents, "
+         "f.pay_method, f.pay_date, f.cashier, f.receipt_no, f.adjust_reason, h.building_no, "
+         "h.unit_no, h.room_no, " +
+         principal("phone") +
+         ", i.cycle, h.area, i.unit_price_cents, f.created_at FROM (" + ids +
+         ") p JOIN fee_record f ON f.id = p.id JOIN house h ON h.id = f.house_id "
+         "JOIN fee_item i ON i.id = f.item_id ORDER BY f.id DESC";
+}
+
+// The arrears list's limit: every owing record with every column the reply carries, in
+// house order, and each owing house's principal owner from one pass over the owner index.
+Numbers plainArrears(core::sql::Db& raw) {
+  ArrearsAnswer a;
+  std::unordered_map<int64_t, int64_t> ownerHash;
+  int64_t last = 0, touched = 0;
+  eachRow(raw,
+          "SELECT house_id, name, phone FROM owner ORDER BY house_id, CASE WHEN "
+          "relation = '主业主' THEN 0 ELSE 1 END, id",
+          [&](sqlite3_stmt* h) {
+            int64_t house = sqlite3_column_int64(h, 0);
+            if (house == last) return;
+            last = house;
+            ownerHash[house] = columnNumber(h, 1);
+            touched += columnNumber(h, 2);
+          });
+  last = 0;
+  const char* rows =
+      "SELECT f.house_id, h.building_no, h.unit_no, h.room_no, f.id, i.name, f.period, "
+      "f.receivable_cents, f.received_cents, f.pay_date FROM fee_record f "
+      "JOIN house h ON h.id = f.house_id JOIN fee_item i ON i.id = f.item_id "
+      "WHERE f.receivable_cents > f.received_cents ORDER BY f.house_id, f.id";
+  eachRow(raw, rows, [&](sqlite3_stmt* h) {
+    int64_t house = sqlite3_column_int64(h, 0);
+    if (house != last) {
+      last = house;
+      ++a.houses;
+      touched += columnNumber(h, 1) + columnNumber(h, 2) + columnNumber(h, 3);
+      if (auto it = ownerHash.find(house); it != ownerHash.end()) a.owners += it->second;
+      else a.owners += hashText("");
+    }
+    ++a.items;
+    a.ids += sqlite3_column_int64(h, 4);
+    touched += columnNumber(h, 5) + columnNumber(h, 6) + columnNumber(h, 9);
+    a.cents += sqlite3_column_int64(h, 7) - sqlite3_column_int64(h, 8);
+  });
+  if (touched == 42) std::fputc(' ', stderr);
+  return a.numbers();
+}
 
 }  // namespace
 
 void BenchLists(app::App& a, core::sql::Db& raw, int runs, const BestFn& best,
                 const RowFn& row) {
-  auto scalar = [&](const std::string& sql) { return plainNumbers(raw, {sql}).at(0); };
+  auto scalar = [&](const std::string& sql) { return plain(raw, {{sql}}).at(0); };
   auto timeList = [&](const char* name, const char* op, const std::string& args,
-                      const std::vector<std::string>& plain, Numbers (*answer)(const json&)) {
+                      const std::function<Numbers(const json&)>& answer,
+                      const std::function<Numbers()>& baseline) {
     app::Reply r = a.call(op, args);
     if (!r.ok) {
       std::fprintf(stderr, "%s failed: %s\n", op, r.error.c_str());
       std::exit(1);
     }
-    if (answer(json::parse(r.result)) != plainNumbers(raw, plain)) {
+    if (answer(json::parse(r.result)) != baseline()) {
       std::fprintf(stderr, "%s: the plain SQL gives another answer\n", name);
       std::exit(1);
     }
     double ours = best(runs, [&] { (void)a.call(op, args); });
-    double base = best(runs, [&] { (void)plainNumbers(raw, plain); });
+    double base = best(runs, [&] { (void)baseline(); });
     row(name, ours, base);
   };
+  auto sqlList = [&](const char* name, const char* op, const std::string& args,
+                     const std::function<Numbers(const json&)>& answer,
+                     const std::vector<Plain>& stmts) {
+    timeList(name, op, args, answer, [&] { return plain(raw, stmts); });
+  };
+  auto houseFields = pageFields({"id", "ownerName", "ownerPhone", "ownerCount"});
 
   int64_t houses = scalar("SELECT COUNT(*) FROM house");
   int64_t lastHouses = (houses + 19) / 20;
   int64_t onLastHouse = houses - (lastHouses - 1) * 20;
-  timeList("ListHouses page 1", "ListHouses", R"([{"page":1,"size":20}])",
-           {"SELECT COUNT(*) FROM house", "SELECT id FROM house ORDER BY " + kNatural + " LIMIT 20"},
-           pageNumbers);
-  timeList("ListHouses last page", "ListHouses",
-           R"([{"page":)" + std::to_string(lastHouses) + R"(,"size":20}])",
-           {"SELECT COUNT(*) FROM house",
-            "SELECT id FROM (SELECT id, building_no, unit_no, room_no FROM house ORDER BY " +
-                kNaturalDesc + " LIMIT " + std::to_string(onLastHouse) + ") ORDER BY " + kNatural},
-           pageNumbers);
+  sqlList("ListHouses page 1", "ListHouses", R"([{"page":1,"size":20}])", houseFields,
+          {{"SELECT COUNT(*) FROM house"}, {houseColumns() + " ORDER BY " + kNatural + " LIMIT 20", 4}});
+  sqlList("ListHouses last page", "ListHouses",
+          R"([{"page":)" + std::to_string(lastHouses) + R"(,"size":20}])", houseFields,
+          {{"SELECT COUNT(*) FROM house"},
+           {"SELECT * FROM (" + houseColumns() + " ORDER BY " + kNaturalDesc + " LIMIT " +
+                std::to_string(onLastHouse) + ") ORDER BY CAST(building_no AS INTEGER), "
+                "CAST(unit_no AS INTEGER), CAST(room_no AS INTEGER), id",
+            4}});
   const std::string phone =
-      "(building_no LIKE '%1380%' OR unit_no LIKE '%1380%' OR room_no LIKE '%1380%' OR EXISTS "
-      "(SELECT 1 FROM owner o WHERE o.house_id = house.id AND (o.name LIKE '%1380%' OR "
+      " WHERE (h.building_no LIKE '%1380%' OR h.unit_no LIKE '%1380%' OR h.room_no LIKE '%1380%' "
+      "OR EXISTS (SELECT 1 FROM owner o WHERE o.house_id = h.id AND (o.name LIKE '%1380%' OR "
       "o.phone LIKE '%1380%')))";
-  timeList("ListHouses keyword (owner phone)", "ListHouses",
-           R"([{"page":1,"size":20,"keyword":"1380"}])",
-           {"SELECT COUNT(*) FROM house WHERE " + phone,
-            "SELECT id FROM house WHERE " + phone + " ORDER BY " + kNatural + " LIMIT 20"},
-           pageNumbers);
-  timeList("ListOwners page 1", "ListOwners", R"([{"page":1,"size":20}])",
-           {"SELECT COUNT(*) FROM owner",
-            "SELECT o.id FROM house h CROSS JOIN owner o ON o.house_id = h.id ORDER BY "
-            "CAST(h.building_no AS INTEGER), CAST(h.unit_no AS INTEGER), "
-            "CAST(h.room_no AS INTEGER), h.id, o.id LIMIT 20"},
-           pageNumbers);
+  sqlList("ListHouses keyword (owner phone)", "ListHouses",
+          R"([{"page":1,"size":20,"keyword":"1380"}])", houseFields,
+          {{"SELECT COUNT(*) FROM house h" + phone},
+           {houseColumns() + phone + " ORDER BY " + kNatural + " LIMIT 20", 4}});
+  sqlList("ListOwners page 1", "ListOwners", R"([{"page":1,"size":20}])",
+          pageFields({"id", "name", "phone"}),
+          {{"SELECT COUNT(*) FROM owner"},
+           {"SELECT o.id, o.name, o.phone, o.house_id, o.id_card, o.relation, o.move_in_date, "
+            "o.resident, o.remark, o.attachments, h.building_no, h.unit_no, h.room_no, "
+            "o.created_at FROM house h CROSS JOIN owner o ON o.house_id = h.id ORDER BY " +
+                kNatural + ", o.id LIMIT 20",
+            3}});
 
   int64_t fees = scalar("SELECT COUNT(*) FROM fee_record");
   int64_t lastFees = (fees + 19) / 20;
   int64_t onLastFee = fees - (lastFees - 1) * 20;
-  timeList("ListFeeRecords page 1 + summary", "ListFeeRecords", R"([{"page":1,"size":20}])",
-           {kSums, "SELECT id FROM fee_record ORDER BY id DESC LIMIT 20"}, feeNumbers);
-  timeList("ListFeeRecords last page", "ListFeeRecords",
-           R"([{"page":)" + std::to_string(lastFees) + R"(,"size":20}])",
-           {kSums, "SELECT id FROM (SELECT id FROM fee_record ORDER BY id LIMIT " +
-                       std::to_string(onLastFee) + ") ORDER BY id DESC"},
-           feeNumbers);
+  auto feeIds = feeFields({"id", "ownerName", "itemName"});
+  sqlList("ListFeeRecords page 1 + summary", "ListFeeRecords", R"([{"page":1,"size":20}])",
+          feeIds,
+          {{kSums}, {feeRows("SELECT id FROM fee_record ORDER BY id DESC LIMIT 20"), 3}});
+  sqlList("ListFeeRecords last page", "ListFeeRecords",
+          R"([{"page":)" + std::to_string(lastFees) + R"(,"size":20}])", feeIds,
+          {{kSums},
+           {feeRows("SELECT id FROM fee_record ORDER BY id LIMIT " + std::to_string(onLastFee)),
+            3}});
   auto feeCase = [&](const char* name, const std::string& query, const std::string& where) {
-    timeList(name, "ListFeeRecords", "[" + query + "]",
-             {kSums + " WHERE " + where,
-              "SELECT id FROM fee_record WHERE " + where + " ORDER BY id DESC LIMIT 20"},
-             feeNumbers);
+    sqlList(name, "ListFeeRecords", "[" + query + "]", feeIds,
+            {{kSums + " WHERE " + where},
+             {feeRows("SELECT id FROM fee_record WHERE " + where + " ORDER BY id DESC LIMIT 20"),
+              3}});
   };
   feeCase("ListFeeRecords one building", R"({"page":1,"size":20,"building":"7"})",
           "house_id IN (SELECT id FROM house WHERE building_no = '7')");
@@ -137,10 +285,21 @@ void BenchLists(app::App& a, core::sql::Db& raw, int runs, const BestFn& best,
           R"({"page":1,"size":20,"from":"2026-10-01","to":"2026-10-31"})",
           "pay_date >= '2026-10-01' AND pay_date <= '2026-10-31'");
 
-  timeList("ListArrears (every owing record)", "ListArrears", "[{}]",
-           {"SELECT COUNT(DISTINCT house_id), COALESCE(SUM(receivable_cents - received_cents), 0), "
-            "COUNT(*) FROM fee_record WHERE receivable_cents > received_cents"},
-           arrearsNumbers);
+  sqlList("ListLogs page 1", "ListLogs", R"([{"page":1,"size":20}])",
+          pageFields({"id", "action", "target"}),
+          {{"SELECT COUNT(*) FROM op_log"},
+           {"SELECT id, action, target, log_time, username, role, result, remark FROM op_log "
+            "ORDER BY id DESC LIMIT 20",
+            3}});
+
+  timeList("ListArrears (every owing record)", "ListArrears", "[{}]", arrearsFields,
+           [&] { return plainArrears(raw); });
+  // The same list without the bridge: how much of the call is the reply's JSON.
+  if (auto store = a.db()) {
+    row("  ListArrears in the store (no JSON)",
+        best(runs, [&] { (void)core::ListArrears(**store, core::Query{}); }),
+        best(runs, [&] { (void)plainArrears(raw); }));
+  }
 }
 
 }  // namespace bench

@@ -165,9 +165,6 @@ void Server::asset(const httplib::Request& req, httplib::Response& res) {
 void Server::routes(httplib::Server& svr) {
   if (const EmbeddedFile* index = FindAsset("/index.html"))
     index_ = InjectBridge(index->bytes(), BridgeScript(BridgeKind::Serve));
-  // Headers and body go out as separate writes: without this, Nagle's algorithm holds the
-  // body back until the client's delayed ACK of the headers, some 40 ms per small reply.
-  svr.set_tcp_nodelay(true);
   svr.set_pre_routing_handler([this](const auto& req, auto& res) { return guard(req, res); });
   svr.Post("/api/call", [this](const auto& req, auto& res) { call(req, res); });
   svr.Post("/api/upload", [this](const auto& req, auto& res) { upload(req, res); });
@@ -231,6 +228,11 @@ core::Status RunServe(app::App& app, const ServeOptions& options) {
   svr.new_task_queue = [] { return new ThreadPerTask; };
   svr.set_payload_max_length(kMaxBody);
   svr.set_keep_alive_timeout(2);
+  // Headers and body go out as separate writes: without TCP_NODELAY, Nagle's algorithm holds
+  // the body back until the client's delayed ACK of the headers, some 40 ms per small reply on
+  // a kept-alive connection. Set before binding: it is applied to the listening socket, and
+  // the accepted connections inherit it.
+  svr.set_tcp_nodelay(true);
   Server server(app, *token);
   int port = options.port;
   if (port == 0) {

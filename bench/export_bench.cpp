@@ -1,0 +1,180 @@
+// ExportFees against its limit: bare libxlsxwriter in constant-memory mode writing the same
+// cells of the same rows, read with one plain statement (and the principal owners with one
+// pass over the owner index), with the same header row, widths, frozen pane, filter and
+// sheets of 1,048,575 rows. Both workbooks are read back and compared cell by cell first.
+#include "export_bench.h"
+
+#include <xlsxwriter.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unordered_map>
+
+#include "core/fee_rules.h"
+#include "core/property.h"
+#include "excel/reader.h"
+#include "excel/writer.h"
+
+namespace fs = std::filesystem;
+
+namespace bench {
+
+namespace {
+
+const std::vector<std::string> kHeaders = {
+    "房号", "业主", "联系电话", "收费项目", "费用期间", "应收金额(元)", "实收金额(元)",
+    "欠费金额(元)", "状态", "收费方式", "收费日期", "收据号", "收费员", "调整原因"};
+
+std::string text(sqlite3_stmt* st, int i) {
+  const unsigned char* p = sqlite3_column_text(st, i);
+  return p ? std::string(reinterpret_cast<const char*>(p),
+                         static_cast<size_t>(sqlite3_column_bytes(st, i)))
+           : std::string();
+}
+
+struct Owner {
+  std::string name, phone;
+};
+
+// Writes every fee record, newest first, as the fee ledger export does.
+void plainExport(core::sql::Db& raw, const std::string& path) {
+  std::unordered_map<int64_t, Owner> owners;
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(raw.handle(),
+                     "SELECT house_id, name, phone FROM owner ORDER BY house_id, CASE WHEN "
+                     "relation = '主业主' THEN 0 ELSE 1 END, id",
+                     -1, &st, nullptr);
+  while (sqlite3_step(st) == SQLITE_ROW) owners.try_emplace(sqlite3_column_int64(st, 0),
+                                                            Owner{text(st, 1), text(st, 2)});
+  sqlite3_finalize(st);
+
+  lxw_workbook_options opts{};
+  opts.constant_memory = LXW_TRUE;
+  std::string tmp = fs::temp_directory_path().string();
+  opts.tmpdir = tmp.data();
+  lxw_workbook* wb = workbook_new_opt(path.c_str(), &opts);
+  lxw_format* head = workbook_add_format(wb);
+  format_set_bold(head);
+  format_set_font_size(head, 11);
+  format_set_font_color(head, 0x1B2330);
+  format_set_pattern(head, LXW_PATTERN_SOLID);
+  format_set_bg_color(head, 0xE9EDFB);
+  format_set_align(head, LXW_ALIGN_CENTER);
+  format_set_align(head, LXW_ALIGN_VERTICAL_CENTER);
+  format_set_border(head, LXW_BORDER_THIN);
+  format_set_border_color(head, 0xD6DCEA);
+  const auto cols = static_cast<lxw_col_t>(kHeaders.size());
+  int sheets = 0;
+  auto addSheet = [&] {
+    ++sheets;
+    std::string name = sheets == 1 ? "收费台账" : "收费台账 " + std::to_string(sheets);
+    lxw_worksheet* ws = workbook_add_worksheet(wb, name.c_str());
+    for (lxw_col_t c = 0; c < cols; ++c)
+      worksheet_set_column(ws, c, c, (excel::ColumnWidth(kHeaders[c]) * 7 - 5) / 7 + 1e-9, nullptr);
+    worksheet_set_row(ws, 0, 24, nullptr);
+    for (lxw_col_t c = 0; c < cols; ++c) worksheet_write_string(ws, 0, c, kHeaders[c].c_str(), head);
+    return ws;
+  };
+  auto finish = [&](lxw_worksheet* ws, lxw_row_t rows) {
+    worksheet_freeze_panes(ws, 1, 0);
+    worksheet_autofilter(ws, 0, 0, rows, cols - 1);
+  };
+
+  lxw_worksheet* ws = addSheet();
+  lxw_row_t r = 0;
+  sqlite3_prepare_v2(raw.handle(),
+                     "SELECT h.building_no, h.unit_no, h.room_no, f.house_id, i.name, f.period, "
+                     "f.receivable_cents, f.received_cents, f.pay_method, f.pay_date, "
+                     "f.receipt_no, f.cashier, f.adjust_reason FROM fee_record f "
+                     "JOIN house h ON h.id = f.house_id JOIN fee_item i ON i.id = f.item_id "
+                     "ORDER BY f.id DESC",
+                     -1, &st, nullptr);
+  static const Owner kNone;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    if (r == excel::kRowsPerSheet) {
+      finish(ws, r);
+      ws = addSheet();
+      r = 0;
+    }
+    ++r;
+    auto put = [&](lxw_col_t c, int col) {
+      worksheet_write_string(ws, r, c, reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
+                             nullptr);
+    };
+    std::string room = core::formatRoom(text(st, 0), text(st, 1), text(st, 2));
+    auto it = owners.find(sqlite3_column_int64(st, 3));
+    const Owner& o = it == owners.end() ? kNone : it->second;
+    int64_t due = sqlite3_column_int64(st, 6), got = sqlite3_column_int64(st, 7);
+    worksheet_write_string(ws, r, 0, room.c_str(), nullptr);
+    worksheet_write_string(ws, r, 1, o.name.c_str(), nullptr);
+    worksheet_write_string(ws, r, 2, o.phone.c_str(), nullptr);
+    put(3, 4);
+    put(4, 5);
+    worksheet_write_number(ws, r, 5, static_cast<double>(due) / 100.0, nullptr);
+    worksheet_write_number(ws, r, 6, static_cast<double>(got) / 100.0, nullptr);
+    worksheet_write_number(ws, r, 7, static_cast<double>(due > got ? due - got : 0) / 100.0,
+                           nullptr);
+    worksheet_write_string(ws, r, 8, core::feeStatus(due, got), nullptr);
+    for (int k = 0; k < 5; ++k) put(static_cast<lxw_col_t>(9 + k), 8 + k);
+  }
+  sqlite3_finalize(st);
+  finish(ws, r);
+  if (workbook_close(wb) != LXW_NO_ERROR) {
+    std::fprintf(stderr, "the plain export failed\n");
+    std::exit(1);
+  }
+}
+
+// Rows and a hash of every cell's text of the first sheet.
+std::pair<int64_t, size_t> sheetDigest(const std::string& path) {
+  int64_t rows = 0;
+  size_t h = 0;
+  auto r = excel::ReadFirstSheet(path, [&](int64_t n, const std::vector<excel::Value>& cells) {
+    ++rows;
+    std::string line = std::to_string(n);
+    for (const auto& c : cells) line += '\t' + excel::ValueText(c);
+    h = h * 1000003 ^ std::hash<std::string>{}(line);
+    return true;
+  });
+  if (!r) {
+    std::fprintf(stderr, "%s: %s\n", path.c_str(), r.error().message.c_str());
+    std::exit(1);
+  }
+  return {rows, h};
+}
+
+}  // namespace
+
+void BenchExport(app::App& a, core::sql::Db& raw, const std::string& dir,
+                 const std::function<void(const std::string&)>& savePathTo, const RowFn& row) {
+  using Clock = std::chrono::steady_clock;
+  auto ms = [](Clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  };
+  std::string ours = (fs::path(dir) / "fees.xlsx").string();
+  std::string plain = (fs::path(dir) / "fees-plain.xlsx").string();
+  savePathTo(ours);
+  auto t0 = Clock::now();
+  app::Reply r = a.call("ExportFees", R"([{"size":0}])");
+  double oursMs = ms(t0);
+  if (!r.ok) {
+    std::fprintf(stderr, "ExportFees failed: %s\n", r.error.c_str());
+    std::exit(1);
+  }
+  t0 = Clock::now();
+  plainExport(raw, plain);
+  double plainMs = ms(t0);
+  if (sheetDigest(ours) != sheetDigest(plain)) {
+    std::fprintf(stderr, "ExportFees: the plain export gives other cells\n");
+    std::exit(1);
+  }
+  row("ExportFees (every record)", oursMs, plainMs);
+  std::printf("  workbook: %.1f MiB (plain %.1f MiB)\n", fs::file_size(ours) / 1048576.0,
+              fs::file_size(plain) / 1048576.0);
+  fs::remove(plain);
+}
+
+}  // namespace bench
