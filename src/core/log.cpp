@@ -29,12 +29,12 @@ Result<ListResult<Log>> ListLogs(Store& s, const Query& q) {
 
   auto c = s.lease();
   ListResult<Log> out;
-  auto total = sql::scalarInt(c.db, "SELECT COUNT(*) FROM op_log" + f.where(), f.args);
+  auto total = sql::scalarInt(c.db, "SELECT COUNT(*) FROM op_log" + f.clause(), f.args);
   if (!total) return std::unexpected(total.error());
   out.total = *total;
   sql::Stmt st(c.db,
                "SELECT id, log_time, username, role, action, target, result, remark FROM op_log" +
-                   f.where() + " ORDER BY id DESC" + pageClause(q));
+                   f.clause() + " ORDER BY id DESC" + pageClause(q));
   st.bind(f.args);
   auto r = sql::forEachRow(st, [&](sql::Row& row) {
     out.list.push_back(Log{.id = row.i64(),

@@ -35,7 +35,7 @@ Result<ListResult<Parking>> ListParkings(Store& s, const Query& q) {
   sql::Filter f = parkingWhere(q);
   auto c = s.lease();
   ListResult<Parking> out;
-  auto total = sql::scalarInt(c.db, "SELECT COUNT(*) FROM parking p" + f.where(), f.args);
+  auto total = sql::scalarInt(c.db, "SELECT COUNT(*) FROM parking p" + f.clause(), f.args);
   if (!total) return std::unexpected(total.error());
   out.total = *total;
   sql::Stmt st(c.db, fmt::format("SELECT p.id, p.code, p.ptype, p.area, p.house_id, p.rent_cents, "
@@ -43,7 +43,7 @@ Result<ListResult<Parking>> ListParkings(Store& s, const Query& q) {
                                  "(SELECT COUNT(*) FROM vehicle v WHERE v.parking_id = p.id) "
                                  "FROM parking p LEFT JOIN house h ON h.id = p.house_id{} "
                                  "ORDER BY p.code{}",
-                                 roomTextSql("h"), f.where(), pageClause(q)));
+                                 roomTextSql("h"), f.clause(), pageClause(q)));
   st.bind(f.args);
   auto r = sql::forEachRow(st, [&](sql::Row& row) {
     out.list.push_back(Parking{.id = row.i64(),

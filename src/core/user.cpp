@@ -208,7 +208,7 @@ Result<std::vector<User>> ListUsers(Store& s, const Query& q) {
   if (!trim(q.role).empty()) f.add("role = ?", {q.role});  // compared untrimmed
 
   auto c = s.lease();
-  sql::Stmt st(c.db, kUserColumns + f.where() + " ORDER BY id");
+  sql::Stmt st(c.db, kUserColumns + f.clause() + " ORDER BY id");
   st.bind(f.args);
   std::vector<User> out;
   auto r = sql::forEachRow(st, [&](sql::Row& row) { out.push_back(readUser(row)); });

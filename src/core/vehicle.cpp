@@ -61,7 +61,7 @@ Result<ListResult<Vehicle>> ListVehicles(Store& s, const Query& q) {
   }
   auto c = s.lease();
   ListResult<Vehicle> out;
-  auto total = sql::scalarInt(c.db, "SELECT COUNT(*) FROM vehicle v" + f.where(), f.args);
+  auto total = sql::scalarInt(c.db, "SELECT COUNT(*) FROM vehicle v" + f.clause(), f.args);
   if (!total) return std::unexpected(total.error());
   out.total = *total;
   sql::Stmt st(c.db,
@@ -70,7 +70,7 @@ Result<ListResult<Vehicle>> ListVehicles(Store& s, const Query& q) {
                            "COALESCE(p.code, ''), COALESCE({}, '') FROM vehicle v "
                            "LEFT JOIN parking p ON p.id = v.parking_id "
                            "LEFT JOIN house h ON h.id = v.house_id{} ORDER BY v.id DESC{}",
-                           roomTextSql("h"), f.where(), pageClause(q)));
+                           roomTextSql("h"), f.clause(), pageClause(q)));
   st.bind(f.args);
   const int64_t today = dayOf(toLocal(s.clock().now()));  // one reading for the whole list
   auto r = sql::forEachRow(st, [&](sql::Row& row) {
