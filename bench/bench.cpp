@@ -2,7 +2,8 @@
 // operations through the store and the App, each against the plain SQLite statement that
 // answers the same question, and prints the ratios. Not a test: nothing here fails a build.
 //
-//   build/hollenby_bench [--houses N] [--months N] [--runs N] [--scale N]
+//   build/hollenby_bench [--houses N] [--months N] [--runs N] [--scale N] [--keep 1]
+//                        [--only lists,serve,pay,export,generate,services,reports]
 #include <fmt/format.h>
 #include <algorithm>
 #include <chrono>
@@ -94,10 +95,12 @@ void mustOk(const app::Reply& r, const char* what) {
 int main(int argc, char** argv) {
   bench::CommunitySize size;
   int runs = 3;
+  bool keep = false;
   std::string only;  // --only lists,serve,pay,export,generate,services,reports
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string a = argv[i];
     int v = std::atoi(argv[i + 1]);
+    if (a == "--keep") keep = v != 0;  // leaves the database for a look afterwards
     if (a == "--only") only = "," + std::string(argv[i + 1]) + ",";
     if (a == "--houses") size.houses = v;
     if (a == "--months") size.months = v;
@@ -234,6 +237,7 @@ int main(int argc, char** argv) {
   a.shutdown();
   raw.close();
   std::error_code ec;
-  fs::remove_all(dir, ec);
+  if (keep) std::printf("database kept: %s\n", (dir / "hollenby.db").c_str());
+  else fs::remove_all(dir, ec);
   return 0;
 }

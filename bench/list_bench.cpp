@@ -47,14 +47,22 @@ int64_t fieldNumber(const json& v) {
   return 0;
 }
 
+// Each baseline statement prepared once, as the program keeps its own prepared statements.
+std::unordered_map<std::string, sqlite3_stmt*> prepared;
+
+void finalizePrepared() {
+  for (auto& [sql, st] : prepared) sqlite3_finalize(st);
+  prepared.clear();
+}
+
 // Steps a statement straight through SQLite's own API, calling onRow with each row.
 template <class F>
 void eachRow(core::sql::Db& raw, const std::string& sql, F&& onRow) {
-  sqlite3_stmt* st = nullptr;
-  int rc = sqlite3_prepare_v2(raw.handle(), sql.c_str(), -1, &st, nullptr);
+  sqlite3_stmt*& st = prepared[sql];
+  int rc = st ? SQLITE_OK : sqlite3_prepare_v2(raw.handle(), sql.c_str(), -1, &st, nullptr);
   if (rc == SQLITE_OK)
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) onRow(st);
-  sqlite3_finalize(st);
+  if (st) sqlite3_reset(st);
   if (rc != SQLITE_DONE) {
     std::fprintf(stderr, "plain SQL failed: %s\n%s\n", raw.errorText().c_str(), sql.c_str());
     std::exit(1);
@@ -164,17 +172,17 @@ std::string feeRows(const std::string& ids) {
 // house order, and each owing house's principal owner from one pass over the owner index.
 Numbers plainArrears(core::sql::Db& raw) {
   ArrearsAnswer a;
-  std::unordered_map<int64_t, int64_t> ownerHash;
+  // The principal owner: a house's first "主业主" by id, else its first owner.
+  std::unordered_map<int64_t, std::pair<int64_t, bool>> ownerHash;
   int64_t last = 0, touched = 0;
-  eachRow(raw,
-          "SELECT house_id, name, phone FROM owner ORDER BY house_id, CASE WHEN "
-          "relation = '主业主' THEN 0 ELSE 1 END, id",
+  eachRow(raw, "SELECT house_id, relation, name, phone FROM owner ORDER BY id",
           [&](sqlite3_stmt* h) {
-            int64_t house = sqlite3_column_int64(h, 0);
-            if (house == last) return;
-            last = house;
-            ownerHash[house] = columnNumber(h, 1);
-            touched += columnNumber(h, 2);
+            bool principal = std::string_view(reinterpret_cast<const char*>(
+                                 sqlite3_column_text(h, 1))) == "主业主";
+            auto [it, fresh] = ownerHash.try_emplace(sqlite3_column_int64(h, 0));
+            if (!fresh && (it->second.second || !principal)) return;
+            it->second = {columnNumber(h, 2), principal};
+            touched += columnNumber(h, 3);
           });
   last = 0;
   const char* rows =
@@ -188,7 +196,7 @@ Numbers plainArrears(core::sql::Db& raw) {
       last = house;
       ++a.houses;
       touched += columnNumber(h, 1) + columnNumber(h, 2) + columnNumber(h, 3);
-      if (auto it = ownerHash.find(house); it != ownerHash.end()) a.owners += it->second;
+      if (auto it = ownerHash.find(house); it != ownerHash.end()) a.owners += it->second.first;
       else a.owners += hashText("");
     }
     ++a.items;
@@ -300,6 +308,7 @@ void BenchLists(app::App& a, core::sql::Db& raw, int runs, const BestFn& best,
         best(runs, [&] { (void)core::ListArrears(**store, core::Query{}); }),
         best(runs, [&] { (void)plainArrears(raw); }));
   }
+  finalizePrepared();
 }
 
 }  // namespace bench

@@ -5,8 +5,13 @@
 
 #include <fmt/format.h>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <random>
 
@@ -30,6 +35,55 @@ void plain(core::sql::Db& db, const std::string& sql) {
   core::sql::Stmt st(db, sql);
   int64_t sink = 0;
   (void)core::sql::forEach(st, [&](auto& s) { sink += s.i64(0); });
+}
+
+using Numbers = std::vector<int64_t>;
+using json = nlohmann::json;
+
+// Every column of every row of a statement, as integers, in order.
+Numbers numbers(core::sql::Db& db, const std::string& sql) {
+  core::sql::Stmt st(db, sql);
+  Numbers out;
+  (void)core::sql::forEach(st, [&](auto& s) {
+    for (int i = 0; i < s.columns(); ++i) out.push_back(s.i64(i));
+  });
+  return out;
+}
+
+json reply(app::App& a, const char* op, const char* args) {
+  auto r = a.call(op, args);
+  if (!r.ok) {
+    std::fprintf(stderr, "%s failed: %s\n", op, r.error.c_str());
+    std::exit(1);
+  }
+  return json::parse(r.result);
+}
+
+void same(const char* what, const Numbers& ours, const Numbers& plain) {
+  if (ours == plain) return;
+  std::fprintf(stderr, "%s: the plain SQL gives another answer\n", what);
+  std::exit(1);
+}
+
+// A report's rows as (households, receivable, received) sorted, then its total's three.
+Numbers feeReportNumbers(const json& v) {
+  std::vector<std::array<int64_t, 3>> rows;
+  for (const auto& r : v["rows"])
+    rows.push_back({r["households"].get<int64_t>(), r["receivableCents"].get<int64_t>(),
+                    r["receivedCents"].get<int64_t>()});
+  std::sort(rows.begin(), rows.end());
+  Numbers out;
+  for (const auto& r : rows) out.insert(out.end(), r.begin(), r.end());
+  return out;
+}
+
+Numbers sortedTriples(Numbers n) {
+  std::vector<std::array<int64_t, 3>> rows;
+  for (size_t i = 0; i + 2 < n.size(); i += 3) rows.push_back({n[i], n[i + 1], n[i + 2]});
+  std::sort(rows.begin(), rows.end());
+  Numbers out;
+  for (const auto& r : rows) out.insert(out.end(), r.begin(), r.end());
+  return out;
 }
 
 // Five years of work orders and ledger entries, when the community has none yet.
@@ -96,49 +150,87 @@ void BenchReports(app::App& a, core::sql::Db& raw, int runs, const Row& row) {
       "SELECT COUNT(DISTINCT house_id) FROM fee_record WHERE receivable_cents > received_cents",
       "SELECT house_id, SUM(receivable_cents - received_cents) s FROM fee_record "
       "WHERE receivable_cents > received_cents GROUP BY house_id ORDER BY s DESC LIMIT 5",
-      "SELECT COUNT(*) FROM workorder WHERE created_at LIKE '2026-11-06%'",
+      "SELECT COUNT(*) FROM workorder WHERE created_at >= '2026-11-06' AND created_at < '2026-11-07'",
       "SELECT COUNT(*) FROM workorder WHERE status IN ('待派单', '维修中')",
-      "SELECT SUM(receivable_cents) FROM fee_record WHERE period IN ('2026-11', '2026Q4', '2026')",
-      "SELECT SUM(received_cents) FROM fee_record WHERE pay_date BETWEEN '2026-11-01' AND "
-      "'2026-11-31'",
+      "SELECT COALESCE(SUM(receivable_cents), 0) FROM fee_record WHERE period IN ('2026-11', '2026Q4', "
+      "'2026')",
+      "SELECT COALESCE(SUM(received_cents), 0) FROM fee_record WHERE pay_date BETWEEN '2026-11-01' "
+      "AND '2026-11-31'",
       "SELECT id FROM workorder WHERE status IN ('待派单', '维修中') ORDER BY id LIMIT 5",
   };
+  {
+    // Every figure, the five biggest debts (amounts: ties may name other houses) and the
+    // open orders, checked against the plain statements before timing.
+    json d = reply(a, "GetDashboard", "[]");
+    Numbers ours{d["totalHouseholds"].get<int64_t>(), d["arrearsHouseholds"].get<int64_t>(),
+                 d["todayWorkorders"].get<int64_t>(), d["pendingWorkorders"].get<int64_t>(),
+                 d["monthReceivableCents"].get<int64_t>(), d["monthReceivedCents"].get<int64_t>()};
+    for (const auto& x : d["arrearsList"]) ours.push_back(x["amountCents"].get<int64_t>());
+    for (const auto& x : d["workOrderList"]) ours.push_back(x["id"].get<int64_t>());
+    Numbers plainFigures;
+    for (int i : {0, 1, 3, 4, 5, 6}) {
+      auto n = numbers(raw, figures[i]);
+      plainFigures.push_back(n.empty() ? 0 : n[0]);
+    }
+    auto top = numbers(raw, figures[2]);
+    for (size_t i = 1; i < top.size(); i += 2) plainFigures.push_back(top[i]);
+    for (int64_t id : numbers(raw, figures[7])) plainFigures.push_back(id);
+    same("GetDashboard", ours, plainFigures);
+  }
   double limits = 0;
   for (const char* sql : figures) limits += bestOf(runs, [&] { plain(raw, sql); });
   row("GetDashboard", bestOf(runs, [&] { call("GetDashboard", "[]"); }), limits);
   row("  ListArrears (what it replaced)", bestOf(runs, [&] { call("ListArrears", "[{}]"); }),
       bestOf(runs, [&] { plain(raw, figures[2]); }));
 
+  const char* trendPaid =
+      "SELECT substr(pay_date, 1, 7), SUM(received_cents) FROM fee_record "
+      "WHERE pay_date BETWEEN '2025-12-01' AND '2026-11-31' GROUP BY 1";
+  const char* trendDue =
+      "SELECT substr(created_at, 1, 7), SUM(receivable_cents) FROM fee_record "
+      "WHERE created_at BETWEEN '2025-12-01 00:00:00' AND '2026-11-31 23:59:59' GROUP BY 1";
+  {
+    int64_t paid = 0, due = 0;
+    for (const auto& m : reply(a, "GetCollectionTrend", "[]")) {
+      paid += m["receivedCents"].get<int64_t>();
+      due += m["receivableCents"].get<int64_t>();
+    }
+    auto sum = [&](const char* sql) {
+      int64_t s = 0;
+      core::sql::Stmt st(raw, sql);
+      (void)core::sql::forEach(st, [&](auto& r) { s += r.i64(1); });
+      return s;
+    };
+    same("GetCollectionTrend", {paid, due}, {sum(trendPaid), sum(trendDue)});
+  }
   row("GetCollectionTrend", bestOf(runs, [&] { call("GetCollectionTrend", "[]"); }),
       bestOf(runs, [&] {
-        plain(raw,
-              "SELECT substr(pay_date, 1, 7), SUM(received_cents) FROM fee_record "
-              "WHERE pay_date BETWEEN '2025-12-01' AND '2026-11-31' GROUP BY 1");
-        plain(raw,
-              "SELECT substr(created_at, 1, 7), SUM(receivable_cents) FROM fee_record "
-              "WHERE created_at BETWEEN '2025-12-01 00:00:00' AND '2026-11-31 23:59:59' GROUP BY 1");
+        plain(raw, trendPaid);
+        plain(raw, trendDue);
       }));
 
   // A year's range; the generated fee records were all registered in 2022.
-  row("GetFeeReport 2022 by building",
-      bestOf(runs,
-             [&] { call("GetFeeReport", R"(["2022-01-01","2022-12-31","","building"])"); }),
-      bestOf(runs, [&] {
-        plain(raw,
-              "SELECT h.building_no, COUNT(DISTINCT f.house_id), SUM(f.receivable_cents), "
-              "SUM(f.received_cents) FROM fee_record f JOIN house h ON h.id = f.house_id "
-              "WHERE f.created_at BETWEEN '2022-01-01 00:00:00' AND '2022-12-31 23:59:59' "
-              "GROUP BY h.building_no");
-      }));
-  row("GetFeeReport 2022 by item",
-      bestOf(runs, [&] { call("GetFeeReport", R"(["2022-01-01","2022-12-31","","item"])"); }),
-      bestOf(runs, [&] {
-        plain(raw,
-              "SELECT f.item_id, COUNT(DISTINCT f.house_id), SUM(f.receivable_cents), "
-              "SUM(f.received_cents) FROM fee_record f "
-              "WHERE f.created_at BETWEEN '2022-01-01 00:00:00' AND '2022-12-31 23:59:59' "
-              "GROUP BY f.item_id");
-      }));
+  // The fee report's rows (households, receivable, received) checked against the plain
+  // grouping before timing.
+  auto feeReport = [&](const char* name, const char* args, const std::string& sql) {
+    Numbers plainRows;
+    auto n = numbers(raw, sql);
+    for (size_t i = 0; i + 3 < n.size(); i += 4)
+      plainRows.insert(plainRows.end(), {n[i + 1], n[i + 2], n[i + 3]});
+    same(name, feeReportNumbers(reply(a, "GetFeeReport", args)), sortedTriples(plainRows));
+    row(name, bestOf(runs, [&] { call("GetFeeReport", args); }),
+        bestOf(runs, [&] { plain(raw, sql); }));
+  };
+  feeReport("GetFeeReport 2022 by building", R"(["2022-01-01","2022-12-31","","building"])",
+            "SELECT h.building_no, COUNT(DISTINCT f.house_id), SUM(f.receivable_cents), "
+            "SUM(f.received_cents) FROM fee_record f JOIN house h ON h.id = f.house_id "
+            "WHERE f.created_at BETWEEN '2022-01-01 00:00:00' AND '2022-12-31 23:59:59' "
+            "GROUP BY h.building_no");
+  feeReport("GetFeeReport 2022 by item", R"(["2022-01-01","2022-12-31","","item"])",
+            "SELECT f.item_id, COUNT(DISTINCT f.house_id), SUM(f.receivable_cents), "
+            "SUM(f.received_cents) FROM fee_record f "
+            "WHERE f.created_at BETWEEN '2022-01-01 00:00:00' AND '2022-12-31 23:59:59' "
+            "GROUP BY f.item_id");
   row("GetWorkOrderReport 2025",
       bestOf(runs, [&] { call("GetWorkOrderReport", R"(["2025-01-01","2025-12-31"])"); }),
       bestOf(runs, [&] {

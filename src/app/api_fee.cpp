@@ -6,6 +6,8 @@
 #include "core/dict.h"
 #include "core/fee.h"
 #include "core/fee_item.h"
+#include "core/sqlite.h"
+#include "core/store.h"
 #include "core/text.h"
 
 namespace app {
@@ -53,10 +55,16 @@ void addFeeOperations(OperationTable& t) {
           if (auto cfg = core::Config(*c.store)) {
             if (auto it = cfg->find("receipt_prefix"); it != cfg->end()) prefix = it->second;
           }
+          // The record and its log row commit together: one sync of the log per payment
+          // instead of two, and never a payment stored without its row.
+          auto lease = c.store->lease();
+          core::sql::Transaction tx(lease.db);
+          if (!tx.begun()) return std::unexpected(tx.begun().error());
           auto id = core::SaveFeeRecord(*c.store, c.user.name, prefix, in);
-          if (id)
-            c.app.log(in.id < 1 ? "收费登记" : "修改收费记录",
-                      "金额 " + core::yuan(in.receivedCents) + " 元", "");
+          if (!id) return id;
+          c.app.log(in.id < 1 ? "收费登记" : "修改收费记录",
+                    "金额 " + core::yuan(in.receivedCents) + " 元", "");
+          if (auto done = tx.commit(); !done) return std::unexpected(done.error());
           return id;
         });
 

@@ -1,7 +1,6 @@
 // Arrears by house with overdue days and levels, and the dunning contacts of a record.
 #include <fmt/format.h>
 #include <algorithm>
-#include <map>
 #include <unordered_map>
 
 #include "core/arrears.h"
@@ -12,6 +11,14 @@
 #include "core/text.h"
 
 namespace core {
+
+namespace {
+
+// Up to this many owing houses, each principal owner is one probe of its own.
+constexpr size_t kOwnerProbes = 64;
+constexpr std::string_view kPrincipalRelation = "主业主";
+
+}  // namespace
 
 Result<std::vector<ArrearRow>> ListArrears(Store& s, const Query& q) {
   FeeFilter filter = feeWhere(q);
@@ -30,17 +37,16 @@ Result<std::vector<ArrearRow>> ListArrears(Store& s, const Query& q) {
   st.bind(filter.args);
   std::time_t now = s.clock().now();
   std::vector<ArrearRow> rows;
-  std::map<int64_t, size_t> byHouse;
   std::unordered_map<std::string, int64_t> daysByPeriod;
   auto r = sql::forEachRow(st, [&](sql::Row& col) {
     int64_t houseId = col.i64();
-    auto [it, fresh] = byHouse.try_emplace(houseId, rows.size());
-    if (fresh) {
+    // The records come in house order, so a house's records follow one another.
+    if (rows.empty() || rows.back().houseId != houseId) {
       rows.push_back(ArrearRow{.houseId = houseId, .roomText = readRoomText(col)});
     } else {
       for (int i = 0; i < 3; ++i) col.skip();  // the room text of a house already seen
     }
-    ArrearRow& row = rows[it->second];
+    ArrearRow& row = rows.back();
     ArrearItem item{.feeId = col.i64(),
                     .itemName = col.text(),
                     .period = col.text(),
@@ -59,20 +65,46 @@ Result<std::vector<ArrearRow>> ListArrears(Store& s, const Query& q) {
   });
   if (!r) return std::unexpected(r.error());
   // The principal owner once per house: a house owes for many records, and looking the owner
-  // up in the query above costs two sorted subqueries per record.
-  sql::Stmt owner(
-      db, fmt::format("SELECT {}, {} FROM house h WHERE h.id = ?", principalOwnerSql("h", "name"),
-                        principalOwnerSql("h", "phone")));
-  for (auto& row : rows) {
-    owner.reset();
-    owner.bind({row.houseId});
-    auto found = sql::forEachRow(owner, [&](sql::Row& col) {
-      row.ownerName = col.text();
-      row.phone = col.text();
+  // up in the query above costs two sorted subqueries per record. Many houses: one pass over
+  // the owner table in id order, keeping each house's first "主业主", else its first owner
+  // (principalOwnerSql's order); a few: one probe each.
+  if (rows.size() > kOwnerProbes) {
+    struct Found {
+      ArrearRow* row;
+      bool any = false, principal = false;
+    };
+    std::unordered_map<int64_t, Found> owing;
+    owing.reserve(rows.size());
+    for (auto& row : rows) owing.emplace(row.houseId, Found{.row = &row});
+    sql::Stmt owners(db, "SELECT house_id, relation, name, phone FROM owner ORDER BY id");
+    auto found = sql::forEachRow(owners, [&](sql::Row& col) {
+      auto it = owing.find(col.i64());
+      std::string relation = col.text(), name = col.text(), phone = col.text();
+      if (it == owing.end()) return;
+      Found& f = it->second;
+      bool principal = relation == kPrincipalRelation;
+      // Ids ascend: a house's first owner stays unless a "主业主" follows a family member.
+      if (f.any && (f.principal || !principal)) return;
+      f.any = true;
+      f.principal = principal;
+      f.row->ownerName = std::move(name);
+      f.row->phone = std::move(phone);
     });
     if (!found) return std::unexpected(found.error());
+  } else {
+    sql::Stmt owner(db, fmt::format("SELECT {}, {} FROM house h WHERE h.id = ?",
+                                    principalOwnerSql("h", "name"), principalOwnerSql("h", "phone")));
+    for (auto& row : rows) {
+      owner.reset();
+      owner.bind({row.houseId});
+      auto found = sql::forEachRow(owner, [&](sql::Row& col) {
+        row.ownerName = col.text();
+        row.phone = col.text();
+      });
+      if (!found) return std::unexpected(found.error());
+    }
+    owner.reset();
   }
-  owner.reset();
   for (auto& row : rows) row.level = arrearsLevel(row.maxDays);
   // Stable: rows equal in both keys keep ascending house id from the query.
   std::stable_sort(rows.begin(), rows.end(), [](const ArrearRow& a, const ArrearRow& b) {

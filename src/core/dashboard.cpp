@@ -59,15 +59,15 @@ std::vector<WorkOrderBrief> openWorkOrders(sql::Db& db) {
 Result<TopDebtors> BiggestDebtors(Store& s, size_t n) {
   auto c = s.lease();
   TopDebtors out;
-  // Per-house outstanding totals in one pass. The unary plus keeps the planner from walking
-  // idx_fee_house for the grouping, which would look every record up by row id.
+  // Per-house outstanding totals in one pass over idx_fee_owing, which holds exactly the
+  // owing records in house order with both amounts: grouped as it is read, no sort.
   struct Owing {
     int64_t houseId = 0, cents = 0, days = 0;
   };
   std::vector<Owing> owing;
   sql::Stmt sums(c.db,
                  "SELECT house_id, SUM(receivable_cents - received_cents) FROM fee_record "
-                 "WHERE receivable_cents > received_cents GROUP BY +house_id");
+                 "WHERE receivable_cents > received_cents GROUP BY house_id");
   if (auto r = sql::forEachRow(
           sums, [&](sql::Row& r) { owing.push_back(Owing{.houseId = r.i64(), .cents = r.i64()}); });
       !r)

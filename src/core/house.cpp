@@ -55,7 +55,7 @@ Result<ListResult<House>> ListHouses(Store& s, const Query& q) {
   sql::Filter f = houseWhere(q);
   auto c = s.lease();
   ListResult<House> out;
-  auto total = sql::scalarInt(c.db, "SELECT COUNT(*) FROM house h WHERE 1=1" + f.sql, f.args);
+  auto total = sql::scalarInt(c.db, "SELECT COUNT(*) FROM house h" + f.clause(), f.args);
   if (!total) return std::unexpected(total.error());
   out.total = *total;
   PageWindow w = pageWindow(q, out.total);

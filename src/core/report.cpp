@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "core/store.h"
 
@@ -37,18 +38,31 @@ Result<FeeReport> FeeCollectionReport(Store& s, const ReportRange& range,
   if (!building.empty()) where.add("h.building_no = ?", {building});
   bool byItem = groupBy == "item";
   // Grouped on the bare column, which is cheaper than on a built text; "栋" is appended and
-  // the rows sorted afterwards, as appending changes the order (1 < 10 but 10栋 < 1栋).
-  std::string key = byItem ? "i.name" : "h.building_no";
+  // the rows sorted afterwards, as appending changes the order (1 < 10 but 10栋 < 1栋). By
+  // item the records are grouped by item id and named afterwards (names are unique), and the
+  // house is joined only for a building: every record's house and item exist (foreign keys),
+  // so leaving a join out drops no record.
+  std::string key = byItem ? "f.item_id" : "h.building_no";
+  bool withHouse = !byItem || !building.empty();
   auto c = s.lease();
+  std::unordered_map<int64_t, std::string> itemNames;
+  if (byItem) {
+    sql::Stmt items(c.db, "SELECT id, name FROM fee_item");
+    auto r = sql::forEachRow(items, [&](sql::Row& r) {
+      int64_t id = r.i64();
+      itemNames.emplace(id, r.text());
+    });
+    if (!r) return std::unexpected(r.error());
+  }
   sql::Stmt st(c.db, fmt::format("SELECT {0}, COUNT(DISTINCT f.house_id), "
                                  "SUM(f.receivable_cents), SUM(f.received_cents) "
-                                 "FROM fee_record f JOIN house h ON h.id = f.house_id "
-                                 "JOIN fee_item i ON i.id = f.item_id{1} GROUP BY 1",
-                                 key, where.where()));
+                                 "FROM fee_record f{1}{2} GROUP BY 1",
+                                 key, withHouse ? " JOIN house h ON h.id = f.house_id" : "",
+                                 where.where()));
   st.bind(where.args);
   FeeReport out;
   auto r = sql::forEachRow(st, [&](sql::Row& r) {
-    FeeReportRow row{.group = byItem ? r.text() : r.text() + "栋",
+    FeeReportRow row{.group = byItem ? itemNames[r.i64()] : r.text() + "栋",
                      .households = r.i64(),
                      .receivableCents = r.i64(),
                      .receivedCents = r.i64()};

@@ -86,6 +86,10 @@ const std::vector<std::string_view>& SchemaStatements() {
       "CREATE INDEX IF NOT EXISTS idx_fee_period ON fee_record(period)",
       // Receipt numbers are counted by an exact byte range of one prefix and date.
       "CREATE INDEX IF NOT EXISTS idx_fee_receipt ON fee_record(receipt_no)",
+      // Records by registration time with the columns the fee report and the collection
+      // trend sum: a range of months is read from the index alone.
+      "CREATE INDEX IF NOT EXISTS idx_fee_created ON fee_record(created_at, item_id, house_id, "
+      "receivable_cents, received_cents)",
       // The owing records in house order, with every column the arrears list reads.
       "CREATE INDEX IF NOT EXISTS idx_fee_owing ON fee_record(house_id, id, item_id, period, "
       "receivable_cents, received_cents, pay_date) WHERE receivable_cents > received_cents",

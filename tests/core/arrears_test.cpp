@@ -98,6 +98,40 @@ TEST_F(ArrearsTest, SortsByDebtThenDaysThenHouseId) {
   EXPECT_EQ(all[2].phone, "");
 }
 
+// Past a few dozen owing houses the owners are read in one walk instead of one probe each:
+// the principal owner wins over a family member registered before, a house without owners
+// stays empty, and an owner of a house that owes nothing changes nothing.
+TEST_F(ArrearsTest, ManyHousesGetTheirPrincipalOwner) {
+  auto& r = rows();
+  struct Want {
+    int64_t house;
+    std::string name, phone;
+  };
+  std::vector<Want> want;
+  for (int i = 0; i < 100; ++i) {
+    int64_t h = r.house("2", "", std::to_string(101 + i));
+    r.fee(h, 2, "2026-11", 1000 + i);  // distinct debts: the list comes back by house, reversed
+    std::string n = std::to_string(i);
+    if (i % 10 == 3) {
+      want.push_back({h, "", ""});
+      continue;
+    }
+    if (i % 2 == 0) r.owner(h, "家属" + n, "1390000" + std::to_string(1000 + i), "家庭成员");
+    r.owner(h, "主" + n, "1380000" + std::to_string(1000 + i));
+    want.push_back({h, "主" + n, "1380000" + std::to_string(1000 + i)});
+  }
+  r.owner(r.house("9", "", "101"), "不欠费", "13700000000");
+
+  auto all = list();
+  ASSERT_EQ(all.size(), want.size());
+  for (size_t i = 0; i < all.size(); ++i) {
+    const Want& w = want[want.size() - 1 - i];
+    EXPECT_EQ(all[i].houseId, w.house) << i;
+    EXPECT_EQ(all[i].ownerName, w.name) << i;
+    EXPECT_EQ(all[i].phone, w.phone) << i;
+  }
+}
+
 TEST_F(ArrearsTest, FiltersOfTheFeeListApply) {
   auto& r = rows();
   int64_t a = r.house("3", "", "101"), b = r.house("5", "", "101");

@@ -83,9 +83,9 @@ TEST_F(OpenTest, EmptyFolderTwiceCreatesSchemaAndSeedOnceAndBacksUpOnlyWithAnAcc
   std::vector<std::string> indexes;
   ASSERT_TRUE(core::sql::forEach(st, [&](auto& s) { indexes.push_back(s.text(0)); }));
   EXPECT_EQ(core::join(indexes, " "),
-            "idx_fee_house idx_fee_owing idx_fee_paydate idx_fee_period idx_fee_receipt "
-            "idx_house_natural idx_ledger_date idx_log_time idx_owner_house idx_owner_phone "
-            "idx_owner_principal idx_urge_fee idx_visitor_time idx_wo_created "
+            "idx_fee_created idx_fee_house idx_fee_owing idx_fee_paydate idx_fee_period "
+            "idx_fee_receipt idx_house_natural idx_ledger_date idx_log_time idx_owner_house "
+            "idx_owner_phone idx_owner_principal idx_urge_fee idx_visitor_time idx_wo_created "
             "idx_wo_status uk_dict uk_fee uk_house");
 }
 
