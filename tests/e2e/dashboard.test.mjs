@@ -1,10 +1,10 @@
 // The dashboard in the browser after a cashier's and a repair day: the figures and both
 // lists against the database, the trend chart, and the shortcuts into the fees page's
 // arrears tab and the work-order page.
-import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
+import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { freshDataDir, launchChromium, ok, removeDir, startServe } from './lib.mjs'
-import { currentNavItem, eventually, nav, openApp, signIn } from './ui.mjs'
+import { ok } from './lib.mjs'
+import { currentNavItem, eventually, nav, serveSuite, signIn } from './ui.mjs'
 import { seedCommunity, sql } from './report_seed.mjs'
 
 const statValue = (page, label) =>
@@ -14,34 +14,21 @@ const lines = (page, card) =>
 const money = (cents) => (cents / 100).toLocaleString('zh-CN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })
 
 describe('dashboard page', () => {
-  let browser, dataDir, server, page, seeded
-
-  before(async () => {
-    dataDir = freshDataDir('hollenby-e2e-dashboard-')
-    server = await startServe({ dataDir })
-    await ok(server, 'CreateFirstAdmin', 'admin', '张经理', 'secret123')
-    seeded = await seedCommunity(server, dataDir)
-    await ok(server, 'CreateUser', { username: 'viewer', name: '只看首页', role: '普通员工', password: 'secret123', perms: 'dashboard' })
-    await ok(server, 'Logout')
-    browser = await launchChromium()
-  })
-  after(async () => {
-    await browser?.close()
-    await server?.stop()
-    removeDir(dataDir)
-  })
-  beforeEach(async () => {
-    page = await openApp(browser, server)
-  })
-  afterEach(async () => {
-    await page?.context().close()
+  const suite = serveSuite({
+    prefix: 'hollenby-e2e-dashboard-',
+    async seed(server, dataDir) {
+      const seeded = await seedCommunity(server, dataDir)
+      await ok(server, 'CreateUser', { username: 'viewer', name: '只看首页', role: '普通员工', password: 'secret123', perms: 'dashboard' })
+      return seeded
+    },
   })
 
   test('figures and lists match the database', async () => {
+    const { page, server, dataDir } = suite
     await signIn(page, 'admin', 'secret123')
     await page.getByRole('heading', { name: '首页看板' }).waitFor()
     const one = (q, ...p) => sql(dataDir, q, ...p)[0][0]
-    const { today, month } = seeded
+    const { today, month } = suite.seeded
     const households = one("SELECT COUNT(*) FROM house WHERE status IN ('已入住', '出租')")
     const owing = one('SELECT COUNT(DISTINCT house_id) FROM fee_record WHERE receivable_cents > received_cents')
     const todayOrders = one('SELECT COUNT(*) FROM workorder WHERE substr(created_at, 1, 10) = ?', today)
@@ -83,6 +70,7 @@ describe('dashboard page', () => {
   })
 
   test('shortcuts open the arrears tab and the work-order page', async () => {
+    const { page } = suite
     await signIn(page, 'admin', 'secret123')
     await page.getByRole('heading', { name: '首页看板' }).waitFor()
     await page.getByRole('main').getByRole('button', { name: '物业费收缴' }).click()
@@ -100,6 +88,7 @@ describe('dashboard page', () => {
   })
 
   test('a user who may not open the fees page stays where he is', async () => {
+    const { page, dataDir } = suite
     await signIn(page, 'viewer', 'secret123')
     await page.getByRole('heading', { name: '首页看板' }).waitFor()
     await eventually(() => statValue(page, '总户数'), `${sql(dataDir, "SELECT COUNT(*) FROM house WHERE status IN ('已入住', '出租')")[0][0]}户`)

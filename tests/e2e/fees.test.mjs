@@ -1,14 +1,14 @@
 // The fees page in the browser: a cashier's day (billing a building, payments, a receipt
 // printed alone, a dunning contact) checked against the database, a payment taken from the
 // arrears list on a partly paid record, exports of both tabs read back, and read-only staff.
-import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
+import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
 import { mkdirSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import path from 'node:path'
-import { freshDataDir, launchChromium, ok, removeDir, root, startServe } from './lib.mjs'
-import { eventually, nav, openApp, signIn } from './ui.mjs'
+import { ok, root } from './lib.mjs'
+import { eventually, openPage, serveSuite, signIn, toast, toastBox } from './ui.mjs'
 
 const PYTHON = '/usr/bin/python3'
 const CLOCK = new Date('2026-11-06T10:00:00+08:00')
@@ -31,14 +31,8 @@ function readWorkbook(file) {
 const yuan = (cents) =>
   '¥' + (cents / 100).toLocaleString('zh-CN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })
 
-async function openFees(page) {
-  await nav(page).getByRole('button', { name: '物业费收缴' }).click()
-  await page.getByRole('heading', { name: '物业费收缴' }).waitFor()
-}
+const openFees = (page) => openPage(page, '物业费收缴')
 
-// The toast on screen (a replaced one may still be fading out beside it).
-const toastBox = (page, text) => page.locator('.toast:not(.toast-leave-active)', { hasText: text }).first()
-const toast = (page, text) => toastBox(page, text).waitFor()
 const exportedPath = async (page, text) => (await toastBox(page, text).innerText()).trim().replace('已导出到 ', '')
 const dialog = (page) => page.locator('.modal')
 const field = (page, name) => dialog(page).locator(`[data-field="${name}"]`)
@@ -56,49 +50,35 @@ async function savePayment(page, message) {
 }
 
 describe('fees page', () => {
-  let browser, dataDir, server, page
   const houses = {}
-  // Each test starts on its own signed-out page, so one failure does not take the next along.
-  beforeEach(async () => {
-    page = await openApp(browser, server, { clock: CLOCK })
-  })
-  afterEach(async () => {
-    await page?.context().close()
-  })
-
-  before(async () => {
-    dataDir = freshDataDir('hollenby-e2e-fees-')
-    server = await startServe({ dataDir })
-    await ok(server, 'CreateFirstAdmin', 'admin', '张经理', 'secret123')
-    await ok(server, 'CreateUser', { username: 'cashier1', name: '赵收银', role: '收费员', password: 'secret123' })
-    await ok(server, 'CreateUser', { username: 'clerk1', name: '王文员', role: '普通员工', password: 'secret123', perms: 'houses, fees' })
-    const plan = [
-      ['1', '1', '101', 89.5, '张伟', '13800138000'],
-      ['1', '1', '102', 120, '李娜', '13800138001'],
-      ['1', '2', '201', 100.25, '王芳', '13800138002'],
-      ['2', '', '301', 75, '', ''],
-    ]
-    for (const [buildingNo, unitNo, roomNo, area] of plan) {
-      await ok(server, 'SaveHouse', { buildingNo, unitNo, roomNo, area, status: '已入住' })
-    }
-    for (const room of await ok(server, 'RoomOptions')) houses[room.roomText] = room.id
-    for (const [b, u, r, , name, phone] of plan) {
-      if (!name) continue
-      const houseId = houses[`${b}栋${u ? u + '单元' : ''}${r}`]
-      await ok(server, 'SaveOwner', { houseId, name, phone, relation: '主业主', resident: true, attachments: '[]' })
-    }
-    // An old unpaid bill of building 2, long overdue whatever today is.
-    await ok(server, 'GenerateReceivables', { itemId: 1, period: '2020-01', buildingNo: '2' })
-    await ok(server, 'Logout')
-    browser = await launchChromium()
-  })
-  after(async () => {
-    await browser?.close()
-    await server?.stop()
-    removeDir(dataDir)
+  const suite = serveSuite({
+    prefix: 'hollenby-e2e-fees-',
+    clock: CLOCK,
+    async seed(server) {
+      await ok(server, 'CreateUser', { username: 'cashier1', name: '赵收银', role: '收费员', password: 'secret123' })
+      await ok(server, 'CreateUser', { username: 'clerk1', name: '王文员', role: '普通员工', password: 'secret123', perms: 'houses, fees' })
+      const plan = [
+        ['1', '1', '101', 89.5, '张伟', '13800138000'],
+        ['1', '1', '102', 120, '李娜', '13800138001'],
+        ['1', '2', '201', 100.25, '王芳', '13800138002'],
+        ['2', '', '301', 75, '', ''],
+      ]
+      for (const [buildingNo, unitNo, roomNo, area] of plan) {
+        await ok(server, 'SaveHouse', { buildingNo, unitNo, roomNo, area, status: '已入住' })
+      }
+      for (const room of await ok(server, 'RoomOptions')) houses[room.roomText] = room.id
+      for (const [b, u, r, , name, phone] of plan) {
+        if (!name) continue
+        const houseId = houses[`${b}栋${u ? u + '单元' : ''}${r}`]
+        await ok(server, 'SaveOwner', { houseId, name, phone, relation: '主业主', resident: true, attachments: '[]' })
+      }
+      // An old unpaid bill of building 2, long overdue whatever today is.
+      await ok(server, 'GenerateReceivables', { itemId: 1, period: '2020-01', buildingNo: '2' })
+    },
   })
 
   test("a cashier's day", async () => {
+    const { page, server, dataDir } = suite
     await signIn(page, 'cashier1', 'secret123')
     await openFees(page)
 
@@ -219,6 +199,7 @@ describe('fees page', () => {
   })
 
   test('收款 on a partly paid arrears item raises the cumulative payment', async () => {
+    const { page, server, dataDir } = suite
     const [[feeId, houseId, itemId]] = sql(dataDir, "SELECT f.id, f.house_id, f.item_id FROM fee_record f JOIN house h ON h.id = f.house_id WHERE h.room_no = '102'")
     await ok(server, 'Login', 'admin', 'secret123') // the API shares the one session; sign in again below
     await ok(server, 'SaveFeeRecord', { id: feeId, houseId, itemId, period: '2026-10', receivableCents: 30000, receivedCents: 10000, payMethod: '微信', payDate: '2026-11-01', receiptNo: 'SF202611010009', adjustReason: '' })
@@ -247,6 +228,7 @@ describe('fees page', () => {
   })
 
   test('exports of both tabs hold the filtered rows', async () => {
+    const { page, server, dataDir } = suite
     // A reason holding U+FFFF, which no workbook may carry raw.
     const [[feeId, houseId, itemId, receivable, received, method, date, no]] = sql(dataDir,
       "SELECT f.id, f.house_id, f.item_id, f.receivable_cents, f.received_cents, f.pay_method, f.pay_date, f.receipt_no FROM fee_record f JOIN house h ON h.id = f.house_id WHERE h.room_no = '101' AND f.period = '2026-10'")
@@ -286,6 +268,7 @@ describe('fees page', () => {
   })
 
   test('staff with houses, fees see read-only controls', async () => {
+    const { page } = suite
     await signIn(page, 'clerk1', 'secret123')
     await openFees(page)
     await ledgerRow(page, '1栋1单元101').waitFor()

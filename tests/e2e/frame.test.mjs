@@ -3,10 +3,10 @@
 // ledger, a loading state that is never the empty state, dialogs that keep what was typed,
 // error lines that go once the field is mended, two-decimal amounts, toasts clear of a
 // dialog's head, focus rings, and a sidebar that fits.
-import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
+import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { freshDataDir, launchChromium, ok, removeDir, startServe } from './lib.mjs'
-import { TIMEOUT, eventually, nav, signIn } from './ui.mjs'
+import { ok } from './lib.mjs'
+import { TIMEOUT, eventually, nav, openPage, serveSuite, signIn } from './ui.mjs'
 import { assertFits, measureTables } from './layout.mjs'
 
 const SMALL = { width: 1120, height: 700 }
@@ -25,63 +25,46 @@ async function openAt(browser, server, viewport = SMALL) {
   return page
 }
 
-async function openPage(page, label, heading = label) {
-  await nav(page).getByRole('button', { name: label }).click()
-  await page.getByRole('heading', { name: heading }).waitFor()
-}
-
 const headerWidths = (page) =>
   page.locator('.list-card .table > thead th').evaluateAll((ths) => ths.map((th) => Math.round(th.getBoundingClientRect().width)))
 
 describe('the shared frame at 1120 x 700', () => {
-  let browser, dataDir, server, page
-  before(async () => {
-    dataDir = freshDataDir('hollenby-e2e-frame-')
-    server = await startServe({ dataDir })
-    await ok(server, 'CreateFirstAdmin', 'admin', '张经理', 'secret123')
-    // Two buildings of twelve houses; long remarks and names on the first page only.
-    for (const b of ['1', '12']) {
-      for (let r = 1; r <= 12; r++) {
-        await ok(server, 'SaveHouse', {
-          buildingNo: b, unitNo: String((r % 3) + 1), roomNo: String(1800 + r), area: 1280.5 + r,
-          status: '已入住', handoverDate: '2021-01-15', remark: b === '1' && r % 2 ? LONG : '',
+  const suite = serveSuite({
+    prefix: 'hollenby-e2e-frame-',
+    async seed(server) {
+      // Two buildings of twelve houses; long remarks and names on the first page only.
+      for (const b of ['1', '12']) {
+        for (let r = 1; r <= 12; r++) {
+          await ok(server, 'SaveHouse', {
+            buildingNo: b, unitNo: String((r % 3) + 1), roomNo: String(1800 + r), area: 1280.5 + r,
+            status: '已入住', handoverDate: '2021-01-15', remark: b === '1' && r % 2 ? LONG : '',
+          })
+        }
+      }
+      let n = 0
+      for (const room of await ok(server, 'RoomOptions')) {
+        n++
+        await ok(server, 'SaveOwner', {
+          houseId: room.id, name: n % 4 ? `业主${n}` : '欧阳诸葛长名字业主', phone: `138001380${String(n).padStart(2, '0')}`,
+          idCard: '11010519491231002X', relation: '主业主', resident: true, moveInDate: '2021-02-01', attachments: '[]', remark: LONG,
         })
       }
-    }
-    let n = 0
-    for (const room of await ok(server, 'RoomOptions')) {
-      n++
-      await ok(server, 'SaveOwner', {
-        houseId: room.id, name: n % 4 ? `业主${n}` : '欧阳诸葛长名字业主', phone: `138001380${String(n).padStart(2, '0')}`,
-        idCard: '11010519491231002X', relation: '主业主', resident: true, moveInDate: '2021-02-01', attachments: '[]', remark: LONG,
-      })
-    }
-    await ok(server, 'GenerateReceivables', { itemId: 1, period: '2026-10', buildingNo: '' })
-    await ok(server, 'GenerateReceivables', { itemId: 1, period: '2020-01', buildingNo: '12' })
-    // Part payments with receipt numbers, so rows carry every button.
-    const { list } = await ok(server, 'ListFeeRecords', { page: 1, size: 50 })
-    for (const r of list.filter((_, i) => i % 3 === 0)) {
-      await ok(server, 'SaveFeeRecord', {
-        id: r.id, houseId: r.houseId, itemId: r.itemId, period: r.period, receivableCents: r.receivableCents,
-        receivedCents: Math.floor(r.receivableCents / 2), payMethod: '微信', payDate: '2026-11-02', receiptNo: '', adjustReason: '',
-      })
-    }
-    await ok(server, 'Logout')
-    browser = await launchChromium()
-  })
-  beforeEach(async () => {
-    page = await openAt(browser, server)
-  })
-  afterEach(async () => {
-    await page?.context().close()
-  })
-  after(async () => {
-    await browser?.close()
-    await server?.stop()
-    removeDir(dataDir)
+      await ok(server, 'GenerateReceivables', { itemId: 1, period: '2026-10', buildingNo: '' })
+      await ok(server, 'GenerateReceivables', { itemId: 1, period: '2020-01', buildingNo: '12' })
+      // Part payments with receipt numbers, so rows carry every button.
+      const { list } = await ok(server, 'ListFeeRecords', { page: 1, size: 50 })
+      for (const r of list.filter((_, i) => i % 3 === 0)) {
+        await ok(server, 'SaveFeeRecord', {
+          id: r.id, houseId: r.houseId, itemId: r.itemId, period: r.period, receivableCents: r.receivableCents,
+          receivedCents: Math.floor(r.receivableCents / 2), payMethod: '微信', payDate: '2026-11-02', receiptNo: '', adjustReason: '',
+        })
+      }
+    },
+    open: openAt,
   })
 
   test('every table fits its card with its actions on screen; widths do not follow the data', async () => {
+    const { page } = suite
     await openPage(page, '房屋业主档案')
     await page.locator('.list-card tbody tr').first().waitFor()
     assertFits(await page.evaluate(measureTables), 'houses')
@@ -111,6 +94,7 @@ describe('the shared frame at 1120 x 700', () => {
   })
 
   test('eight ledger rows show under the filter bar and summary; the sidebar fits', async () => {
+    const { page } = suite
     const nav = await page.locator('.nav-scroll').evaluate((el) => [el.scrollHeight, el.clientHeight])
     assert.ok(nav[0] <= nav[1], `sidebar items ${nav[0]} px in ${nav[1]} px`)
 
@@ -129,6 +113,7 @@ describe('the shared frame at 1120 x 700', () => {
   })
 
   test('a slow list shows it is loading, never the empty state or ¥0.00', async () => {
+    const { page } = suite
     let release
     const held = new Promise((resolve) => (release = resolve))
     await page.route('**/api/call', async (route) => {
@@ -146,6 +131,7 @@ describe('the shared frame at 1120 x 700', () => {
   })
 
   test('Escape and the mask close a dialog only while nothing was typed; 取消 always does', async () => {
+    const { page } = suite
     await openPage(page, '房屋业主档案')
     const open = async () => {
       await page.getByRole('button', { name: '新增房屋' }).click()
@@ -171,6 +157,7 @@ describe('the shared frame at 1120 x 700', () => {
   })
 
   test('amounts read with two decimals once left; an error line goes with the edit of its field', async () => {
+    const { page } = suite
     await openPage(page, '房屋业主档案')
     await page.getByRole('button', { name: '新增房屋' }).click()
     const area = dialog(page).getByPlaceholder('例如 89.50')
@@ -198,6 +185,7 @@ describe('the shared frame at 1120 x 700', () => {
   })
 
   test('a toast stays clear of an open dialog, and keyboard focus is plain to see', async () => {
+    const { page } = suite
     // A failing suggestion toasts while the tallest dialog, the payment, is open.
     await page.route('**/api/call', async (route) => {
       if (JSON.parse(route.request().postData() ?? '{}').op !== 'SuggestedReceivable') return route.continue()

@@ -1,14 +1,14 @@
 // The houses and owners page in a real browser against serve mode: registering houses and
 // owners with uploaded attachments, filters and paging, exports read back from the
 // workbook, and what a read-only account may still do.
-import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
+import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { spawnSync } from 'node:child_process'
 import { existsSync, readdirSync, writeFileSync } from 'node:fs'
 import path from 'node:path'
 import { crc32, deflateSync } from 'node:zlib'
-import { freshDataDir, launchChromium, ok, removeDir, startServe } from './lib.mjs'
-import { eventually, openApp, signIn, signOut } from './ui.mjs'
+import { ok } from './lib.mjs'
+import { dialog, eventually, openPage, serveSuite, signIn, signOut } from './ui.mjs'
 
 // A small solid-colour PNG, so the thumbnail and the preview have something to draw.
 function png(width, height, [r, g, b]) {
@@ -54,7 +54,6 @@ function readWorkbook(file) {
 
 const rows = (page) => page.locator('.list-card tbody tr')
 const firstCells = (page) => rows(page).locator('td:first-child .cell-main, td.cell-main').allInnerTexts()
-const dialog = (page, title) => page.getByRole('dialog', { name: title, exact: true })
 const toast = (page) => page.locator('.toast')
 const footNote = (page) => page.locator('.list-foot-info span').first().innerText()
 
@@ -64,10 +63,7 @@ async function signInAs(page, username) {
   await page.getByRole('navigation', { name: '功能导航' }).waitFor()
 }
 
-async function openHouses(page) {
-  await page.getByRole('navigation', { name: '功能导航' }).getByRole('button', { name: '房屋业主档案' }).click()
-  await page.getByRole('heading', { name: '房屋业主档案' }).waitFor()
-}
+const openHouses = (page) => openPage(page, '房屋业主档案')
 
 // The path of the export toast `name` (the file's name), as the page shows it.
 async function exportedTo(page, name) {
@@ -77,31 +73,16 @@ async function exportedTo(page, name) {
 }
 
 describe('houses and owners page', () => {
-  let browser, dataDir, server, page
-  before(async () => {
-    dataDir = freshDataDir()
-    server = await startServe({ dataDir })
-    await ok(server, 'CreateFirstAdmin', 'admin', '张经理', 'secret123')
-    await ok(server, 'CreateUser', { username: 'clerk1', name: '王文员', role: '普通员工', password: 'secret123', perms: 'houses,fees' })
-    await ok(server, 'Logout')
-    writeFileSync(path.join(dataDir, 'idcard.png'), png(48, 32, [47, 91, 230]))
-    writeFileSync(path.join(dataDir, 'contract.pdf'), PDF)
-    browser = await launchChromium()
-  })
-  // A page of its own per test, so one failure does not leave the next one mid-dialog.
-  beforeEach(async () => {
-    page = await openApp(browser, server)
-  })
-  afterEach(async () => {
-    await page?.context().close()
-  })
-  after(async () => {
-    await browser?.close()
-    await server?.stop()
-    removeDir(dataDir)
+  const suite = serveSuite({
+    async seed(server, dataDir) {
+      await ok(server, 'CreateUser', { username: 'clerk1', name: '王文员', role: '普通员工', password: 'secret123', perms: 'houses,fees' })
+      writeFileSync(path.join(dataDir, 'idcard.png'), png(48, 32, [47, 91, 230]))
+      writeFileSync(path.join(dataDir, 'contract.pdf'), PDF)
+    },
   })
 
   test('an administrator registers, edits and deletes houses and owners with attachments', async () => {
+    const { page, server, dataDir } = suite
     await signInAs(page, 'admin')
     await openHouses(page)
     await page.getByText('暂无房屋档案').waitFor()
@@ -250,6 +231,7 @@ describe('houses and owners page', () => {
   })
 
   test('filters and paging show what the back end lists', async () => {
+    const { page, server } = suite
     await signInAs(page, 'admin')
     // Buildings 1, 2 and 10; statuses rotate; one owner phone to search for.
     for (let i = 0; i < 24; i++) {
@@ -310,6 +292,7 @@ describe('houses and owners page', () => {
   })
 
   test('each tab exports its filtered list, all pages of it', async () => {
+    const { page, server, dataDir } = suite
     await signInAs(page, 'admin')
     await openHouses(page)
     await page.getByText('共 25 套房屋').waitFor()
@@ -345,6 +328,7 @@ describe('houses and owners page', () => {
   })
 
   test('a read-only account sees 只读 and no create buttons, yet exports and opens attachments', async () => {
+    const { page, server, dataDir } = suite
     // Give 张三 an image again (the file removed from the record is still in the folder).
     await ok(server, 'Login', 'admin', 'secret123')
     const [zhang] = (await ok(server, 'ListOwners', { keyword: '张三', size: 0 })).list

@@ -1,13 +1,11 @@
 // The ledger page in the browser: a bookkeeper's day (entries of both kinds, the summary
 // strip, filters, an edit and a delete) checked against the database, and the export read
 // back against the filtered list.
-import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
+import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { dbRows as sql, freshDataDir, launchChromium, ok, readWorkbook, removeDir, startServe } from './lib.mjs'
-import { eventually, nav, openApp, signIn } from './ui.mjs'
+import { dbRows as sql, readWorkbook } from './lib.mjs'
+import { eventually, openPage, serveSuite, signIn, toast, toastBox } from './ui.mjs'
 
-const toastBox = (page, text) => page.locator('.toast:not(.toast-leave-active)', { hasText: text }).first()
-const toast = (page, text) => toastBox(page, text).waitFor()
 const dialog = (page) => page.locator('.modal')
 const field = (page, name) => dialog(page).locator(`[data-field="${name}"]`)
 const filter = (page, name) => page.locator(`[data-filter="${name}"]`)
@@ -30,31 +28,16 @@ async function addEntry(page, { date, kind, category, amount, counterpart = '', 
 }
 
 describe('ledger page', () => {
-  let browser, dataDir, server, page
-  beforeEach(async () => {
-    page = await openApp(browser, server)
-    await signIn(page, 'admin', 'secret123')
-    await nav(page).getByRole('button', { name: '收支台账' }).click()
-    await page.getByRole('heading', { name: '收支台账' }).waitFor()
-  })
-  afterEach(async () => {
-    await page?.context().close()
-  })
-
-  before(async () => {
-    dataDir = freshDataDir('hollenby-e2e-ledger-')
-    server = await startServe({ dataDir })
-    await ok(server, 'CreateFirstAdmin', 'admin', '张经理', 'secret123')
-    await ok(server, 'Logout')
-    browser = await launchChromium()
-  })
-  after(async () => {
-    await browser?.close()
-    await server?.stop()
-    removeDir(dataDir)
+  const suite = serveSuite({
+    prefix: 'hollenby-e2e-ledger-',
+    async enter(page) {
+      await signIn(page, 'admin', 'secret123')
+      await openPage(page, '收支台账')
+    },
   })
 
   test("a bookkeeper's day", async () => {
+    const { page, dataDir } = suite
     await page.getByText('暂无收支记录').waitFor()
     await addEntry(page, { date: '2026-11-03', kind: '收入', category: '广告位收入', amount: '12345', counterpart: '某传媒公司', remark: '电梯广告' })
     await addEntry(page, { date: '2026-11-05', kind: '支出', category: '维修材料', amount: '123.4', counterpart: '五金店' })
@@ -110,6 +93,7 @@ describe('ledger page', () => {
   })
 
   test('the export holds every entry of the filter in the list order', async () => {
+    const { page } = suite
     await filter(page, 'kind').selectOption('收入')
     await page.getByRole('button', { name: '查询' }).click()
     await eventually(() => rows(page).count(), 1)

@@ -1,49 +1,35 @@
 // The log page in the browser: filters by user, action and date, paging, and the export read
 // back with its own "导出日志" row.
-import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
+import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { dbRows as sql, freshDataDir, launchChromium, ok, readWorkbook, removeDir, startServe } from './lib.mjs'
-import { eventually, nav, openApp, signIn } from './ui.mjs'
+import { dbRows as sql, ok, readWorkbook } from './lib.mjs'
+import { eventually, openPage, serveSuite, signIn, toastBox } from './ui.mjs'
 
-const toastBox = (page, text) => page.locator('.toast:not(.toast-leave-active)', { hasText: text }).first()
 const filter = (page, name) => page.locator(`[data-filter="${name}"]`)
 const rows = (page) => page.locator('[data-table="logs"] > tbody > tr')
 const column = (page, i) => rows(page).locator(`td:nth-child(${i})`).allInnerTexts().then((t) => t.map((s) => s.trim()))
 const query = (page) => page.getByRole('button', { name: '查询' }).click()
-const today = () => sql(freshDir, "SELECT date('now','localtime')")[0][0]
-let freshDir
 
 describe('logs page', () => {
-  let browser, server, page
-  before(async () => {
-    freshDir = freshDataDir('hollenby-e2e-logs-')
-    server = await startServe({ dataDir: freshDir })
-    await ok(server, 'CreateFirstAdmin', 'admin', '张经理', 'secret123')
-    for (let i = 1; i <= 22; i++) await ok(server, 'SaveHouse', { buildingNo: '1', roomNo: String(100 + i) })
-    await ok(server, 'CreateUser', { username: 'cash1', name: '赵收银', role: '收费员', password: 'secret123' })
-    await ok(server, 'Logout')
-    await ok(server, 'Login', 'cash1', 'secret123')
-    await ok(server, 'SaveHouse', { buildingNo: '2', roomNo: '201' })
-    await ok(server, 'Logout')
-    browser = await launchChromium()
+  const suite = serveSuite({
+    prefix: 'hollenby-e2e-logs-',
+    async seed(server) {
+      for (let i = 1; i <= 22; i++) await ok(server, 'SaveHouse', { buildingNo: '1', roomNo: String(100 + i) })
+      await ok(server, 'CreateUser', { username: 'cash1', name: '赵收银', role: '收费员', password: 'secret123' })
+      await ok(server, 'Logout')
+      await ok(server, 'Login', 'cash1', 'secret123')
+      await ok(server, 'SaveHouse', { buildingNo: '2', roomNo: '201' }) // as cash1
+    },
+    async enter(page) {
+      await signIn(page, 'admin', 'secret123')
+      await openPage(page, '操作日志')
+    },
   })
-  after(async () => {
-    await browser?.close()
-    await server?.stop()
-    removeDir(freshDir)
-  })
-  beforeEach(async () => {
-    page = await openApp(browser, server)
-    await signIn(page, 'admin', 'secret123')
-    await nav(page).getByRole('button', { name: '操作日志' }).click()
-    await page.getByRole('heading', { name: '操作日志' }).waitFor()
-  })
-  afterEach(async () => {
-    await page?.context().close()
-  })
+  const today = () => sql(suite.dataDir, "SELECT date('now','localtime')")[0][0]
 
   test('filters, paging and the export', async () => {
-    const total = sql(freshDir, 'SELECT COUNT(*) FROM op_log')[0][0]
+    const { page, dataDir } = suite
+    const total = sql(dataDir, 'SELECT COUNT(*) FROM op_log')[0][0]
     await page.getByText(`共 ${total} 条日志`).waitFor()
     assert.equal(await rows(page).count(), 20) // 20 rows a page at first
     assert.deepEqual(await filter(page, 'username').locator('option').allInnerTexts(), ['全部操作人', 'admin', 'cash1'])
@@ -78,6 +64,6 @@ describe('logs page', () => {
     const sheet = readWorkbook(file)
     assert.deepEqual(sheet[0], ['时间', '操作人', '角色', '操作', '对象', '结果', '备注'])
     assert.deepEqual(sheet.slice(1).map((r) => r.slice(1, 6)), [['cash1', '收费员', '新增房屋', '2栋单元201', '成功']])
-    assert.deepEqual(sql(freshDir, "SELECT username, target FROM op_log WHERE action = '导出日志'"), [['admin', '操作日志']])
+    assert.deepEqual(sql(dataDir, "SELECT username, target FROM op_log WHERE action = '导出日志'"), [['admin', '操作日志']])
   })
 })

@@ -1,10 +1,10 @@
 // The notices page in the browser: a notice published and shown as in force, then expired by
 // its end date (the browser's and the server's clock moved past it), a script in its body
 // that stays text, and the export read back against the filtered list.
-import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
+import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { freshDataDir, launchChromium, ok, readWorkbook, removeDir, startServe } from './lib.mjs'
-import { eventually, nav, openApp, signIn } from './ui.mjs'
+import { ok, readWorkbook } from './lib.mjs'
+import { dialog, eventually, openPage, serveSuite, signIn, toast } from './ui.mjs'
 
 const SCRIPT = '<img src=x onerror=alert(1)>'
 const pad = (n) => String(n).padStart(2, '0')
@@ -13,42 +13,15 @@ const dayOffset = (days) => {
   const t = new Date(d.getFullYear(), d.getMonth(), d.getDate() + days)
   return `${t.getFullYear()}-${pad(t.getMonth() + 1)}-${pad(t.getDate())}`
 }
-const dialog = (page, title) => page.getByRole('dialog', { name: title, exact: true })
-const toast = (page, text) => page.locator('.toast', { hasText: text }).first().waitFor()
 const row = (page, text) => page.locator('.list-card tbody tr').filter({ hasText: text })
 
-async function openNotices(page) {
-  await nav(page).getByRole('button', { name: '公告通知' }).click()
-  await page.getByRole('heading', { name: '公告通知' }).waitFor()
-}
+const openNotices = (page) => openPage(page, '公告通知')
 
 describe('notices page', () => {
-  let browser, dataDir, server, page, alerts
-  before(async () => {
-    dataDir = freshDataDir('hollenby-e2e-notices-')
-    server = await startServe({ dataDir })
-    await ok(server, 'CreateFirstAdmin', 'admin', '张经理', 'secret123')
-    await ok(server, 'Logout')
-    browser = await launchChromium()
-  })
-  after(async () => {
-    await browser?.close()
-    await server?.stop()
-    removeDir(dataDir)
-  })
-  beforeEach(async () => {
-    page = await openApp(browser, server)
-    alerts = 0
-    page.on('dialog', (d) => {
-      alerts++
-      d.dismiss()
-    })
-  })
-  afterEach(async () => {
-    await page?.context().close()
-  })
+  const suite = serveSuite({ prefix: 'hollenby-e2e-notices-' })
 
   test('published, in force, then expired by its end date; the body stays text', async () => {
+    const { page, server } = suite
     await signIn(page, 'admin', 'secret123')
     await openNotices(page)
     await page.getByText('暂无公告').waitFor()
@@ -77,10 +50,11 @@ describe('notices page', () => {
     await ok(server, 'SaveNotice', { ...n, startDate: dayOffset(-3), endDate: dayOffset(-1) })
     await page.getByRole('button', { name: '查询' }).click()
     await row(page, '关于小区停水的通知').locator('.badge', { hasText: '已失效' }).waitFor()
-    assert.equal(alerts, 0)
+    assert.equal(suite.alerts, 0)
   })
 
   test('the export holds the filtered list', async () => {
+    const { page, server } = suite
     await signIn(page, 'admin', 'secret123')
     await ok(server, 'SaveNotice', { title: '缴费提醒', content: '请缴费', ntype: '缴费提醒' })
     await ok(server, 'SaveNotice', { title: '端午活动', content: '包粽子', ntype: '社区活动', startDate: dayOffset(5) })

@@ -2,10 +2,10 @@
 // follows it, a renewal of an expired permit that books one income on the ledger page, the
 // expiry banner), both exports read back against the filtered lists, and staff with parking
 // as their only page.
-import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
+import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { dbRows as sql, freshDataDir, launchChromium, ok, readWorkbook, removeDir, startServe } from './lib.mjs'
-import { nav, openApp, signIn } from './ui.mjs'
+import { dbRows as sql, ok, readWorkbook } from './lib.mjs'
+import { nav, openPage, serveSuite, signIn, toast, toastBox } from './ui.mjs'
 
 // The server runs on the real clock: dates are counted from today.
 const pad = (n) => String(n).padStart(2, '0')
@@ -19,8 +19,6 @@ const monthsOn = (months) => {
   return dateText(new Date(d.getFullYear(), d.getMonth() + months, d.getDate()))
 }
 
-const toastBox = (page, text) => page.locator('.toast:not(.toast-leave-active)', { hasText: text }).first()
-const toast = (page, text) => toastBox(page, text).waitFor()
 const exportedPath = async (page, text) => (await toastBox(page, text).innerText()).trim().replace('已导出到 ', '')
 const dialog = (page) => page.locator('.modal')
 const field = (page, name) => dialog(page).locator(`[data-field="${name}"]`)
@@ -29,10 +27,7 @@ const vehicleRow = (page, plate) => page.locator('[data-table="vehicles"] > tbod
 const tab = (page, name) => page.getByRole('tab', { name: new RegExp(name) })
 const spaceStatus = (dataDir, code) => sql(dataDir, 'SELECT status FROM parking WHERE code = ?', code)[0][0]
 
-async function openParking(page) {
-  await nav(page).getByRole('button', { name: '停车管理' }).click()
-  await page.getByRole('heading', { name: '停车管理' }).waitFor()
-}
+const openParking = (page) => openPage(page, '停车管理')
 
 async function save(page, button, message) {
   await dialog(page).getByRole('button', { name: button }).click()
@@ -41,31 +36,17 @@ async function save(page, button, message) {
 }
 
 describe('parking page', () => {
-  let browser, dataDir, server, page
-  beforeEach(async () => {
-    page = await openApp(browser, server)
-  })
-  afterEach(async () => {
-    await page?.context().close()
-  })
-
-  before(async () => {
-    dataDir = freshDataDir('hollenby-e2e-parking-')
-    server = await startServe({ dataDir })
-    await ok(server, 'CreateFirstAdmin', 'admin', '张经理', 'secret123')
-    await ok(server, 'CreateUser', { username: 'clerk1', name: '赵车管', role: '收费员', password: 'secret123' })
-    await ok(server, 'CreateUser', { username: 'viewer1', name: '王文员', role: '普通员工', password: 'secret123', perms: 'parking' })
-    await ok(server, 'SaveHouse', { buildingNo: '3', unitNo: '2', roomNo: '1801', area: 90 })
-    await ok(server, 'Logout')
-    browser = await launchChromium()
-  })
-  after(async () => {
-    await browser?.close()
-    await server?.stop()
-    removeDir(dataDir)
+  const suite = serveSuite({
+    prefix: 'hollenby-e2e-parking-',
+    async seed(server) {
+      await ok(server, 'CreateUser', { username: 'clerk1', name: '赵车管', role: '收费员', password: 'secret123' })
+      await ok(server, 'CreateUser', { username: 'viewer1', name: '王文员', role: '普通员工', password: 'secret123', perms: 'parking' })
+      await ok(server, 'SaveHouse', { buildingNo: '3', unitNo: '2', roomNo: '1801', area: 90 })
+    },
   })
 
   test("a parking clerk's day", async () => {
+    const { page, dataDir } = suite
     await signIn(page, 'clerk1', 'secret123')
     await openParking(page)
     await page.getByText('暂无车位档案').waitFor()
@@ -140,6 +121,7 @@ describe('parking page', () => {
   })
 
   test('exports of both tabs hold the filtered lists', async () => {
+    const { page, server } = suite
     await ok(server, 'Login', 'admin', 'secret123')
     await ok(server, 'SaveParking', { code: 'C-009', area: '地面', rentCents: 9950, status: '停用' })
     await ok(server, 'SaveVehicle', { plateNo: '粤B77777', ownerName: '王五', phone: '13800000009' })
@@ -172,6 +154,7 @@ describe('parking page', () => {
   })
 
   test('staff with parking only: read-only controls and no error on opening', async () => {
+    const { page } = suite
     await signIn(page, 'viewer1', 'secret123')
     await page.getByRole('heading', { name: '停车管理' }).waitFor()
     await spaceRow(page, 'A-001').waitFor()

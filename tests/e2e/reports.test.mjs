@@ -1,13 +1,12 @@
 // The reports page in the browser: the three reports over a range, grouping by fee item, the
 // refusal of a start after the end, and each export read back. The fee table's title and
 // the exports follow the filter the figures on screen were loaded with.
-import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
+import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { freshDataDir, launchChromium, ok, removeDir, root, startServe } from './lib.mjs'
-import { eventually, nav, openApp, signIn } from './ui.mjs'
+import { ok, root } from './lib.mjs'
+import { eventually, openPage, serveSuite, signIn, toastBox } from './ui.mjs'
 import { readWorkbook, seedCommunity } from './report_seed.mjs'
 
-const toastBox = (page, text) => page.locator('.toast:not(.toast-leave-active)', { hasText: text }).first()
 const feeRows = (page) =>
   page.locator('.list-card .table tbody tr').allInnerTexts().then((t) => t.map((s) => s.split('\t').map((c) => c.trim())))
 const firstHeader = (page) => page.locator('.list-card .table th').first().innerText()
@@ -23,32 +22,18 @@ async function exported(page) {
 }
 
 describe('reports page', () => {
-  let browser, dataDir, server, page, seeded
-
-  before(async () => {
-    dataDir = freshDataDir('hollenby-e2e-reports-')
-    server = await startServe({ dataDir })
-    await ok(server, 'CreateFirstAdmin', 'admin', '张经理', 'secret123')
-    seeded = await seedCommunity(server, dataDir)
-    browser = await launchChromium()
-  })
-  after(async () => {
-    await browser?.close()
-    await server?.stop()
-    removeDir(dataDir)
-  })
-  beforeEach(async () => {
-    page = await openApp(browser, server)
-    await signIn(page, 'admin', 'secret123')
-    await nav(page).getByRole('button', { name: '统计报表' }).click()
-    await page.getByRole('heading', { name: '统计报表' }).waitFor()
-  })
-  afterEach(async () => {
-    await page?.context().close()
+  const suite = serveSuite({
+    prefix: 'hollenby-e2e-reports-',
+    seed: seedCommunity,
+    async enter(page) {
+      await signIn(page, 'admin', 'secret123')
+      await openPage(page, '统计报表')
+    },
   })
 
   test('a range grouped by item, then a reversed range that is refused', async () => {
-    const { today } = seeded
+    const { page, server } = suite
+    const { today } = suite.seeded
     const from = `${today.slice(0, 8)}01`
     const byBuilding = await ok(server, 'GetFeeReport', from, today, '', 'building')
     const asRows = (report) =>
@@ -85,7 +70,8 @@ describe('reports page', () => {
   })
 
   test('work-order and ledger tabs and their exports', async () => {
-    const { today } = seeded
+    const { page, server } = suite
+    const { today } = suite.seeded
     const from = `${today.slice(0, 8)}01`
     await page.getByRole('tab', { name: '工单统计' }).click()
     const card = (label) => page.locator('.stat-card', { hasText: label }).locator('.stat-value').innerText().then((t) => t.replace(/\s+/g, ''))

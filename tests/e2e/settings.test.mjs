@@ -1,43 +1,28 @@
 // The settings page in the browser: settings saved and read back, fee items and dictionary
 // entries maintained, and the own password changed with the sign-in landing here again.
-import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
+import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { dbRows as sql, freshDataDir, launchChromium, ok, removeDir, startServe } from './lib.mjs'
-import { eventually, nav, openApp, signIn } from './ui.mjs'
+import { dbRows as sql, ok } from './lib.mjs'
+import { dialog, eventually, nav, openPage, serveSuite, signIn, toast } from './ui.mjs'
 
-const toastBox = (page, text) => page.locator('.toast:not(.toast-leave-active)', { hasText: text }).first()
-const toast = (page, text) => toastBox(page, text).waitFor()
-const dialog = (page, title) => page.getByRole('dialog', { name: title, exact: true })
 const field = (scope, name) => scope.locator(`[data-field="${name}"]`)
 const tab = (page, label) => page.getByRole('tab', { name: label, exact: true })
 const config = (dir) => Object.fromEntries(sql(dir, 'SELECT key, value FROM config'))
 
 describe('settings page', () => {
-  let browser, dataDir, server, page
-  before(async () => {
-    dataDir = freshDataDir('hollenby-e2e-settings-')
-    server = await startServe({ dataDir })
-    await ok(server, 'CreateFirstAdmin', 'admin', '张经理', 'secret123')
-    await ok(server, 'SaveHouse', { buildingNo: '1', roomNo: '101', area: 80 })
-    await ok(server, 'Logout')
-    browser = await launchChromium()
-  })
-  after(async () => {
-    await browser?.close()
-    await server?.stop()
-    removeDir(dataDir)
-  })
-  beforeEach(async () => {
-    page = await openApp(browser, server)
-    await signIn(page, 'admin', 'secret123')
-    await nav(page).getByRole('button', { name: '系统设置' }).click()
-    await page.getByRole('heading', { name: '系统设置' }).waitFor()
-  })
-  afterEach(async () => {
-    await page?.context().close()
+  const suite = serveSuite({
+    prefix: 'hollenby-e2e-settings-',
+    async seed(server) {
+      await ok(server, 'SaveHouse', { buildingNo: '1', roomNo: '101', area: 80 })
+    },
+    async enter(page) {
+      await signIn(page, 'admin', 'secret123')
+      await openPage(page, '系统设置')
+    },
   })
 
   test('settings are saved as shown and read back', async () => {
+    const { page, dataDir } = suite
     const form = page.locator('[data-form="settings"]')
     await eventually(() => field(form, 'communityName').inputValue(), '我的小区')
     await field(form, 'communityName').fill('阳光花园')
@@ -63,6 +48,7 @@ describe('settings page', () => {
   })
 
   test('fee items: added, edited, disabled and deleted while unused', async () => {
+    const { page, server, dataDir } = suite
     await tab(page, '收费项目').click()
     const table = page.locator('[data-table="fee-items"]')
     await table.locator('tr[data-item="物业服务费"]').waitFor()
@@ -110,6 +96,7 @@ describe('settings page', () => {
   })
 
   test('dictionary entries of the chosen type', async () => {
+    const { page, dataDir } = suite
     await tab(page, '字典维护').click()
     const table = page.locator('[data-table="dict"]')
     await table.locator('tr[data-entry="水电故障"]').waitFor()
@@ -134,6 +121,7 @@ describe('settings page', () => {
   })
 
   test('the own password: signed out after the change, back on this page after signing in', async () => {
+    const { page, server } = suite
     await tab(page, '修改密码').click()
     const form = page.locator('[data-form="password"]')
     await field(form, 'old').fill('secret123')

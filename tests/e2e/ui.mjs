@@ -1,5 +1,8 @@
-// Page helpers shared by the UI suites: the sign-in form, the sidebar and the error box.
+// Page helpers shared by the UI suites: the suite's server and pages, the sign-in form, the
+// sidebar, dialogs, toasts and the error box.
+import { after, afterEach, before, beforeEach } from 'node:test'
 import assert from 'node:assert/strict'
+import { freshDataDir, launchChromium, ok, removeDir, startServe } from './lib.mjs'
 
 export const TIMEOUT = 15000
 
@@ -24,9 +27,57 @@ export async function openApp(browser, server, { clock } = {}) {
   return page
 }
 
+// The frame of a browser suite, as node:test hooks of the enclosing describe: before all, a
+// fresh data folder served by `hollenby --serve` with the administrator admin / secret123,
+// `seed(server, dataDir)` (its answer kept as `seeded`), a sign-out, and one Chromium; before
+// each test, a page of its own (so one failure does not leave the next mid-dialog) on the
+// sign-in form, its native alerts counted in `alerts` and dismissed, then `enter(page)`; after,
+// all closed and the folder removed. `open(browser, server)` replaces the page's opening
+// (another viewport). A test reads the fields when it runs: `const { page, server } = suite`.
+export function serveSuite({ prefix, seed, clock, open, enter } = {}) {
+  const suite = { browser: null, server: null, dataDir: '', page: null, alerts: 0, seeded: undefined }
+  before(async () => {
+    suite.dataDir = freshDataDir(prefix)
+    suite.server = await startServe({ dataDir: suite.dataDir })
+    await ok(suite.server, 'CreateFirstAdmin', 'admin', '张经理', 'secret123')
+    if (seed) suite.seeded = await seed(suite.server, suite.dataDir)
+    await ok(suite.server, 'Logout')
+    suite.browser = await launchChromium()
+  })
+  after(async () => {
+    await suite.browser?.close()
+    await suite.server?.stop()
+    removeDir(suite.dataDir)
+  })
+  beforeEach(async () => {
+    const page = open ? await open(suite.browser, suite.server) : await openApp(suite.browser, suite.server, { clock })
+    suite.page = page
+    suite.alerts = 0
+    page.on('dialog', (d) => {
+      suite.alerts++
+      d.dismiss()
+    })
+    if (enter) await enter(page)
+  })
+  afterEach(async () => {
+    await suite.page?.context().close()
+  })
+  return suite
+}
+
 export const nav = (page) => page.getByRole('navigation', { name: '功能导航' })
 export const navItems = (page) => nav(page).getByRole('button').allInnerTexts().then((t) => t.map((s) => s.trim()))
 export const currentNavItem = (page) => nav(page).locator('[aria-current="page"]').innerText().then((s) => s.trim())
+// A page of the sidebar, once its heading is on screen.
+export async function openPage(page, label, heading = label) {
+  await nav(page).getByRole('button', { name: label }).click()
+  await page.getByRole('heading', { name: heading }).waitFor()
+}
+
+export const dialog = (page, title) => page.getByRole('dialog', { name: title, exact: true })
+// The toast on screen (a replaced one may still be fading out beside it).
+export const toastBox = (page, text) => page.locator('.toast:not(.toast-leave-active)', { hasText: text }).first()
+export const toast = (page, text) => toastBox(page, text).waitFor()
 export const errorBox = (page) => page.locator('.login-form [role="alert"]')
 
 export async function signIn(page, username, password) {

@@ -1,13 +1,10 @@
 // The users page in the browser: accounts created, edited, disabled and enabled, a password
 // reset, the refusals the page shows, and the export read back.
-import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
+import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { dbRows as sql, freshDataDir, launchChromium, ok, readWorkbook, removeDir, startServe } from './lib.mjs'
-import { eventually, nav, openApp, signIn, signOut } from './ui.mjs'
+import { dbRows as sql, readWorkbook } from './lib.mjs'
+import { dialog, eventually, openPage, serveSuite, signIn, signOut, toast, toastBox } from './ui.mjs'
 
-const toastBox = (page, text) => page.locator('.toast:not(.toast-leave-active)', { hasText: text }).first()
-const toast = (page, text) => toastBox(page, text).waitFor()
-const dialog = (page, title) => page.getByRole('dialog', { name: title, exact: true })
 const row = (page, username) => page.locator(`[data-table="users"] tr[data-user="${username}"]`)
 const cells = (page, username) => row(page, username).locator('td').allInnerTexts().then((t) => t.map((s) => s.trim()))
 
@@ -30,30 +27,16 @@ async function createAccount(page, { username, name, role, password = 'secret123
 }
 
 describe('users page', () => {
-  let browser, dataDir, server, page
-  before(async () => {
-    dataDir = freshDataDir('hollenby-e2e-users-')
-    server = await startServe({ dataDir })
-    await ok(server, 'CreateFirstAdmin', 'admin', '张经理', 'secret123')
-    await ok(server, 'Logout')
-    browser = await launchChromium()
-  })
-  after(async () => {
-    await browser?.close()
-    await server?.stop()
-    removeDir(dataDir)
-  })
-  beforeEach(async () => {
-    page = await openApp(browser, server)
-    await signIn(page, 'admin', 'secret123')
-    await nav(page).getByRole('button', { name: '账号管理' }).click()
-    await page.getByRole('heading', { name: '账号管理' }).waitFor()
-  })
-  afterEach(async () => {
-    await page?.context().close()
+  const suite = serveSuite({
+    prefix: 'hollenby-e2e-users-',
+    async enter(page) {
+      await signIn(page, 'admin', 'secret123')
+      await openPage(page, '账号管理')
+    },
   })
 
   test("an administrator's accounts", async () => {
+    const { page, dataDir } = suite
     await createAccount(page, { username: 'cash1', name: '赵收银', role: '收费员' })
     await createAccount(page, { username: 'staff1', name: '陈晓', role: '普通员工', pages: ['房屋业主档案', '物业费收缴'] })
     assert.deepEqual(sql(dataDir, "SELECT role, perms FROM sys_user WHERE username IN ('cash1','staff1') ORDER BY id"), [

@@ -1,54 +1,31 @@
 // The visitors page in the browser: a visitor arriving and leaving, an edit by another clerk
 // that keeps who registered the visit, a script in the reason that stays text, the export
 // read back against the filtered list, and staff whose only page is visitors.
-import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
+import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { dbRows as sql, freshDataDir, launchChromium, ok, readWorkbook, removeDir, startServe } from './lib.mjs'
-import { eventually, nav, openApp, signIn, signOut } from './ui.mjs'
+import { dbRows as sql, ok, readWorkbook } from './lib.mjs'
+import { dialog, eventually, openPage, serveSuite, signIn, signOut, toast } from './ui.mjs'
 
 const SCRIPT = '<img src=x onerror=alert(1)>'
-const dialog = (page, title) => page.getByRole('dialog', { name: title, exact: true })
-const toast = (page, text) => page.locator('.toast', { hasText: text }).first().waitFor()
 const rows = (page) => page.locator('.list-card tbody tr')
 const row = (page, text) => rows(page).filter({ hasText: text })
 
-async function openVisitors(page) {
-  await nav(page).getByRole('button', { name: '访客登记' }).click()
-  await page.getByRole('heading', { name: '访客登记' }).waitFor()
-}
+const openVisitors = (page) => openPage(page, '访客登记')
 
 describe('visitors page', () => {
-  let browser, dataDir, server, page, alerts
-  before(async () => {
-    dataDir = freshDataDir('hollenby-e2e-visitors-')
-    server = await startServe({ dataDir })
-    await ok(server, 'CreateFirstAdmin', 'admin', '张经理', 'secret123')
-    await ok(server, 'CreateUser', { username: 'clerk1', name: '赵收银', role: '收费员', password: 'secret123' })
-    await ok(server, 'CreateUser', { username: 'staff1', name: '陈晓', role: '普通员工', password: 'secret123', perms: 'visitor' })
-    await ok(server, 'SaveHouse', { buildingNo: '3', unitNo: '2', roomNo: '1801', area: 90 })
-    const [house] = await ok(server, 'RoomOptions')
-    await ok(server, 'SaveOwner', { houseId: house.id, name: '王芳', relation: '主业主' })
-    await ok(server, 'Logout')
-    browser = await launchChromium()
-  })
-  after(async () => {
-    await browser?.close()
-    await server?.stop()
-    removeDir(dataDir)
-  })
-  beforeEach(async () => {
-    page = await openApp(browser, server)
-    alerts = 0
-    page.on('dialog', (d) => {
-      alerts++
-      d.dismiss()
-    })
-  })
-  afterEach(async () => {
-    await page?.context().close()
+  const suite = serveSuite({
+    prefix: 'hollenby-e2e-visitors-',
+    async seed(server) {
+      await ok(server, 'CreateUser', { username: 'clerk1', name: '赵收银', role: '收费员', password: 'secret123' })
+      await ok(server, 'CreateUser', { username: 'staff1', name: '陈晓', role: '普通员工', password: 'secret123', perms: 'visitor' })
+      await ok(server, 'SaveHouse', { buildingNo: '3', unitNo: '2', roomNo: '1801', area: 90 })
+      const [house] = await ok(server, 'RoomOptions')
+      await ok(server, 'SaveOwner', { houseId: house.id, name: '王芳', relation: '主业主' })
+    },
   })
 
   test('a visitor arrives and leaves; another clerk’s edit keeps the registrar', async () => {
+    const { page, dataDir } = suite
     await signIn(page, 'admin', 'secret123')
     await openVisitors(page)
     await page.getByText('暂无访客记录').waitFor()
@@ -84,10 +61,11 @@ describe('visitors page', () => {
     assert.deepEqual([name, registrar], ['刘洋洋', '张经理'])
     assert.match(visit, /^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:00$/)
     assert.match(leave, /^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:00$/) // the edit sends minutes
-    assert.equal(alerts, 0)
+    assert.equal(suite.alerts, 0)
   })
 
   test('the export holds the filtered list', async () => {
+    const { page, server } = suite
     await signIn(page, 'admin', 'secret123')
     const [house] = await ok(server, 'RoomOptions')
     for (const [n, leave] of [['甲', ''], ['乙', '2026-11-06 10:00:00'], ['丙', '']]) {
@@ -107,6 +85,7 @@ describe('visitors page', () => {
   })
 
   test('staff with only visitors: no refusal on opening, read-only rows', async () => {
+    const { page } = suite
     await signIn(page, 'staff1', 'secret123')
     await page.getByRole('heading', { name: '访客登记' }).waitFor()
     await rows(page).first().waitFor()

@@ -2,13 +2,13 @@
 // completed, another rejected; the status tabs with their counts and pages; a script in the
 // typed text stays text; the export read back against the filtered list; and staff whose
 // only page is work orders.
-import { after, afterEach, before, beforeEach, describe, test } from 'node:test'
+import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { writeFileSync } from 'node:fs'
 import path from 'node:path'
 import { crc32, deflateSync } from 'node:zlib'
-import { dbRows as sql, freshDataDir, launchChromium, ok, readWorkbook, removeDir, startServe } from './lib.mjs'
-import { eventually, nav, openApp, signIn } from './ui.mjs'
+import { dbRows as sql, ok, readWorkbook } from './lib.mjs'
+import { dialog, eventually, nav, openPage, serveSuite, signIn, toast } from './ui.mjs'
 
 // A small solid-colour PNG, so the thumbnails have something to draw.
 function png(width, height, [r, g, b]) {
@@ -32,52 +32,29 @@ function png(width, height, [r, g, b]) {
 }
 
 const SCRIPT = '<img src=x onerror=alert(1)>'
-const dialog = (page, title) => page.getByRole('dialog', { name: title, exact: true })
-const toast = (page, text) => page.locator('.toast', { hasText: text }).first().waitFor()
 const rows = (page) => page.locator('.list-card tbody tr')
 const row = (page, text) => rows(page).filter({ hasText: text })
 const tabTexts = (page) => page.getByRole('tab').allInnerTexts().then((t) => t.map((s) => s.replace(/\s+/g, ' ').trim()))
 const footText = (page) => page.locator('.list-foot-info span').first().innerText()
 
-async function openOrders(page) {
-  await nav(page).getByRole('button', { name: '报修工单' }).click()
-  await page.getByRole('heading', { name: '报修工单' }).waitFor()
-}
+const openOrders = (page) => openPage(page, '报修工单')
 
 describe('work-order page', () => {
-  let browser, dataDir, server, page, alerts
-  before(async () => {
-    dataDir = freshDataDir('hollenby-e2e-workorders-')
-    writeFileSync(path.join(dataDir, 'leak.png'), png(40, 30, [47, 91, 230]))
-    writeFileSync(path.join(dataDir, 'pipe.png'), png(30, 40, [230, 91, 47]))
-    server = await startServe({ dataDir })
-    await ok(server, 'CreateFirstAdmin', 'admin', '张经理', 'secret123')
-    await ok(server, 'CreateUser', { username: 'eng1', name: '李师傅', role: '工程维修', password: 'secret123' })
-    await ok(server, 'CreateUser', { username: 'staff1', name: '陈晓', role: '普通员工', password: 'secret123', perms: 'workorder' })
-    await ok(server, 'SaveHouse', { buildingNo: '3', unitNo: '2', roomNo: '1801', area: 90 })
-    const [house] = await ok(server, 'RoomOptions')
-    await ok(server, 'SaveOwner', { houseId: house.id, name: '王芳', relation: '主业主' })
-    await ok(server, 'Logout')
-    browser = await launchChromium()
-  })
-  after(async () => {
-    await browser?.close()
-    await server?.stop()
-    removeDir(dataDir)
-  })
-  beforeEach(async () => {
-    page = await openApp(browser, server)
-    alerts = 0
-    page.on('dialog', (d) => {
-      alerts++
-      d.dismiss()
-    })
-  })
-  afterEach(async () => {
-    await page?.context().close()
+  const suite = serveSuite({
+    prefix: 'hollenby-e2e-workorders-',
+    async seed(server, dataDir) {
+      writeFileSync(path.join(dataDir, 'leak.png'), png(40, 30, [47, 91, 230]))
+      writeFileSync(path.join(dataDir, 'pipe.png'), png(30, 40, [230, 91, 47]))
+      await ok(server, 'CreateUser', { username: 'eng1', name: '李师傅', role: '工程维修', password: 'secret123' })
+      await ok(server, 'CreateUser', { username: 'staff1', name: '陈晓', role: '普通员工', password: 'secret123', perms: 'workorder' })
+      await ok(server, 'SaveHouse', { buildingNo: '3', unitNo: '2', roomNo: '1801', area: 90 })
+      const [house] = await ok(server, 'RoomOptions')
+      await ok(server, 'SaveOwner', { houseId: house.id, name: '王芳', relation: '主业主' })
+    },
   })
 
   test('a repair with two photos through dispatch to completion, and one rejection', async () => {
+    const { page, dataDir } = suite
     await signIn(page, 'eng1', 'secret123')
     await openOrders(page)
     await page.getByText('暂无工单').waitFor()
@@ -151,10 +128,11 @@ describe('work-order page', () => {
     const images = JSON.parse(stored[0][5])
     assert.equal(images.length, 2)
     for (const p of images) assert.match(p, /^attachments\/.+\.png$/)
-    assert.equal(alerts, 0)
+    assert.equal(suite.alerts, 0)
   })
 
   test('status tabs count their orders; the foot and the pager page through the tab', async () => {
+    const { page, server } = suite
     await signIn(page, 'admin', 'secret123')
     for (let i = 0; i < 12; i++) await ok(server, 'SaveWorkOrder', { location: `${i + 1}号楼道`, wtype: '其他', content: `楼道灯 ${i + 1}` })
     await openOrders(page)
@@ -191,6 +169,7 @@ describe('work-order page', () => {
   })
 
   test('staff with only work orders: no refusal on opening, read-only controls', async () => {
+    const { page } = suite
     await signIn(page, 'staff1', 'secret123')
     await page.getByRole('heading', { name: '报修工单' }).waitFor()
     await rows(page).first().waitFor()
