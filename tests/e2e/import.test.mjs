@@ -1,11 +1,12 @@
-// Importing houses in a real browser against serve mode: the template downloaded, a file
-// with three errors shown row by row, the corrected file imported, the list and the log.
+// Importing in a real browser against serve mode: houses (the template downloaded, a file with
+// three errors shown row by row, the corrected file imported, the list and the log), then
+// owners and opening balances into those houses (the tests run in order).
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
 import path from 'node:path'
 import { dbRows, freshDataDir, launchChromium, ok, readWorkbook, removeDir, startServe } from './lib.mjs'
-import { openApp, signIn } from './ui.mjs'
+import { nav, openApp, signIn } from './ui.mjs'
 
 // A minimal workbook of inline strings, as other spreadsheet programs write them.
 function writeWorkbook(file, rows) {
@@ -26,7 +27,7 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
   execFileSync('python3', ['-c', script, file, JSON.stringify(rows)])
 }
 
-describe('import houses', () => {
+describe('import', () => {
   let dataDir, server, browser, page
   before(async () => {
     dataDir = freshDataDir()
@@ -43,6 +44,36 @@ describe('import houses', () => {
     await server?.stop()
     removeDir(dataDir)
   })
+
+  // Chooses `file` in the dialog's picker and waits for the check's answer.
+  async function check(d, file) {
+    const chooser = page.waitForEvent('filechooser')
+    await d.locator('[data-action="choose"]').click()
+    await (await chooser).setFiles(file)
+    await d.locator('[data-field="result"]').waitFor()
+  }
+
+  // A file with one error, then the corrected file stored: the dialog, the rows and the log.
+  async function importWithOneError({ dialogName, header, bad, error, good, created, action }) {
+    await page.locator('[data-action="import"]').click()
+    const d = page.getByRole('dialog', { name: dialogName })
+    const badFile = path.join(dataDir, `${action}-错.xlsx`)
+    writeWorkbook(badFile, [header, ...bad])
+    await check(d, badFile)
+    assert.deepEqual(await d.locator('[data-field="errors"] li').allInnerTexts(), [error])
+    assert.equal(await d.locator('[data-action="confirm-import"]').isDisabled(), true)
+
+    const goodFile = path.join(dataDir, `${action}.xlsx`)
+    writeWorkbook(goodFile, [header, ...good])
+    await check(d, goodFile)
+    await d.locator('[data-field="result"]', { hasText: `可新增 ${created} 条` }).waitFor()
+    await d.locator('[data-action="confirm-import"]').click()
+    await page.locator('.toast', { hasText: `导入完成：新增 ${created} 条，跳过 0 条` }).waitFor()
+    await d.waitFor({ state: 'hidden' })
+    assert.deepEqual(dbRows(dataDir, 'SELECT target, remark FROM op_log WHERE action = ?', action), [
+      [`${action}.xlsx`, `共 ${good.length} 行，新增 ${created} 条，跳过 0 条`],
+    ])
+  }
 
   test('template, a check with three errors, the corrected file, the list and the log', async () => {
     await page.locator('[data-action="import"]').click()
@@ -96,5 +127,53 @@ describe('import houses', () => {
     assert.deepEqual(dbRows(dataDir, "SELECT action, target, remark FROM op_log WHERE action = '导入房屋'"), [
       ['导入房屋', '房屋-改.xlsx', '共 3 行，新增 3 条，跳过 0 条'],
     ])
+  })
+
+  test('owners into the imported houses: one bad phone, then the corrected file', async () => {
+    await page.getByRole('tab', { name: '业主档案' }).click()
+    await importWithOneError({
+      dialogName: '导入业主',
+      header: ['房号', '姓名', '联系电话', '身份证号', '与业主关系', '入住日期', '是否常住', '备注', '登记时间'],
+      bad: [
+        ['5栋1单元502', '赵六', '13900139000', '', '主业主', '2026-02-03', '是', '', ''],
+        ['5栋1单元503', '钱七', '1390013', '', '', '', '', '', ''],
+      ],
+      error: '第 3 行：联系电话需为 11 位手机号',
+      good: [
+        ['5栋1单元502', '赵六', '13900139000', '', '主业主', '2026-02-03', '是', '', ''],
+        ['5栋1单元503', '钱七', '13900139001', '', '', '', '', '', ''],
+      ],
+      created: 2,
+      action: '导入业主',
+    })
+    const rows = page.locator('tbody tr:visible')
+    await rows.filter({ hasText: '钱七' }).waitFor()
+    assert.equal(await rows.count(), 3) // 王五 came with the houses
+    assert.deepEqual(dbRows(dataDir, "SELECT name, move_in_date, resident FROM owner WHERE name = '赵六'"), [
+      ['赵六', '2026-02-03', 1],
+    ])
+  })
+
+  test('opening balances of the houses: one payment above the charge, then the corrected file', async () => {
+    await nav(page).getByRole('button', { name: '物业费收缴' }).click()
+    await importWithOneError({
+      dialogName: '导入期初欠费',
+      header: ['房号', '收费项目', '费用期间', '应收金额(元)', '实收金额(元)', '收费日期', '收据号'],
+      bad: [
+        ['5栋1单元501', '物业服务费', '2026-10', '250.5', '', '', ''],
+        ['5栋1单元502', '物业服务费', '2026-10', '100', '200', '', ''],
+      ],
+      error: '第 3 行：实收金额不能大于应收金额',
+      good: [
+        ['5栋1单元501', '物业服务费', '2026-10', '250.5', '', '', ''],
+        ['5栋1单元502', '物业服务费', '2026-10', '100', '', '', ''],
+      ],
+      created: 2,
+      action: '导入期初欠费',
+    })
+    const rows = page.locator('tbody tr:visible')
+    await rows.filter({ hasText: '5栋1单元502' }).waitFor()
+    assert.equal(await rows.count(), 2)
+    assert.ok((await rows.filter({ hasText: '5栋1单元501' }).innerText()).includes('250.50'))
   })
 })
