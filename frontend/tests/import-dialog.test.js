@@ -43,7 +43,7 @@ test('a check shows the rows done of the sheet while it runs, then its counts', 
   const polls = calls.filter((c) => c[0] === 'GetImportProgress').length
   await vi.advanceTimersByTimeAsync(3000)
   expect(calls.filter((c) => c[0] === 'GetImportProgress').length).toBe(polls) // polling stopped
-  expect(document.querySelector('[data-field=result]').textContent).toContain('可新增 30000 条')
+  expect(document.querySelector('[data-field=result]').textContent).toContain('可新增 30,000 条')
   expect(calls.find((c) => c[0] === 'ImportHouses')).toEqual(['ImportHouses', 'k.xlsx', '房屋.xlsx', true])
 })
 
