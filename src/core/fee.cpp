@@ -192,11 +192,8 @@ Result<int64_t> SaveFeeRecord(Store& s, const std::string& cashier,
 
   auto c = s.lease();
   if (in.id <= 0) {
-    auto n = sql::scalarInt(
-        c.db, "SELECT COUNT(*) FROM fee_record WHERE house_id = ? AND item_id = ? AND period = ?",
-        {in.houseId, in.itemId, in.period});
-    if (!n) return std::unexpected(n.error());
-    if (*n > 0) return fail(kDuplicate);
+    // A period registered already is refused by uk_fee at the insert below (one probe fewer
+    // per save; an import saves tens of thousands).
     in.receiptNo = trim(in.receiptNo);
     if (in.receiptNo.empty() && in.receivedCents >= 1)
       in.receiptNo = nextReceiptNo(s, receiptPrefix, in.payDate);
@@ -210,7 +207,6 @@ Result<int64_t> SaveFeeRecord(Store& s, const std::string& cashier,
                       now})
                  .run();
     if (!r) {
-      // A second save of the same period that slipped past the count above.
       if (r.error().code == ErrorCode::Conflict) return fail(kDuplicate);
       if (r.error().code == ErrorCode::Reference) return fail(kNoHouseOrItem, ErrorCode::NotFound);
       return std::unexpected(r.error());

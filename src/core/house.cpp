@@ -114,18 +114,15 @@ Status SaveHouse(Store& s, HouseInput in) {
 
   auto c = s.lease();
   if (in.id <= 0) {
-    auto n = sql::scalarInt(
-        c.db, "SELECT COUNT(*) FROM house WHERE building_no = ? AND unit_no = ? AND room_no = ?",
-        {in.buildingNo, in.unitNo, in.roomNo});
-    if (!n) return std::unexpected(n.error());
-    if (*n > 0) return fail(kHouseTaken);
+    // A room registered already is refused by uk_house (one probe fewer per save).
     sql::Stmt st(c.db,
                  "INSERT INTO house(building_no, unit_no, room_no, area, property_type, status, "
                  "handover_date, remark, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    return st
-        .bind({in.buildingNo, in.unitNo, in.roomNo, in.area, in.propertyType, in.status,
-               in.handoverDate, in.remark, s.Now()})
-        .run();
+    auto r = st.bind({in.buildingNo, in.unitNo, in.roomNo, in.area, in.propertyType, in.status,
+                      in.handoverDate, in.remark, s.Now()})
+                 .run();
+    if (!r && r.error().code == ErrorCode::Conflict) return fail(kHouseTaken);
+    return r;
   }
 
   auto exists = sql::scalarInt(c.db, "SELECT COUNT(*) FROM house WHERE id = ?", {in.id});
