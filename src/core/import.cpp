@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <charconv>
+#include <cmath>
 
 #include "core/bounds.h"
 #include "core/store.h"
@@ -34,7 +35,23 @@ Result<std::string> SheetRow::date(const std::string& column) const {
   return fail(column + "格式不正确，请填写如 2026-11-06 的日期");
 }
 
+// The cents of a number cell that is a whole number of cents to far better than the 15
+// digits the spreadsheet shows, so its shown text would read as exactly these cents; else
+// none (the text is then read as shown).
+std::optional<int64_t> exactCents(double v) {
+  if (!(std::fabs(v) < 1e12)) return std::nullopt;
+  double scaled = v * 100;
+  double whole = std::nearbyint(scaled);
+  if (std::fabs(scaled - whole) > 2e-16 * std::fabs(scaled)) return std::nullopt;
+  return static_cast<int64_t>(whole);
+}
+
 Result<int64_t> ParseYuan(const ImportCell& cell, std::string_view label) {
+  if (cell.number)
+    if (auto cents = exactCents(*cell.number)) {
+      if (auto r = checkMoney(*cents, label); !r) return std::unexpected(r.error());
+      return *cents;
+    }
   // A number cell is read as the spreadsheet shows it (15 significant digits), so a sum like
   // 0.1 + 0.2 is 0.3 and not 0.30000000000000004.
   std::string t = cell.number ? fmt::format("{:.15g}", *cell.number) : trim(cell.text);

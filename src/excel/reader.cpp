@@ -307,10 +307,23 @@ void civil(int64_t z, int& y, int& m, int& d) {
   y = static_cast<int>(yoe + era * 400 + (m <= 2));
 }
 
+// y-m-d as "2026-11-06" (four-digit years only, as both callers ensure); written by hand
+// because it runs for every number cell of an import.
+std::string isoDate(int y, int m, int d) {
+  std::string out = "0000-00-00";
+  auto put = [&](size_t at, int value, int digits) {
+    for (int i = digits - 1; i >= 0; --i, value /= 10)
+      out[at + i] = static_cast<char>('0' + value % 10);
+  };
+  put(0, y, 4);
+  put(5, m, 2);
+  put(8, d, 2);
+  return out;
+}
+
 }  // namespace
 
-core::Status ReadFirstSheet(const std::string& path, const RowSink& onRow,
-                            const SizeSink& onSize) {
+core::Status ReadFirstSheet(const std::string& path, const RowSink& onRow, const SizeSink& onSize) {
   Archive a;
   int err = 0;
   a.za = zip_open(path.c_str(), ZIP_RDONLY, &err);
@@ -338,7 +351,7 @@ std::string ValueText(const Value& v) {
   if (const auto* s = std::get_if<std::string>(&v)) return *s;
   if (const auto* d = std::get_if<double>(&v)) {
     if (std::isfinite(*d) && std::floor(*d) == *d && std::fabs(*d) < 1e15)
-      return fmt::format("{}", static_cast<int64_t>(*d));
+      return std::to_string(static_cast<int64_t>(*d));
     return fmt::format("{}", *d);  // the shortest text that reads back as the same number
   }
   return "";
@@ -351,7 +364,7 @@ std::string ValueDate(const Value& v) {
     // the time of day, if any, is dropped.
     if (!(*serial >= 61 && *serial < 2958466)) return "";
     civil(static_cast<int64_t>(std::floor(*serial)) - 25569, y, m, d);
-    return fmt::format("{:04}-{:02}-{:02}", y, m, d);
+    return isoDate(y, m, d);
   }
   const auto* s = std::get_if<std::string>(&v);
   if (!s) return "";
@@ -379,7 +392,7 @@ std::string ValueDate(const Value& v) {
   m = std::atoi(parts[1].c_str());
   d = std::atoi(parts[2].c_str());
   if (m < 1 || m > 12 || d < 1 || d > 31) return "";
-  return fmt::format("{:04}-{:02}-{:02}", y, m, d);
+  return isoDate(y, m, d);
 }
 
 }  // namespace excel

@@ -1,4 +1,7 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "core/fee.h"
 #include "core/house.h"
@@ -182,6 +185,12 @@ TEST_F(ImportTest, YuanTextBecomesExactCents) {
       {{.text = ""}, 0, nullptr},
       {{.text = "0.30000000000000004", .number = 0.1 + 0.2}, 30, nullptr},
       {{.text = "19.99", .number = 19.99}, 1999, nullptr},
+      {{.text = "250.5", .number = 250.5}, 25050, nullptr},
+      {{.text = "-0.07", .number = -0.07}, -7, nullptr},
+      {{.text = "1.005", .number = 1.005}, 0, "应收金额(元)最多保留两位小数：1.005"},
+      {{.text = "0.125", .number = 0.125}, 0, "应收金额(元)最多保留两位小数：0.125"},
+      {{.text = "123456789.12", .number = 123456789.12}, 0, "应收金额(元)不能超过 99,999,999.99 元"},
+      {{.text = "1e+15", .number = 1e15}, 0, "应收金额(元)格式不正确：1e+15"},
       {{.text = "1.005"}, 0, "应收金额(元)最多保留两位小数：1.005"},
       {{.text = "12元"}, 0, "应收金额(元)格式不正确：12元"},
       {{.text = "."}, 0, "应收金额(元)格式不正确：."},
@@ -197,6 +206,31 @@ TEST_F(ImportTest, YuanTextBecomesExactCents) {
       ASSERT_TRUE(r) << c.cell.text << ": " << r.error().message;
       EXPECT_EQ(*r, c.cents) << c.cell.text;
     }
+  }
+}
+
+// A number cell reads exactly as its shown text (15 significant digits) does, near whole
+// cents and away from them.
+TEST(ImportYuan, NumberCellsReadAsTheirShownText) {
+  std::vector<double> values;
+  for (int64_t c = -200'000; c <= 200'000; c += 37) values.push_back(static_cast<double>(c) / 100);
+  for (int64_t c = 1; c < 10'000'000'000'000; c = c * 7 + 3) values.push_back(static_cast<double>(c) / 100);
+  for (double base : std::vector<double>(values)) {
+    double v = base;
+    for (int i = 0; i < 3; ++i) values.push_back(v = std::nextafter(v, 1e300));
+    v = base;
+    for (int i = 0; i < 3; ++i) values.push_back(v = std::nextafter(v, -1e300));
+    values.push_back(base + 0.001);
+    values.push_back(base * 1.0000000000001);
+  }
+  for (double v : values) {
+    auto asNumber = core::ParseYuan({.text = "", .date = "", .number = v}, "金额");
+    auto asText = core::ParseYuan({.text = fmt::format("{:.15g}", v)}, "金额");
+    ASSERT_EQ(asNumber.has_value(), asText.has_value()) << fmt::format("{:.17g}", v);
+    if (asText)
+      ASSERT_EQ(*asNumber, *asText) << fmt::format("{:.17g}", v);
+    else
+      ASSERT_EQ(asNumber.error().message, asText.error().message) << fmt::format("{:.17g}", v);
   }
 }
 
