@@ -68,8 +68,9 @@ describe('import', () => {
     await check(d, goodFile)
     await d.locator('[data-field="result"]', { hasText: `可新增 ${created} 条` }).waitFor()
     await d.locator('[data-action="confirm-import"]').click()
-    await page.locator('.toast', { hasText: `导入完成：新增 ${created} 条，跳过 0 条` }).waitFor()
     await d.waitFor({ state: 'hidden' })
+    // the last one: an earlier import's toast may still be on screen
+    await page.locator('.toast', { hasText: `导入完成：新增 ${created} 条，跳过 0 条` }).last().waitFor()
     assert.deepEqual(dbRows(dataDir, 'SELECT target, remark FROM op_log WHERE action = ?', action), [
       [`${action}.xlsx`, `共 ${good.length} 行，新增 ${created} 条，跳过 0 条`],
     ])
