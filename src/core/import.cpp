@@ -13,26 +13,26 @@
 
 namespace core {
 
-const ImportCell& SheetRow::cell(const std::string& column) const {
+const ImportCell& SheetRow::cell(std::string_view column) const {
   static const ImportCell empty;
   auto it = columns_.find(column);
   if (it == columns_.end() || it->second >= cells_.size()) return empty;
   return cells_[it->second];
 }
 
-std::string SheetRow::text(const std::string& column) const {
+std::string SheetRow::text(std::string_view column) const {
   return trim(cell(column).text);
 }
 
-bool SheetRow::has(const std::string& column) const {
+bool SheetRow::has(std::string_view column) const {
   return columns_.contains(column);
 }
 
-Result<std::string> SheetRow::date(const std::string& column) const {
+Result<std::string> SheetRow::date(std::string_view column) const {
   const ImportCell& c = cell(column);
   if (!c.date.empty()) return c.date;
   if (trim(c.text).empty()) return std::string();
-  return fail(column + "格式不正确，请填写如 2026-11-06 的日期");
+  return fail(std::string(column) + "格式不正确，请填写如 2026-11-06 的日期");
 }
 
 // The cents of a number cell that is a whole number of cents to far better than the 15
@@ -88,7 +88,7 @@ Result<ImportResult> RunImport(Store& s, const ImportSource& src, const ImportOp
   if (!tx.begun()) return std::unexpected(tx.begun().error());
 
   ImportResult out;
-  std::map<std::string, size_t> columns;
+  ColumnIndex columns;
   bool header = false;
   std::optional<Error> fatal;
   std::unordered_map<std::string, int64_t> seen;  // key -> first row number

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -13,19 +14,22 @@
 
 namespace core {
 
+// Header text -> column (looked up by string_view: no string per lookup).
+using ColumnIndex = std::map<std::string, size_t, std::less<>>;
+
 // One data row, its cells found by header text.
 class SheetRow {
  public:
-  SheetRow(const std::map<std::string, size_t>& columns, const std::vector<ImportCell>& cells)
+  SheetRow(const ColumnIndex& columns, const std::vector<ImportCell>& cells)
       : columns_(columns), cells_(cells) {}
-  const ImportCell& cell(const std::string& column) const;
-  std::string text(const std::string& column) const;  // trimmed
-  bool has(const std::string& column) const;          // the sheet has that column
+  const ImportCell& cell(std::string_view column) const;
+  std::string text(std::string_view column) const;  // trimmed
+  bool has(std::string_view column) const;          // the sheet has that column
   // The cell's date; "" when empty; an error naming the column when it is no date.
-  Result<std::string> date(const std::string& column) const;
+  Result<std::string> date(std::string_view column) const;
 
  private:
-  const std::map<std::string, size_t>& columns_;
+  const ColumnIndex& columns_;
   const std::vector<ImportCell>& cells_;
 };
 

@@ -367,7 +367,8 @@ std::string ValueDate(const Value& v) {
     return isoDate(y, m, d);
   }
   const auto* s = std::get_if<std::string>(&v);
-  if (!s) return "";
+  // Every form starts with the year's four digits: other texts (most cells) end here.
+  if (!s || s->size() < 8 || !digitsOnly(std::string_view(*s).substr(0, 4))) return "";
   std::string t = *s;
   if (auto space = t.find(' '); space != std::string::npos) t.resize(space);  // "… 00:00:00"
   // Separators "-", "/", "." or 年/月/日 between the three numbers.
