@@ -11,6 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "app/codec.h"
 #include "core/arrears.h"
 #include "core/store.h"
 
@@ -307,6 +308,12 @@ void BenchLists(app::App& a, core::sql::Db& raw, int runs, const BestFn& best,
     row("  ListArrears in the store (no JSON)",
         best(runs, [&] { (void)core::ListArrears(**store, core::Query{}); }),
         best(runs, [&] { (void)plainArrears(raw); }));
+  }
+  if (auto store = a.db()) {
+    auto rows = core::ListArrears(**store, core::Query{});
+    if (rows)
+      row("  ListArrears reply as JSON text alone",
+          best(runs, [&] { (void)app::toJsonText(*rows); }), 0);
   }
   finalizePrepared();
 }
