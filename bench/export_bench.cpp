@@ -6,11 +6,14 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include "core/fee_rules.h"
@@ -157,9 +160,39 @@ void BenchExport(app::App& a, core::sql::Db& raw, const std::string& dir,
   std::string ours = (fs::path(dir) / "fees.xlsx").string();
   std::string plain = (fs::path(dir) / "fees-plain.xlsx").string();
   savePathTo(ours);
+  // Meanwhile another caller pages the houses and records a dunning contact (a write that
+  // leaves the exported rows as they are) every 20 ms or so: how long does a call wait
+  // behind the export?
+  int64_t owing = 0;
+  {
+    core::sql::Stmt st(raw, "SELECT id FROM fee_record WHERE receivable_cents > received_cents "
+                            "LIMIT 1");
+    (void)core::sql::forEach(st, [&](auto& s) { owing = s.i64(0); });
+  }
+  const std::string urge = "[" + std::to_string(owing) + R"(,"电话","下周缴"])";
+  std::atomic<bool> exporting = true;
+  double worstList = 0, worstUrge = 0;
+  int calls = 0, failed = 0;
+  std::thread other([&] {
+    for (; exporting; ++calls) {
+      auto s = Clock::now();
+      failed += !a.call("ListHouses", R"([{"page":1,"size":20}])").ok;
+      worstList = std::max(worstList, ms(s));
+      s = Clock::now();
+      failed += !a.call("AddUrge", urge).ok;
+      worstUrge = std::max(worstUrge, ms(s));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
   auto t0 = Clock::now();
   app::Reply r = a.call("ExportFees", R"([{"size":0}])");
   double oursMs = ms(t0);
+  exporting = false;
+  other.join();
+  if (failed > 0) {
+    std::fprintf(stderr, "%d calls beside the export failed\n", failed);
+    std::exit(1);
+  }
   if (!r.ok) {
     std::fprintf(stderr, "ExportFees failed: %s\n", r.error.c_str());
     std::exit(1);
@@ -172,6 +205,9 @@ void BenchExport(app::App& a, core::sql::Db& raw, const std::string& dir,
     std::exit(1);
   }
   row("ExportFees (every record)", oursMs, plainMs);
+  std::printf("  during it: %d ListHouses page 1 calls, the slowest %.1f ms; %d AddUrge, the "
+              "slowest %.1f ms\n",
+              calls, worstList, calls, worstUrge);
   std::printf("  workbook: %.1f MiB (plain %.1f MiB)\n", fs::file_size(ours) / 1048576.0,
               fs::file_size(plain) / 1048576.0);
   fs::remove(plain);
