@@ -3,9 +3,9 @@
 // arrears tab and the work-order page.
 import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { ok } from './lib.mjs'
+import { dbRows as sql, ok } from './lib.mjs'
 import { currentNavItem, eventually, nav, serveSuite, signIn } from './ui.mjs'
-import { seedCommunity, sql } from './report_seed.mjs'
+import { seedCommunity } from './report_seed.mjs'
 
 const statValue = (page, label) =>
   page.locator('.stat-card', { hasText: label }).locator('.stat-value').innerText().then((t) => t.replace(/\s+/g, ''))

@@ -3,30 +3,13 @@
 // arrears list on a partly paid record, exports of both tabs read back, and read-only staff.
 import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { execFileSync } from 'node:child_process'
 import { mkdirSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import path from 'node:path'
-import { ok, root } from './lib.mjs'
+import { dbRows as sql, ok, readWorkbook } from './lib.mjs'
 import { eventually, openPage, serveSuite, signIn, toast, toastBox } from './ui.mjs'
 
-const PYTHON = '/usr/bin/python3'
 const CLOCK = new Date('2026-11-06T10:00:00+08:00')
-
-// Rows of one query on the live database (write-ahead log: reading beside the server is fine).
-function sql(dataDir, query, ...params) {
-  const script =
-    'import json,sqlite3,sys\n' +
-    'c=sqlite3.connect(sys.argv[1])\n' +
-    'print(json.dumps(c.execute(sys.argv[2],json.loads(sys.argv[3])).fetchall(),ensure_ascii=False))'
-  const out = execFileSync(PYTHON, ['-c', script, path.join(dataDir, 'hollenby.db'), query, JSON.stringify(params)])
-  return JSON.parse(out.toString())
-}
-
-function readWorkbook(file) {
-  const out = execFileSync(PYTHON, [path.join(root, 'tests/excel/read_xlsx.py'), file])
-  return JSON.parse(out.toString()).rows.map((row) => row.map(([value]) => value))
-}
 
 const yuan = (cents) =>
   '¥' + (cents / 100).toLocaleString('zh-CN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })

@@ -6,6 +6,7 @@ import { accessSync, constants, mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import path from 'node:path'
 import { fileURLToPath } from 'node:url'
+import { crc32, deflateSync } from 'node:zlib'
 
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..')
 export const binary = process.env.HOLLENBY_BIN || path.join(root, 'build', 'hollenby')
@@ -126,12 +127,15 @@ export async function launchChromium() {
 
 const PYTHON = '/usr/bin/python3'
 
-// Rows of one query on the live database (write-ahead log: reading beside the server is fine).
+// Rows of one statement on the live database (write-ahead log: reading beside the server is
+// fine); a write is committed.
 export function dbRows(dataDir, query, ...params) {
   const script =
     'import json,sqlite3,sys\n' +
     'c=sqlite3.connect(sys.argv[1])\n' +
-    'print(json.dumps(c.execute(sys.argv[2],json.loads(sys.argv[3])).fetchall(),ensure_ascii=False))'
+    'r=c.execute(sys.argv[2],json.loads(sys.argv[3])).fetchall()\n' +
+    'c.commit()\n' +
+    'print(json.dumps(r,ensure_ascii=False))'
   const out = execFileSync(PYTHON, ['-c', script, path.join(dataDir, 'hollenby.db'), query, JSON.stringify(params)])
   return JSON.parse(out.toString())
 }
@@ -140,4 +144,25 @@ export function dbRows(dataDir, query, ...params) {
 export function readWorkbook(file) {
   const out = execFileSync(PYTHON, [path.join(root, 'tests/excel/read_xlsx.py'), file])
   return JSON.parse(out.toString()).rows.map((row) => row.map(([value]) => value))
+}
+
+// A small solid-colour PNG, so thumbnails and previews have something to draw.
+export function png(width, height, [r, g, b]) {
+  const chunk = (type, data) => {
+    const out = Buffer.alloc(12 + data.length)
+    out.writeUInt32BE(data.length, 0)
+    out.write(type, 4, 'latin1')
+    data.copy(out, 8)
+    out.writeUInt32BE(crc32(Buffer.concat([Buffer.from(type, 'latin1'), data])), 8 + data.length)
+    return out
+  }
+  const header = Buffer.alloc(13)
+  header.writeUInt32BE(width, 0)
+  header.writeUInt32BE(height, 4)
+  header.set([8, 2, 0, 0, 0], 8)
+  const line = Buffer.concat([Buffer.from([0]), Buffer.from(Array(width).fill([r, g, b]).flat())])
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk('IHDR', header), chunk('IDAT', deflateSync(Buffer.concat(Array(height).fill(line)))), chunk('IEND', Buffer.alloc(0)),
+  ])
 }

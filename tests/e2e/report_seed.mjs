@@ -1,32 +1,11 @@
 // A small community for the dashboard and reports suites: houses with owners, fee records
 // through the fee operations (a cashier's day), and work orders and ledger entries written
 // straight into the database (a repair day and the books), dated around today.
-import { execFileSync } from 'node:child_process'
-import path from 'node:path'
-import { ok } from './lib.mjs'
+import { dbRows as sql, ok } from './lib.mjs'
 
-const PYTHON = '/usr/bin/python3'
 const pad = (n) => String(n).padStart(2, '0')
 export const dateText = (d) => `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`
 export const monthText = (d) => dateText(d).slice(0, 7)
-
-/** Runs one SQL statement (or query) on the data folder's database; rows as arrays. */
-export function sql(dataDir, query, ...params) {
-  const script =
-    'import json,sqlite3,sys\n' +
-    'c=sqlite3.connect(sys.argv[1])\n' +
-    'r=c.execute(sys.argv[2],json.loads(sys.argv[3])).fetchall()\n' +
-    'c.commit()\n' +
-    'print(json.dumps(r,ensure_ascii=False))'
-  const out = execFileSync(PYTHON, ['-c', script, path.join(dataDir, 'hollenby.db'), query, JSON.stringify(params)])
-  return JSON.parse(out.toString())
-}
-
-/** Reads a workbook's cell values, row by row. */
-export function readWorkbook(root, file) {
-  const out = execFileSync(PYTHON, [path.join(root, 'tests/excel/read_xlsx.py'), file])
-  return JSON.parse(out.toString()).rows.map((row) => row.map(([value]) => value))
-}
 
 /** Seeds the community as the signed-in administrator of `server`. */
 export async function seedCommunity(server, dataDir, now = new Date()) {

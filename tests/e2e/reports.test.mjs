@@ -3,9 +3,9 @@
 // the exports follow the filter the figures on screen were loaded with.
 import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { ok, root } from './lib.mjs'
+import { ok, readWorkbook } from './lib.mjs'
 import { eventually, openPage, serveSuite, signIn, toastBox } from './ui.mjs'
-import { readWorkbook, seedCommunity } from './report_seed.mjs'
+import { seedCommunity } from './report_seed.mjs'
 
 const feeRows = (page) =>
   page.locator('.list-card .table tbody tr').allInnerTexts().then((t) => t.map((s) => s.split('\t').map((c) => c.trim())))
@@ -18,7 +18,7 @@ async function exported(page) {
   await box.waitFor()
   const file = (await box.innerText()).trim().replace('已导出到 ', '')
   await box.waitFor({ state: 'detached' })
-  return readWorkbook(root, file)
+  return readWorkbook(file)
 }
 
 describe('reports page', () => {
