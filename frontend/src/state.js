@@ -12,21 +12,26 @@ export const DEFAULT_VERSION = 'V1.0.0'
 export const ADMIN_ROLE = '管理员'
 export const STAFF_ROLE = '普通员工'
 
-export const uiState = reactive({
-  ready: false,
-  bootError: '',
-  /** @type {Bootstrap|null} */
-  bootstrap: null,
-  /** @type {SessionUser|null} */
-  user: null,
-  page: 'dashboard',
-  /** @type {Toast|null} */
-  toast: null,
-  /** @type {ConfirmRequest|null} */
-  confirm: null,
-  feeTab: 'ledger',
-  workorderStatus: '',
-})
+/** The state at start-up (the unit tests reset to it before each test). */
+export function initialUiState() {
+  return {
+    ready: false,
+    bootError: '',
+    /** @type {Bootstrap|null} */
+    bootstrap: null,
+    /** @type {SessionUser|null} */
+    user: null,
+    page: 'dashboard',
+    /** @type {Toast|null} */
+    toast: null,
+    /** @type {ConfirmRequest|null} */
+    confirm: null,
+    feeTab: 'ledger',
+    workorderStatus: '',
+  }
+}
+
+export const uiState = reactive(initialUiState())
 
 export const pageKeys = [
   'dashboard', 'houses', 'fees', 'parking', 'workorder', 'visitor',

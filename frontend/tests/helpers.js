@@ -1,19 +1,10 @@
 // Shared test set-up: a clean UI state and a fake back end on window.hollenby.
-import { uiState, answerConfirm } from '../src/state.js'
+import { flushPromises, mount } from '@vue/test-utils'
+import { answerConfirm, initialUiState, uiState } from '../src/state.js'
 
 export function resetState() {
   answerConfirm(false)
-  Object.assign(uiState, {
-    ready: false,
-    bootError: '',
-    bootstrap: null,
-    user: null,
-    page: 'dashboard',
-    toast: null,
-    confirm: null,
-    feeTab: 'ledger',
-    workorderStatus: '',
-  })
+  Object.assign(uiState, initialUiState())
 }
 
 export const users = {
@@ -44,3 +35,22 @@ export function fakeApp(handlers) {
   window.hollenby = { App }
   return calls
 }
+
+/**
+ * fakeApp over a table of handlers looked up at each call, so a test may swap one answer
+ * after mounting (`handlers.ListHouses = () => ...`).
+ */
+export function fakeAppOver(handlers) {
+  return fakeApp(Object.fromEntries(Object.keys(handlers).map((k) => [k, (...a) => handlers[k](...a)])))
+}
+
+/** Mounts a page as `user`, its dialogs in place, once its first loads have answered. */
+export async function mountPage(Page, user) {
+  uiState.user = user
+  const w = mount(Page, { global: { stubs: { teleport: true } } })
+  await flushPromises()
+  return w
+}
+
+/** The button of a wrapper whose text is `text`. */
+export const button = (w, text) => w.findAll('button').find((b) => b.text() === text)

@@ -1,10 +1,10 @@
 // The houses page against a fake back end: what it loads and when, read-only controls,
 // the owner dialog's ways in and its attachment list, exports and thumbnails.
 import { afterEach, beforeEach, describe, expect, test } from 'vitest'
-import { flushPromises, mount } from '@vue/test-utils'
+import { flushPromises } from '@vue/test-utils'
 import Houses from '../../src/pages/Houses.vue'
 import { uiState, answerConfirm } from '../../src/state.js'
-import { fakeApp, resetState, users } from '../helpers.js'
+import { button, fakeAppOver, mountPage, resetState, users } from '../helpers.js'
 
 const house = (id, roomText, extra = {}) => ({
   id, buildingNo: '3', unitNo: '', roomNo: String(id), roomText, area: 0, propertyType: '住宅',
@@ -39,22 +39,16 @@ beforeEach(() => {
     ExportOwners: () => '/data/exports/业主档案.xlsx',
   }
   // late-bound, so a test may swap one answer after mounting
-  calls = fakeApp(Object.fromEntries(Object.keys(handlers).map((k) => [k, (...a) => handlers[k](...a)])))
+  calls = fakeAppOver(handlers)
 })
 afterEach(() => {
   answerConfirm(false)
   delete window.hollenby
 })
 
-async function open(user) {
-  uiState.user = user
-  const w = mount(Houses, { global: { stubs: { teleport: true } } })
-  await flushPromises()
-  return w
-}
+const open = (user) => mountPage(Houses, user)
 const names = () => calls.map((c) => c[0])
 const since = (n) => calls.slice(n).map((c) => c[0]).sort()
-const button = (w, text) => w.findAll('button').find((b) => b.text() === text)
 const dialog = (w, title) => w.findAll('.modal').find((m) => m.find('.modal-title').text() === title)
 
 describe('loading', () => {

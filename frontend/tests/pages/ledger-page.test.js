@@ -1,10 +1,10 @@
 // The ledger page against a fake back end: categories, the kind switch, the summary strip,
 // the save argument and read-only controls.
 import { afterEach, beforeEach, expect, test } from 'vitest'
-import { flushPromises, mount } from '@vue/test-utils'
+import { flushPromises } from '@vue/test-utils'
 import Ledger from '../../src/pages/Ledger.vue'
 import { uiState, answerConfirm } from '../../src/state.js'
-import { fakeApp, resetState, users } from '../helpers.js'
+import { button, fakeAppOver, mountPage, resetState, users } from '../helpers.js'
 
 const dict = (dtype, values) => values.map((value, i) => ({ id: i, dtype, value, sort: i, enabled: value !== '停用项' }))
 const entry = { id: 4, date: '2026-11-05', kind: '支出', category: '维修材料', amountCents: 12340, counterpart: '五金店', handler: '会计乙', remark: '', attachment: '', createdAt: '' }
@@ -18,20 +18,14 @@ beforeEach(() => {
     ListLedger: () => ({ list: [entry], total: 1, summary: { incomeCents: 0, expenseCents: 12340, balanceCents: -12340, count: 1 } }),
     SaveLedger: () => null,
   }
-  calls = fakeApp(Object.fromEntries(Object.keys(handlers).map((k) => [k, (...a) => handlers[k](...a)])))
+  calls = fakeAppOver(handlers)
 })
 afterEach(() => {
   answerConfirm(false)
   delete window.hollenby
 })
 
-async function open(user) {
-  uiState.user = user
-  const w = mount(Ledger, { global: { stubs: { teleport: true } } })
-  await flushPromises()
-  return w
-}
-const button = (w, text) => w.findAll('button').find((b) => b.text() === text)
+const open = (user) => mountPage(Ledger, user)
 
 test('summary, signed amounts and one filter entry per category', async () => {
   const w = await open(users.admin)

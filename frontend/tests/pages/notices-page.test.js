@@ -1,11 +1,10 @@
 // The notices page against a fake back end: the excerpt, open-ended dates, read-only
 // controls and a body shown as text.
 import { afterEach, beforeEach, expect, test } from 'vitest'
-import { flushPromises, mount } from '@vue/test-utils'
+import { flushPromises } from '@vue/test-utils'
 import Notices from '../../src/pages/Notices.vue'
-import { uiState } from '../../src/state.js'
 import { excerpt } from '../../src/pages/notices/forms.js'
-import { fakeApp, resetState, users } from '../helpers.js'
+import { fakeApp, mountPage, resetState, users } from '../helpers.js'
 
 const body = '<img src=x onerror=alert(1)>\n第二行'
 const notice = (id, extra = {}) => ({
@@ -25,12 +24,7 @@ afterEach(() => {
   delete window.hollenby
 })
 
-async function open(user) {
-  uiState.user = user
-  const w = mount(Notices, { global: { stubs: { teleport: true } } })
-  await flushPromises()
-  return w
-}
+const open = (user) => mountPage(Notices, user)
 
 test('the excerpt is 36 characters and "…" only past them', () => {
   const a36 = '停'.repeat(36)

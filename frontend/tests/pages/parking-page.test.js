@@ -1,10 +1,10 @@
 // The parking page against a fake back end: what it loads and reloads, the banner, the
 // ways into the vehicle dialog, renewal, and read-only controls.
 import { afterEach, beforeEach, describe, expect, test } from 'vitest'
-import { flushPromises, mount } from '@vue/test-utils'
+import { flushPromises } from '@vue/test-utils'
 import Parking from '../../src/pages/Parking.vue'
 import { uiState, answerConfirm } from '../../src/state.js'
-import { fakeApp, resetState, users } from '../helpers.js'
+import { button, fakeAppOver, mountPage, resetState, users } from '../helpers.js'
 
 const space = { id: 7, code: 'A-001', ptype: '固定', area: 'B 区', houseId: 2, rentCents: 15000, status: '空闲', remark: '', roomText: '3栋1801', vehicleCount: 0 }
 const car = {
@@ -28,21 +28,15 @@ beforeEach(() => {
     SaveVehicle: () => null,
     RenewVehicle: () => '2027-11-09',
   }
-  calls = fakeApp(Object.fromEntries(Object.keys(handlers).map((k) => [k, (...a) => handlers[k](...a)])))
+  calls = fakeAppOver(handlers)
 })
 afterEach(() => {
   answerConfirm(false)
   delete window.hollenby
 })
 
-async function open(user) {
-  uiState.user = user
-  const w = mount(Parking, { global: { stubs: { teleport: true } } })
-  await flushPromises()
-  return w
-}
+const open = (user) => mountPage(Parking, user)
 const since = (n) => calls.slice(n).map((c) => c[0]).sort()
-const button = (w, text) => w.findAll('button').find((b) => b.text() === text)
 const dialog = (w, title) => w.findAll('.modal').find((m) => m.find('.modal-title').text() === title)
 
 describe('loading', () => {

@@ -1,9 +1,9 @@
 // The settings page against a fake back end: what is saved is what was loaded and stored.
 import { afterEach, beforeEach, expect, test } from 'vitest'
-import { flushPromises, mount } from '@vue/test-utils'
+import { flushPromises } from '@vue/test-utils'
 import Settings from '../../src/pages/Settings.vue'
 import { uiState, answerConfirm } from '../../src/state.js'
-import { fakeApp, resetState, users } from '../helpers.js'
+import { fakeAppOver, mountPage, resetState, users } from '../helpers.js'
 
 const stored = { communityName: '阳光花园', companyName: '某物业', urgeDays: 7, defaultCycle: '月', receiptTitle: '', receiptPrefix: 'SF' }
 
@@ -17,19 +17,14 @@ beforeEach(() => {
     ListFeeItems: () => [],
     ListDict: () => [],
   }
-  calls = fakeApp(Object.fromEntries(Object.keys(handlers).map((k) => [k, (...a) => handlers[k](...a)])))
+  calls = fakeAppOver(handlers)
 })
 afterEach(() => {
   answerConfirm(false)
   delete window.hollenby
 })
 
-async function open() {
-  uiState.user = users.admin
-  const w = mount(Settings, { global: { stubs: { teleport: true } } })
-  await flushPromises()
-  return w
-}
+const open = () => mountPage(Settings, users.admin)
 const saveButton = (w) => w.find('[data-action="save-settings"]')
 
 test('a failed load keeps the save button disabled, so blank fields never overwrite the stored names', async () => {

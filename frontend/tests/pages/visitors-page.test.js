@@ -1,10 +1,10 @@
 // The visitors page against a fake back end: options for roles without houses, the host
 // taken from the room, times sent with seconds 00, leave only while on site, text as text.
 import { afterEach, beforeEach, expect, test } from 'vitest'
-import { flushPromises, mount } from '@vue/test-utils'
+import { flushPromises } from '@vue/test-utils'
 import Visitors from '../../src/pages/Visitors.vue'
 import { uiState, answerConfirm } from '../../src/state.js'
-import { fakeApp, resetState, users } from '../helpers.js'
+import { button, fakeAppOver, mountPage, resetState, users } from '../helpers.js'
 
 const visitor = (id, state, extra = {}) => ({
   id, name: `访客${id}`, phone: '', houseId: 1, hostName: '张三', reason: '<img src=x onerror=alert(1)>',
@@ -26,20 +26,14 @@ beforeEach(() => {
     SaveVisitor: () => null,
     SetVisitorLeave: () => null,
   }
-  calls = fakeApp(Object.fromEntries(Object.keys(handlers).map((k) => [k, (...a) => handlers[k](...a)])))
+  calls = fakeAppOver(handlers)
 })
 afterEach(() => {
   answerConfirm(false)
   delete window.hollenby
 })
 
-async function open(user) {
-  uiState.user = user
-  const w = mount(Visitors, { global: { stubs: { teleport: true } } })
-  await flushPromises()
-  return w
-}
-const button = (w, text) => w.findAll('button').find((b) => b.text() === text)
+const open = (user) => mountPage(Visitors, user)
 const lastCall = (name) => calls.filter((c) => c[0] === name).at(-1)
 
 test('a 普通员工 with only visitor opens without a refusal and reads 只读', async () => {

@@ -2,10 +2,10 @@
 // options loaded for roles without houses, read-only controls, the action dialogs' own checks,
 // and typed text shown as text.
 import { afterEach, beforeEach, describe, expect, test } from 'vitest'
-import { flushPromises, mount } from '@vue/test-utils'
+import { flushPromises } from '@vue/test-utils'
 import WorkOrders from '../../src/pages/WorkOrders.vue'
 import { uiState, answerConfirm } from '../../src/state.js'
-import { fakeApp, resetState, users } from '../helpers.js'
+import { button, fakeAppOver, mountPage, resetState, users } from '../helpers.js'
 
 const order = (id, status, extra = {}) => ({
   id, orderNo: `WX-2026-000${id}`, houseId: 1, location: '', wtype: '水电故障', content: '漏水', urgent: '普通',
@@ -38,20 +38,14 @@ beforeEach(() => {
     RejectWorkOrder: () => null,
     SaveWorkOrder: () => 9,
   }
-  calls = fakeApp(Object.fromEntries(Object.keys(handlers).map((k) => [k, (...a) => handlers[k](...a)])))
+  calls = fakeAppOver(handlers)
 })
 afterEach(() => {
   answerConfirm(false)
   delete window.hollenby
 })
 
-async function open(user) {
-  uiState.user = user
-  const w = mount(WorkOrders, { global: { stubs: { teleport: true } } })
-  await flushPromises()
-  return w
-}
-const button = (w, text) => w.findAll('button').find((b) => b.text() === text)
+const open = (user) => mountPage(WorkOrders, user)
 const dialog = (w, title) => w.findAll('.modal').find((m) => m.find('.modal-title').text() === title)
 const lastCall = (name) => calls.filter((c) => c[0] === name).at(-1)
 
