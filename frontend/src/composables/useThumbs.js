@@ -1,8 +1,8 @@
 // A thumbnail cache: attachment path -> image data address. Images load one after another,
 // so a large set never floods the bridge; a failure leaves the thumbnail empty, silently.
 import { reactive } from 'vue'
-import { api } from '../../bridge.js'
-import { isImagePath } from '../../format.js'
+import { api } from '../bridge.js'
+import { isImagePath } from '../format.js'
 
 export function useThumbs() {
   /** @type {Record<string, string>} */

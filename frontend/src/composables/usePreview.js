@@ -1,0 +1,23 @@
+// The full-size preview of one attachment: its data is read first, so a failure shows as a
+// toast and the preview stays closed.
+import { reactive } from 'vue'
+import { api } from '../bridge.js'
+import { showToast } from '../state.js'
+
+export function usePreview() {
+  const preview = reactive({ show: false, path: '', url: '' })
+
+  /** @param {string} path */
+  async function openPreview(path) {
+    try {
+      preview.url = await api.GetAttachmentDataURL(path)
+    } catch (e) {
+      showToast(e.message, 'error')
+      return
+    }
+    preview.path = path
+    preview.show = true
+  }
+
+  return { preview, openPreview }
+}
