@@ -1,11 +1,11 @@
 // Hostile and broken requests against a real serve process: each is answered with a Chinese
 // envelope and the process keeps serving.
-import { after, before, describe, test } from 'node:test'
+import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import http from 'node:http'
 import { writeFileSync } from 'node:fs'
 import path from 'node:path'
-import { call, freshDataDir, ok, removeDir, startServe } from './lib.mjs'
+import { call, freshDataDir, ok, removeDir, servedFolder, startServe } from './lib.mjs'
 
 // A POST with full control of the body and its framing. declared sets Content-Length without
 // sending that much; chunked sends the body without any length.
@@ -27,18 +27,10 @@ function post(server, path, body, { declared, chunked = false, headers = {} } = 
 }
 
 describe('serve mode under bad input', () => {
-  let dataDir
-  let server
-  before(async () => {
-    dataDir = freshDataDir()
-    server = await startServe({ dataDir })
-  })
-  after(async () => {
-    await server?.stop()
-    removeDir(dataDir)
-  })
+  const served = servedFolder()
 
   test('deep nesting, oversize bodies and texts are refused, and serving goes on', async () => {
+    const { server } = served
     await ok(server, 'CreateFirstAdmin', 'admin', '管理员', 'admin123')  // so texts reach decoding
     const deep = '['.repeat(70000) + ']'.repeat(70000)
     const cases = [

@@ -1,6 +1,7 @@
 // Shared helpers of the UI and serve-mode tests: start `hollenby --serve` on a fresh data
 // folder, call its API, and launch the system's Chromium through playwright-core.
 import { execFileSync, spawn } from 'node:child_process'
+import { after, before } from 'node:test'
 import { createRequire } from 'node:module'
 import { accessSync, constants, mkdtempSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
@@ -82,6 +83,24 @@ export async function startServe({ dataDir, env = {} } = {}) {
     },
   }
   return server
+}
+
+// A served data folder for the enclosing describe (node:test hooks): before all, a fresh
+// folder with `hollenby --serve` on it, then `setup(server, dataDir)`; after all, the server
+// stopped and the folder removed. A test reads the fields when it runs:
+// `const { server, dataDir } = served`.
+export function servedFolder({ prefix, setup } = {}) {
+  const served = { server: null, dataDir: '' }
+  before(async () => {
+    served.dataDir = freshDataDir(prefix)
+    served.server = await startServe({ dataDir: served.dataDir })
+    await setup?.(served.server, served.dataDir)
+  })
+  after(async () => {
+    await served.server?.stop()
+    removeDir(served.dataDir)
+  })
+  return served
 }
 
 // One operation through the serve API; resolves the parsed envelope.

@@ -1,11 +1,11 @@
 // Serve mode's stand-ins for the file dialogs: exports land in <data>/exports without
 // overwriting, and uploads come from the browser's picker through /api/upload with the
 // desktop's checks.
-import { after, before, describe, test } from 'node:test'
+import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { existsSync, readFileSync, statSync, writeFileSync } from 'node:fs'
 import path from 'node:path'
-import { freshDataDir, launchChromium, ok, removeDir, startServe } from './lib.mjs'
+import { launchChromium, ok, servedFolder } from './lib.mjs'
 import { openApp } from './ui.mjs'
 
 const upload = async (server, name, bytes) => {
@@ -19,22 +19,16 @@ const upload = async (server, name, bytes) => {
 }
 
 describe('serve mode files', () => {
-  let dataDir, server
-  before(async () => {
-    dataDir = freshDataDir()
-    server = await startServe({ dataDir })
-  })
-  after(async () => {
-    await server?.stop()
-    removeDir(dataDir)
-  })
+  const served = servedFolder()
 
   test('uploads need a signed-in user', async () => {
+    const { server } = served
     assert.deepEqual(await upload(server, 'a.png', Buffer.from('x')), { ok: false, error: '登录状态已失效，请重新登录' })
     await ok(server, 'CreateFirstAdmin', 'admin', '张经理', 'secret123')
   })
 
   test('exports go to the exports folder and never overwrite an earlier one', async () => {
+    const { server, dataDir } = served
     const first = await ok(server, 'ExportFeeItems')
     const second = await ok(server, 'ExportFeeItems')
     assert.equal(path.dirname(first), path.join(dataDir, 'exports'))
@@ -44,6 +38,7 @@ describe('serve mode files', () => {
   })
 
   test('the upload endpoint runs the attachment checks', async () => {
+    const { server, dataDir } = served
     const png = await upload(server, '门禁 照片.PNG', Buffer.from('png-bytes'))
     assert.equal(png.ok, true)
     assert.equal(png.result.name, '门禁 照片.PNG')
@@ -65,6 +60,7 @@ describe('serve mode files', () => {
   })
 
   test("the page's UploadAttachment uses the browser's file picker", async () => {
+    const { server, dataDir } = served
     const file = path.join(dataDir, 'receipt.pdf')
     writeFileSync(file, '%PDF-1.4 test')
     const browser = await launchChromium()

@@ -1,11 +1,11 @@
 // Serve mode's guard: token on /api/, Host check, no CORS, loopback only, and the one
 // address line. Raw HTTP so the headers are exactly what a hostile client would send.
-import { after, before, describe, test } from 'node:test'
+import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import http from 'node:http'
 import { existsSync, readFileSync } from 'node:fs'
 import path from 'node:path'
-import { call, freshDataDir, launchChromium, ok, removeDir, runToEnd, startServe } from './lib.mjs'
+import { call, freshDataDir, launchChromium, ok, removeDir, runToEnd, servedFolder, startServe } from './lib.mjs'
 
 // A request with full control of the headers (fetch forbids setting Host).
 // A Host of null sends no Host header at all.
@@ -29,18 +29,10 @@ const noCors = (headers) =>
   assert.deepEqual(Object.keys(headers).filter((h) => h.startsWith('access-control-')), [])
 
 describe('serve mode', () => {
-  let dataDir
-  let server
-  before(async () => {
-    dataDir = freshDataDir()
-    server = await startServe({ dataDir })
-  })
-  after(async () => {
-    await server?.stop()
-    removeDir(dataDir)
-  })
+  const served = servedFolder()
 
   test('answers calls with the right token in the envelope', async () => {
+    const { server, dataDir } = served
     const boot = await call(server, 'Bootstrap')
     assert.equal(boot.status, 200)
     assert.equal(boot.body.ok, true)
@@ -57,6 +49,7 @@ describe('serve mode', () => {
   })
 
   test('refuses /api/ without the right token and runs nothing', async () => {
+    const { server } = served
     const body = JSON.stringify({ op: 'CreateFirstAdmin', args: ['admin', '管理员', 'secret123'] })
     const cases = [
       { name: 'no token', headers: {} },
@@ -81,6 +74,7 @@ describe('serve mode', () => {
   })
 
   test('refuses a foreign Host header, also with the token', async () => {
+    const { server } = served
     const port = server.port
     const refused = ['evil.example', `evil.example:${port}`, `127.0.0.1:${port + 1}`,
       `localhost.evil.example:${port}`, `0.0.0.0:${port}`, `127.0.0.1`, null]
@@ -101,6 +95,7 @@ describe('serve mode', () => {
   })
 
   test('refuses another origin and never sends CORS headers', async () => {
+    const { server } = served
     const headers = { Host: `127.0.0.1:${server.port}`, 'X-Hollenby-Token': server.token, 'Content-Type': 'application/json' }
     const body = JSON.stringify({ op: 'CreateFirstAdmin', args: ['admin', '管理员', 'secret123'] })
     for (const origin of ['http://evil.example', `http://127.0.0.1:${server.port + 1}`, 'null']) {
@@ -122,6 +117,7 @@ describe('serve mode', () => {
   })
 
   test('a page of another origin in a browser can neither call nor read', async () => {
+    const { server } = served
     // The hostile page lives on its own loopback port, i.e. a different origin.
     const evil = http.createServer((req, res) => {
       res.setHeader('Content-Type', 'text/html')
@@ -161,6 +157,7 @@ describe('serve mode', () => {
   })
 
   test('serves the page with the bridge first and without the token', async () => {
+    const { server } = served
     const res = await raw(server.port, { headers: { Host: `localhost:${server.port}` } })
     assert.equal(res.status, 200)
     assert.match(res.headers['content-type'], /^text\/html/)
@@ -178,6 +175,7 @@ describe('serve mode', () => {
   })
 
   test('listens on the loopback address only', () => {
+    const { server } = served
     // /proc/net/tcp lists listening sockets (state 0A) as hex address:port.
     const hexPort = server.port.toString(16).toUpperCase().padStart(4, '0')
     const listening = readFileSync('/proc/net/tcp', 'utf8').split('\n').slice(1)

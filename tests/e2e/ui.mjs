@@ -1,8 +1,8 @@
 // Page helpers shared by the UI suites: the suite's server and pages, the sign-in form, the
 // sidebar, dialogs, toasts and the error box.
-import { after, afterEach, before, beforeEach } from 'node:test'
+import { after, afterEach, beforeEach } from 'node:test'
 import assert from 'node:assert/strict'
-import { freshDataDir, launchChromium, ok, removeDir, startServe } from './lib.mjs'
+import { launchChromium, ok, servedFolder } from './lib.mjs'
 
 export const TIMEOUT = 15000
 
@@ -28,7 +28,7 @@ export async function openApp(browser, server, { clock } = {}) {
 }
 
 // The frame of a browser suite, as node:test hooks of the enclosing describe: before all, a
-// fresh data folder served by `hollenby --serve` with the administrator admin / secret123,
+// served data folder (servedFolder) with the administrator admin / secret123,
 // `seed(server, dataDir)` (its answer kept as `seeded`), a sign-out, and one Chromium; before
 // each test, a page of its own (so one failure does not leave the next mid-dialog) on the
 // sign-in form, its native alerts counted in `alerts` and dismissed, then `enter(page)`; after,
@@ -36,18 +36,18 @@ export async function openApp(browser, server, { clock } = {}) {
 // (another viewport). A test reads the fields when it runs: `const { page, server } = suite`.
 export function serveSuite({ prefix, seed, clock, open, enter } = {}) {
   const suite = { browser: null, server: null, dataDir: '', page: null, alerts: 0, seeded: undefined }
-  before(async () => {
-    suite.dataDir = freshDataDir(prefix)
-    suite.server = await startServe({ dataDir: suite.dataDir })
-    await ok(suite.server, 'CreateFirstAdmin', 'admin', '张经理', 'secret123')
-    if (seed) suite.seeded = await seed(suite.server, suite.dataDir)
-    await ok(suite.server, 'Logout')
-    suite.browser = await launchChromium()
+  servedFolder({
+    prefix,
+    async setup(server, dataDir) {
+      Object.assign(suite, { server, dataDir })
+      await ok(server, 'CreateFirstAdmin', 'admin', '张经理', 'secret123')
+      if (seed) suite.seeded = await seed(server, dataDir)
+      await ok(server, 'Logout')
+      suite.browser = await launchChromium()
+    },
   })
   after(async () => {
     await suite.browser?.close()
-    await suite.server?.stop()
-    removeDir(suite.dataDir)
   })
   beforeEach(async () => {
     const page = open ? await open(suite.browser, suite.server) : await openApp(suite.browser, suite.server, { clock })
