@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, test } from 'vitest'
-import { reloadRules, runExport, useAction, useList } from '../src/composables/useList.js'
-import { uiState } from '../src/state.js'
+import { reloadRules, runConfirmed, runExport, useAction, useList } from '../src/composables/useList.js'
+import { answerConfirm, uiState } from '../src/state.js'
 import { resetState } from './helpers.js'
 
 beforeEach(resetState)
@@ -123,5 +123,32 @@ describe('runExport', () => {
     await runExport(call)
     if (toast) expect(uiState.toast).toMatchObject(toast)
     else expect(uiState.toast).toBeNull()
+  })
+})
+
+describe('runConfirmed', () => {
+  // Answers the confirm dialog once it is open, then lets the action settle.
+  async function answered(answer, run) {
+    const done = runConfirmed({ question: '确定删除车位「A-001」吗？', title: '删除车位', run, done: '车位已删除' })
+    expect(uiState.confirm).toMatchObject({ title: '删除车位', danger: true, confirmText: '删除' })
+    answerConfirm(answer)
+    return done
+  }
+
+  test('declined runs nothing; refused toasts the error; done toasts and resolves true', async () => {
+    let runs = 0
+    expect(await answered(false, async () => runs++)).toBe(false)
+    expect(runs).toBe(0)
+    expect(uiState.toast).toBeNull()
+
+    const refused = async () => {
+      throw new Error('该车位已绑定车辆，不能删除')
+    }
+    expect(await answered(true, refused)).toBe(false)
+    expect(uiState.toast).toMatchObject({ message: '该车位已绑定车辆，不能删除', type: 'error' })
+
+    expect(await answered(true, async () => runs++)).toBe(true)
+    expect(runs).toBe(1)
+    expect(uiState.toast).toMatchObject({ message: '车位已删除', type: 'success' })
   })
 })

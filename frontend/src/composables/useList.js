@@ -1,7 +1,7 @@
 // The moving parts every list page shares: its filter with paging, the loaded rows, the
 // busy flag of a dialog's save, and the export call.
 import { reactive, ref } from 'vue'
-import { showToast } from '../state.js'
+import { askConfirm, showToast } from '../state.js'
 import { provideFormError } from './formError.js'
 
 /**
@@ -143,6 +143,25 @@ export function useAction() {
   }
 
   return { busy, error, run }
+}
+
+/**
+ * A confirmed action on a row (a deletion unless told otherwise): asks `question` under
+ * `title`, then runs `run`; its refusal shows as an error toast, success as the toast `done`.
+ * Resolves true once it ran, so the page reloads.
+ * @param {{ question: string, title: string, danger?: boolean, confirmText?: string,
+ *   run: () => Promise<unknown>, done: string }} o
+ */
+export async function runConfirmed({ question, title, danger = true, confirmText = '删除', run, done }) {
+  if (!(await askConfirm(question, title, danger, confirmText))) return false
+  try {
+    await run()
+  } catch (e) {
+    showToast(e.message, 'error')
+    return false
+  }
+  showToast(done)
+  return true
 }
 
 /**
