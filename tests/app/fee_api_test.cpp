@@ -3,16 +3,14 @@
 #include "core/dict.h"
 #include "core/fee_fixture.h"
 #include "core/store.h"
-#include "excel/xlsx_reader.h"
-#include "support/dialogs.h"
-#include "support/fixture.h"
+#include "support/export_fixture.h"
 
 using namespace testing_support;
 using nlohmann::json;
 
 namespace {
 
-class FeeApiTest : public AppTest {
+class FeeApiTest : public ExportAppTest {
  protected:
   void SetUp() override {
     start();
@@ -28,16 +26,9 @@ class FeeApiTest : public AppTest {
     auto all = logRows();
     return std::vector<std::string>(all.begin() + 1, all.end());
   }
-  json workbook(const std::string& op, const json& args, const std::string& name) {
-    dialogs_->answer = (dir_.path() / name).string();
-    auto path = ok(op, args);
-    EXPECT_EQ(path, dialogs_->answer);
-    return ReadXlsx(path.get<std::string>());
-  }
 
   std::unique_ptr<FeeRows> rows_;
   int64_t house_ = 0;
-  std::shared_ptr<ScriptedDialogs> dialogs_ = std::make_shared<ScriptedDialogs>();
 };
 
 TEST_F(FeeApiTest, PaymentTakesTheCashierAndPrefixAndLogsTheReceivedAmount) {

@@ -1,16 +1,14 @@
 // Ledger operations through App::call: the handler filled in, the log rows, the export.
 #include <gtest/gtest.h>
 
-#include "excel/xlsx_reader.h"
-#include "support/dialogs.h"
-#include "support/fixture.h"
+#include "support/export_fixture.h"
 
 using namespace testing_support;
 using nlohmann::json;
 
 namespace {
 
-class LedgerApiTest : public AppTest {
+class LedgerApiTest : public ExportAppTest {
  protected:
   void SetUp() override {
     start();
@@ -29,7 +27,6 @@ class LedgerApiTest : public AppTest {
             {"remark", "备注"},
             {"attachment", ""}};
   }
-  std::shared_ptr<ScriptedDialogs> dialogs_ = std::make_shared<ScriptedDialogs>();
 };
 
 TEST_F(LedgerApiTest, SaveFillsAnEmptyHandlerAndLogsKindCategoryAndAmount) {
@@ -62,10 +59,9 @@ TEST_F(LedgerApiTest, ExportHoldsEveryFilteredEntryInListOrder) {
   ok("SaveLedger", json::array({entry(0, "2026-10-01", "收入", "停车费收入", 15000)}));
   ok("SaveLedger", json::array({entry(0, "2026-11-02", "收入", "广告位收入", 99)}));
   ok("SaveLedger", json::array({entry(0, "2026-11-03", "支出", "人员工资", 800000)}));
-  dialogs_->answer = (dir_.path() / "ledger.xlsx").string();
-  auto path = ok("ExportLedger", {{{"page", 3}, {"size", 1}, {"from", "2026-11-01"}}});
+  auto wb =
+      workbook("ExportLedger", {{{"page", 3}, {"size", 1}, {"from", "2026-11-01"}}}, "ledger.xlsx");
   EXPECT_EQ(dialogs_->suggested, "收支台账.xlsx");
-  auto wb = ReadXlsx(path.get<std::string>());
   EXPECT_EQ(wb["sheets"], json::array({"收支台账"}));
   ASSERT_EQ(wb["rows"].size(), 3u);
   EXPECT_EQ(wb["rows"][0], json::parse(R"x([["日期","s"],["类型","s"],["分类","s"],

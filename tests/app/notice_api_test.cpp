@@ -1,23 +1,20 @@
 // Notice operations through App::call: the publisher, the log rows and the export.
 #include <gtest/gtest.h>
 
-#include "excel/xlsx_reader.h"
-#include "support/dialogs.h"
-#include "support/fixture.h"
+#include "support/export_fixture.h"
 
 using namespace testing_support;
 using nlohmann::json;
 
 namespace {
 
-class NoticeApiTest : public AppTest {
+class NoticeApiTest : public ExportAppTest {
  protected:
   void SetUp() override {
     start();
     createAdmin();
     app_->setDialogs(dialogs_);
   }
-  std::shared_ptr<ScriptedDialogs> dialogs_ = std::make_shared<ScriptedDialogs>();
 };
 
 TEST_F(NoticeApiTest, PublishedBySignedInUserWithItsLogRows) {
@@ -52,10 +49,9 @@ TEST_F(NoticeApiTest, ExportHoldsEveryFilteredNotice) {
   ok("SaveNotice", {{{"title", "缴费"}, {"content", "b"}, {"ntype", "缴费提醒"}}});
   ok("SaveNotice",
      {{{"title", "停电"}, {"content", "c"}, {"ntype", "停水停电"}, {"startDate", "2026-12-01"}}});
-  dialogs_->answer = (dir_.path() / "n.xlsx").string();
-  auto path = ok("ExportNotices", {{{"page", 2}, {"size", 1}, {"status", "停水停电"}}});
+  auto wb =
+      workbook("ExportNotices", {{{"page", 2}, {"size", 1}, {"status", "停水停电"}}}, "n.xlsx");
   EXPECT_EQ(dialogs_->suggested, "公告通知.xlsx");
-  auto wb = ReadXlsx(path.get<std::string>());
   EXPECT_EQ(wb["sheets"], json::array({"公告通知"}));
   EXPECT_EQ(wb["rows"][0], json::parse(R"x([["标题","s"],["类型","s"],["正文","s"],
       ["生效日期","s"],["失效日期","s"],["发布人","s"],["发布时间","s"],["状态","s"]])x"));

@@ -2,16 +2,14 @@
 // the two exports read back.
 #include <gtest/gtest.h>
 
-#include "excel/xlsx_reader.h"
-#include "support/dialogs.h"
-#include "support/fixture.h"
+#include "support/export_fixture.h"
 
 using namespace testing_support;
 using nlohmann::json;
 
 namespace {
 
-class ParkingApiTest : public AppTest {
+class ParkingApiTest : public ExportAppTest {
  protected:
   void SetUp() override {
     start();
@@ -22,13 +20,6 @@ class ParkingApiTest : public AppTest {
     auto all = logRows();
     return std::vector<std::string>(all.begin() + 1, all.end());
   }
-  json workbook(const std::string& op, const json& args, const std::string& name) {
-    dialogs_->answer = (dir_.path() / name).string();
-    auto path = ok(op, args);
-    EXPECT_EQ(path, dialogs_->answer);
-    return ReadXlsx(path.get<std::string>());
-  }
-  std::shared_ptr<ScriptedDialogs> dialogs_ = std::make_shared<ScriptedDialogs>();
 };
 
 TEST_F(ParkingApiTest, ChangesLogWhatWasSentAndFailuresLogNothing) {

@@ -2,28 +2,20 @@
 
 #include "core/report_rows.h"
 #include "core/store.h"
-#include "excel/xlsx_reader.h"
-#include "support/dialogs.h"
-#include "support/fixture.h"
+#include "support/export_fixture.h"
 
 using namespace testing_support;
 using nlohmann::json;
 
 namespace {
 
-class ReportApiTest : public AppTest {
+class ReportApiTest : public ExportAppTest {
  protected:
   void SetUp() override {
     start();
     createAdmin();
     rows_ = std::make_unique<ReportRows>((*app_->db())->DBPath);
     app_->setDialogs(dialogs_);
-  }
-  json workbook(const std::string& op, const json& args, const std::string& name) {
-    dialogs_->answer = (dir_.path() / name).string();
-    auto path = ok(op, args);
-    EXPECT_EQ(path, dialogs_->answer);
-    return ReadXlsx(path.get<std::string>());
   }
   // The values of a sheet row, without the cell types.
   static json values(const json& row) {
@@ -32,7 +24,6 @@ class ReportApiTest : public AppTest {
     return out;
   }
   std::unique_ptr<ReportRows> rows_;
-  std::shared_ptr<ScriptedDialogs> dialogs_ = std::make_shared<ScriptedDialogs>();
 };
 
 TEST_F(ReportApiTest, FeeReportSheetEndsWithTheTotalRow) {

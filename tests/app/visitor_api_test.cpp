@@ -1,16 +1,14 @@
 // Visitor operations through App::call: the registrar of a visit, the log rows and the export.
 #include <gtest/gtest.h>
 
-#include "excel/xlsx_reader.h"
-#include "support/dialogs.h"
-#include "support/fixture.h"
+#include "support/export_fixture.h"
 
 using namespace testing_support;
 using nlohmann::json;
 
 namespace {
 
-class VisitorApiTest : public AppTest {
+class VisitorApiTest : public ExportAppTest {
  protected:
   void SetUp() override {
     start();
@@ -32,7 +30,6 @@ class VisitorApiTest : public AppTest {
             {"roomText", "5栋1801"}};
   }
   int64_t house_ = 0;
-  std::shared_ptr<ScriptedDialogs> dialogs_ = std::make_shared<ScriptedDialogs>();
 };
 
 TEST_F(VisitorApiTest, TheRegistrarIsWhoRegisteredTheVisitEvenAfterAnotherEdits) {
@@ -70,10 +67,8 @@ TEST_F(VisitorApiTest, ExportHoldsEveryFilteredVisitor) {
   ok("SaveVisitor", json::array({visitor(0, "张三", "2026-11-06 09:00:00")}));
   ok("SaveVisitor", json::array({visitor(0, "李四")}));
   ok("SaveVisitor", json::array({visitor(0, "王五")}));
-  dialogs_->answer = (dir_.path() / "v.xlsx").string();
-  auto path = ok("ExportVisitors", {{{"page", 2}, {"size", 1}, {"status", "在场"}}});
+  auto wb = workbook("ExportVisitors", {{{"page", 2}, {"size", 1}, {"status", "在场"}}}, "v.xlsx");
   EXPECT_EQ(dialogs_->suggested, "访客登记.xlsx");
-  auto wb = ReadXlsx(path.get<std::string>());
   EXPECT_EQ(wb["sheets"], json::array({"访客登记"}));
   EXPECT_EQ(wb["rows"][0], json::parse(R"x([["访客姓名","s"],["联系电话","s"],["来访房号","s"],
       ["被访业主","s"],["来访事由","s"],["来访时间","s"],["离开时间","s"],["状态","s"],

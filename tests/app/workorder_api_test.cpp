@@ -2,16 +2,14 @@
 // by role, and the export read back against the filtered list.
 #include <gtest/gtest.h>
 
-#include "excel/xlsx_reader.h"
-#include "support/dialogs.h"
-#include "support/fixture.h"
+#include "support/export_fixture.h"
 
 using namespace testing_support;
 using nlohmann::json;
 
 namespace {
 
-class WorkOrderApiTest : public AppTest {
+class WorkOrderApiTest : public ExportAppTest {
  protected:
   void SetUp() override {
     start();
@@ -27,7 +25,6 @@ class WorkOrderApiTest : public AppTest {
   }
   int64_t order(const json& in) { return ok("SaveWorkOrder", json::array({in})).get<int64_t>(); }
   int64_t house_ = 0;
-  std::shared_ptr<ScriptedDialogs> dialogs_ = std::make_shared<ScriptedDialogs>();
 };
 
 TEST_F(WorkOrderApiTest, ARepairsRoadWritesOneRowPerStepAndFailuresNone) {
@@ -82,10 +79,8 @@ TEST_F(WorkOrderApiTest, ExportHoldsEveryFilteredOrderInListOrder) {
   order({{"location", "地库"}, {"wtype", "其他"}, {"content", "积水 100%"}});
   ok("DispatchWorkOrder", {a, "李师傅"});
   json filter = {{"page", 2}, {"size", 1}, {"keyword", "栋"}};
-  dialogs_->answer = (dir_.path() / "wo.xlsx").string();
-  auto path = ok("ExportWorkOrders", json::array({filter}));
+  auto wb = workbook("ExportWorkOrders", json::array({filter}), "wo.xlsx");
   EXPECT_EQ(dialogs_->suggested, "报修工单.xlsx");
-  auto wb = ReadXlsx(path.get<std::string>());
   EXPECT_EQ(wb["sheets"], json::array({"工单"}));
   ASSERT_EQ(wb["rows"].size(), 2u);  // the keyword matches the public-area location only
   std::vector<std::string> headers;
@@ -97,8 +92,7 @@ TEST_F(WorkOrderApiTest, ExportHoldsEveryFilteredOrderInListOrder) {
   EXPECT_EQ(wb["rows"][1][0][0], "WX-2026-0002");
   EXPECT_EQ(wb["rows"][1][1][0], "3栋大堂");
 
-  path = ok("ExportWorkOrders", {{{"size", 0}}});
-  wb = ReadXlsx(path.get<std::string>());
+  wb = workbook("ExportWorkOrders", {{{"size", 0}}}, "wo.xlsx");
   auto list = ok("ListWorkOrders", {{{"size", 0}}})["list"];
   ASSERT_EQ(wb["rows"].size(), list.size() + 1);
   for (size_t i = 0; i < list.size(); ++i) {
