@@ -171,43 +171,52 @@ int main(int argc, char** argv) {
            "SELECT item_id, COUNT(*) FROM fee_record GROUP BY item_id");
 
   if (want("pay")) {
-  // A paid registration: validation, receipt number, insert and its log row; the median of
-  // 50, since each commits at full sync.
-  int seq = 0;
-  double pay = median(50, [&] {
-    mustOk(
-        a.call("SaveFeeRecord",
-               fmt::format(R"([{{"houseId":{},"itemId":4,"period":"2026","receivableCents":30000,)"
-                           R"("receivedCents":30000,"payMethod":"现金"}}])",
-                           ++seq)),
-        "SaveFeeRecord");
-  });
-  // Its floor: the duplicate probe, the receipt number's exact range read through
-  // idx_fee_receipt, the record and its log row inserted and committed in one transaction at
-  // the same synchronous setting (one fsync of the write-ahead log).
-  int rawSeq = 0;
-  double payRaw = median(50, [&] {
-    ++rawSeq;
-    core::sql::Transaction tx(raw);
-    rawQuery(raw, fmt::format("SELECT COUNT(*) FROM fee_record WHERE house_id = {} AND "
-                              "item_id = 4 AND period = '2030'",
-                              rawSeq));
-    rawQuery(raw,
-             "SELECT COUNT(*) FROM fee_record WHERE receipt_no >= 'SF20261106' AND "
-             "receipt_no < 'SF20261107'");
-    core::sql::Stmt ins(raw,
-                        "INSERT INTO fee_record(house_id, item_id, period, receivable_cents, "
-                        "received_cents, pay_method, pay_date, cashier, receipt_no, status, "
-                        "created_at, updated_at) VALUES (?, 4, '2030', 30000, 30000, '现金', "
-                        "'2026-11-06', 'bench', ?, '已结清', 'x', 'x')");
-    (void)ins.bind({int64_t{rawSeq}, fmt::format("RAW{:06}", rawSeq)}).run();
-    core::sql::Stmt log(raw,
-                        "INSERT INTO op_log(log_time, username, role, action, target, result, "
-                        "remark) VALUES ('x', 'admin', '管理员', '收费登记', '金额 300.00 元', "
-                        "'成功', '')");
-    (void)log.run();
-    (void)tx.commit();
-  });
+    // A paid registration: validation, receipt number, insert and its log row. Its floor:
+    // the duplicate probe, the receipt number's exact range read through idx_fee_receipt, the
+    // record and its log row inserted and committed in one transaction at the same
+    // synchronous setting (one fsync of the write-ahead log). Each commits at full sync, so
+    // the two take turns, 100 of each, and the medians are compared: the disk's moods then
+    // fall on both alike.
+    int seq = 0;
+    auto ours = [&] {
+      mustOk(a.call("SaveFeeRecord",
+                    fmt::format(R"([{{"houseId":{},"itemId":4,"period":"2026",)"
+                                R"("receivableCents":30000,"receivedCents":30000,)"
+                                R"("payMethod":"现金"}}])",
+                                ++seq)),
+             "SaveFeeRecord");
+    };
+    auto floor = [&] {
+      core::sql::Transaction tx(raw);
+      rawQuery(raw, fmt::format("SELECT COUNT(*) FROM fee_record WHERE house_id = {} AND "
+                                "item_id = 4 AND period = '2030'",
+                                seq));
+      rawQuery(raw,
+               "SELECT COUNT(*) FROM fee_record WHERE receipt_no >= 'SF20261106' AND "
+               "receipt_no < 'SF20261107'");
+      core::sql::Stmt ins(raw,
+                          "INSERT INTO fee_record(house_id, item_id, period, receivable_cents, "
+                          "received_cents, pay_method, pay_date, cashier, receipt_no, status, "
+                          "created_at, updated_at) VALUES (?, 4, '2030', 30000, 30000, '现金', "
+                          "'2026-11-06', 'bench', ?, '已结清', 'x', 'x')");
+      (void)ins.bind({int64_t{seq}, fmt::format("RAW{:06}", seq)}).run();
+      core::sql::Stmt log(raw,
+                          "INSERT INTO op_log(log_time, username, role, action, target, result, "
+                          "remark) VALUES ('x', 'admin', '管理员', '收费登记', '金额 300.00 元', "
+                          "'成功', '')");
+      (void)log.run();
+      (void)tx.commit();
+    };
+    std::vector<double> oursMs, floorMs;
+    for (int i = 0; i < 100; ++i) {
+      oursMs.push_back(median(1, ours));
+      floorMs.push_back(median(1, floor));
+    }
+    auto mid = [](std::vector<double> v) {
+      std::sort(v.begin(), v.end());
+      return v[v.size() / 2];
+    };
+    double pay = mid(oursMs), payRaw = mid(floorMs);
   row("SaveFeeRecord (paid, new receipt)", pay, payRaw);
   std::printf("  fee records now: %lld\n",
               (long long)core::sql::scalarInt(raw, "SELECT COUNT(*) FROM fee_record").value_or(0));
