@@ -5,6 +5,7 @@
 #include "list_bench.h"
 
 #include <nlohmann/json.hpp>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -226,8 +227,12 @@ void BenchLists(app::App& a, core::sql::Db& raw, int runs, const BestFn& best,
       std::fprintf(stderr, "%s: the plain SQL gives another answer\n", name);
       std::exit(1);
     }
-    double ours = best(runs, [&] { (void)a.call(op, args); });
-    double base = best(runs, [&] { (void)baseline(); });
+    // Taking turns, so a passing load falls on both alike.
+    double ours = 1e300, base = 1e300;
+    for (int i = 0; i < runs; ++i) {
+      ours = std::min(ours, best(1, [&] { (void)a.call(op, args); }));
+      base = std::min(base, best(1, [&] { (void)baseline(); }));
+    }
     row(name, ours, base);
   };
   auto sqlList = [&](const char* name, const char* op, const std::string& args,
@@ -305,9 +310,12 @@ void BenchLists(app::App& a, core::sql::Db& raw, int runs, const BestFn& best,
            [&] { return plainArrears(raw); });
   // The same list without the bridge: how much of the call is the reply's JSON.
   if (auto store = a.db()) {
-    row("  ListArrears in the store (no JSON)",
-        best(runs, [&] { (void)core::ListArrears(**store, core::Query{}); }),
-        best(runs, [&] { (void)plainArrears(raw); }));
+    double ours = 1e300, base = 1e300;
+    for (int i = 0; i < runs; ++i) {
+      ours = std::min(ours, best(1, [&] { (void)core::ListArrears(**store, core::Query{}); }));
+      base = std::min(base, best(1, [&] { (void)plainArrears(raw); }));
+    }
+    row("  ListArrears in the store (no JSON)", ours, base);
   }
   if (auto store = a.db()) {
     auto rows = core::ListArrears(**store, core::Query{});

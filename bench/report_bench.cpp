@@ -135,6 +135,18 @@ void addServiceRows(core::sql::Db& db) {
   }
 }
 
+// Best times of ours and of the plain statements, taking turns, so a passing load falls on
+// both alike.
+void paired(const Row& row, const char* name, int runs, const std::function<void()>& ours,
+            const std::function<void()>& limit) {
+  double a = 1e300, b = 1e300;
+  for (int i = 0; i < runs; ++i) {
+    a = std::min(a, bestOf(1, ours));
+    b = std::min(b, bestOf(1, limit));
+  }
+  row(name, a, b);
+}
+
 }  // namespace
 
 void BenchReports(app::App& a, core::sql::Db& raw, int runs, const Row& row) {
@@ -177,11 +189,12 @@ void BenchReports(app::App& a, core::sql::Db& raw, int runs, const Row& row) {
     for (int64_t id : numbers(raw, figures[7])) plainFigures.push_back(id);
     same("GetDashboard", ours, plainFigures);
   }
-  double limits = 0;
-  for (const char* sql : figures) limits += bestOf(runs, [&] { plain(raw, sql); });
-  row("GetDashboard", bestOf(runs, [&] { call("GetDashboard", "[]"); }), limits);
-  row("  ListArrears (what it replaced)", bestOf(runs, [&] { call("ListArrears", "[{}]"); }),
-      bestOf(runs, [&] { plain(raw, figures[2]); }));
+  paired(row, "GetDashboard", runs, [&] { call("GetDashboard", "[]"); },
+      [&] {
+        for (const char* sql : figures) plain(raw, sql);
+      });
+  paired(row, "  ListArrears (what it replaced)", runs, [&] { call("ListArrears", "[{}]"); },
+      [&] { plain(raw, figures[2]); });
 
   const char* trendPaid =
       "SELECT substr(pay_date, 1, 7), SUM(received_cents) FROM fee_record "
@@ -203,11 +216,11 @@ void BenchReports(app::App& a, core::sql::Db& raw, int runs, const Row& row) {
     };
     same("GetCollectionTrend", {paid, due}, {sum(trendPaid), sum(trendDue)});
   }
-  row("GetCollectionTrend", bestOf(runs, [&] { call("GetCollectionTrend", "[]"); }),
-      bestOf(runs, [&] {
+  paired(row, "GetCollectionTrend", runs, [&] { call("GetCollectionTrend", "[]"); },
+      [&] {
         plain(raw, trendPaid);
         plain(raw, trendDue);
-      }));
+      });
 
   // A year's range; the generated fee records were all registered in 2022.
   // The fee report's rows (households, receivable, received) checked against the plain
@@ -218,8 +231,8 @@ void BenchReports(app::App& a, core::sql::Db& raw, int runs, const Row& row) {
     for (size_t i = 0; i + 3 < n.size(); i += 4)
       plainRows.insert(plainRows.end(), {n[i + 1], n[i + 2], n[i + 3]});
     same(name, feeReportNumbers(reply(a, "GetFeeReport", args)), sortedTriples(plainRows));
-    row(name, bestOf(runs, [&] { call("GetFeeReport", args); }),
-        bestOf(runs, [&] { plain(raw, sql); }));
+    paired(row, name, runs, [&] { call("GetFeeReport", args); },
+        [&] { plain(raw, sql); });
   };
   feeReport("GetFeeReport 2022 by building", R"(["2022-01-01","2022-12-31","","building"])",
             "SELECT h.building_no, COUNT(DISTINCT f.house_id), SUM(f.receivable_cents), "
@@ -231,9 +244,9 @@ void BenchReports(app::App& a, core::sql::Db& raw, int runs, const Row& row) {
             "SUM(f.received_cents) FROM fee_record f "
             "WHERE f.created_at BETWEEN '2022-01-01 00:00:00' AND '2022-12-31 23:59:59' "
             "GROUP BY f.item_id");
-  row("GetWorkOrderReport 2025",
-      bestOf(runs, [&] { call("GetWorkOrderReport", R"(["2025-01-01","2025-12-31"])"); }),
-      bestOf(runs, [&] {
+  paired(row, "GetWorkOrderReport 2025", runs,
+      [&] { call("GetWorkOrderReport", R"(["2025-01-01","2025-12-31"])"); },
+      [&] {
         plain(raw,
               "SELECT status, COUNT(*) FROM workorder WHERE created_at BETWEEN "
               "'2025-01-01 00:00:00' AND '2025-12-31 23:59:59' GROUP BY status");
@@ -244,17 +257,17 @@ void BenchReports(app::App& a, core::sql::Db& raw, int runs, const Row& row) {
         plain(raw,
               "SELECT wtype, COUNT(*) FROM workorder WHERE created_at BETWEEN "
               "'2025-01-01 00:00:00' AND '2025-12-31 23:59:59' GROUP BY wtype");
-      }));
-  row("GetLedgerReport 2025",
-      bestOf(runs, [&] { call("GetLedgerReport", R"(["2025-01-01","2025-12-31"])"); }),
-      bestOf(runs, [&] {
+      });
+  paired(row, "GetLedgerReport 2025", runs,
+      [&] { call("GetLedgerReport", R"(["2025-01-01","2025-12-31"])"); },
+      [&] {
         plain(raw,
               "SELECT substr(date, 1, 7), kind, SUM(amount_cents) FROM ledger "
               "WHERE date BETWEEN '2025-01-01' AND '2025-12-31' GROUP BY 1, 2");
         plain(raw,
               "SELECT kind, category, SUM(amount_cents) FROM ledger "
               "WHERE date BETWEEN '2025-01-01' AND '2025-12-31' GROUP BY 1, 2");
-      }));
+      });
 }
 
 }  // namespace bench
