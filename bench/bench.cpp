@@ -137,8 +137,11 @@ int main(int argc, char** argv) {
   clock->advance(1);  // a new second: the start-up backup gets its own name
   app::App a(clock);
   auto t1 = Clock::now();
-  a.startup();  // includes the integrity check and the start-up backup of the whole file
+  a.startup();  // the integrity check and the schema; the backup then runs on its own thread
   double startMs = std::chrono::duration<double, std::milli>(Clock::now() - t1).count();
+  // Nothing is timed while the backup still reads the file.
+  if (auto store = a.db()) (*store)->waitForBackup();
+  double backupMs = std::chrono::duration<double, std::milli>(Clock::now() - t1).count();
   auto dialogs = std::make_shared<SaveTo>();
   a.setDialogs(dialogs);
   mustOk(a.call("Login", R"(["admin","admin123"])"), "Login");
@@ -147,7 +150,8 @@ int main(int argc, char** argv) {
   if (!raw.open((dir / "hollenby.db").string())) return 1;
 
   std::printf("%-38s %13s %13s %9s\n", "operation", "ours", "plain SQL", "ratio");
-  row("start-up (check, schema, backup)", startMs, 0);
+  row("start-up (check, schema)", startMs, 0);
+  row("  its backup written (in the background)", backupMs, 0);
   std::printf("  database: %.1f MiB\n", fs::file_size(dir / "hollenby.db") / 1048576.0);
   row("integrity check (quick_check)",
       best(runs,

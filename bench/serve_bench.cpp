@@ -14,11 +14,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
 #include <cstdio>
 #include <regex>
 #include <vector>
 
 extern char** environ;
+
+namespace fs = std::filesystem;
 
 namespace bench {
 
@@ -95,14 +100,29 @@ void print(const char* name, const Times& s) {
 }  // namespace
 
 void BenchServe(app::App& a, const std::string& binary, int runs) {
+  // The child's start-up backup runs on a thread of its own after it answers; it is waited
+  // for (its file appears in backup/) so that nothing is timed while it reads the database.
+  const char* data = std::getenv("HOLLENBY_DATA_DIR");
+  fs::path backups = fs::path(data ? data : "") / "backup";
+  auto countBackups = [&] {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(backups, ec))
+      n += e.path().extension() == ".db" && e.path().filename().string().starts_with("hollenby-");
+    return n;
+  };
+  int before = countBackups();
   Child child;
   auto t0 = Clock::now();
   if (!startServe(binary, child)) {
     std::printf("serve mode: could not start %s (build it first: make build)\n", binary.c_str());
     return;
   }
-  std::printf("serve mode: %s answering after %.0f ms (start-up with its backup)\n",
-              binary.c_str(), msSince(t0));
+  double answering = msSince(t0);
+  while (countBackups() == before && msSince(t0) < 120000)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::printf("serve mode: %s answering after %.0f ms, its start-up backup written after %.0f ms\n",
+              binary.c_str(), answering, msSince(t0));
   httplib::Client cli("127.0.0.1", child.port);
   cli.set_keep_alive(true);
   cli.set_tcp_nodelay(true);  // as the browser does
