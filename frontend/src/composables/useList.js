@@ -2,7 +2,7 @@
 // busy flag of a dialog's save, and the export call.
 import { reactive, ref } from 'vue'
 import { askConfirm, showToast } from '../state.js'
-import { provideFormError } from './formError.js'
+import { actionOn, createBusy } from './useSharedBusy.js'
 
 /**
  * @template T
@@ -124,25 +124,7 @@ export function reloadRules(sources, rules) {
  * next edit of the field it names (the dialog's Modal clears it).
  */
 export function useAction() {
-  const busy = ref(false)
-  const error = provideFormError(ref(''))
-
-  async function run(action) {
-    if (busy.value) return false
-    busy.value = true
-    error.value = ''
-    try {
-      await action()
-      return true
-    } catch (e) {
-      error.value = e.message
-      return false
-    } finally {
-      busy.value = false
-    }
-  }
-
-  return { busy, error, run }
+  return actionOn(createBusy())
 }
 
 /**

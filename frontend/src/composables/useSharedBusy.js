@@ -5,7 +5,8 @@ import { provideFormError } from './formError.js'
 
 const key = Symbol('sharedBusy')
 
-function createBusy() {
+/** A busy flag of its own, and `exclusive` to run one action under it. */
+export function createBusy() {
   const busy = ref(false)
   /** Runs `action` unless another one is running; resolves its result, or undefined when refused. */
   async function exclusive(action) {
@@ -33,15 +34,16 @@ export function useSharedBusy() {
 }
 
 /**
- * useAction on the page's shared flag: `run` resolves true on success; on failure the
- * error text stays in `error`; while any dialog of the page runs, `run` does nothing.
+ * A dialog's `{ busy, error, run }` on one busy flag: `run` resolves true on success; on
+ * failure the error text stays in `error`; while the flag is up, `run` does nothing.
+ * @param {{ busy: import('vue').Ref<boolean>, exclusive: (action: () => Promise<any>) => Promise<any> }} flag
  */
-export function useSharedAction() {
-  const { busy, exclusive } = useSharedBusy()
+export function actionOn({ busy, exclusive }) {
   // Cleared by the dialog's Modal on the next edit of the field it names.
   const error = provideFormError(ref(''))
 
   async function run(action) {
+    if (busy.value) return false
     error.value = ''
     const ok = await exclusive(async () => {
       try {
@@ -56,4 +58,9 @@ export function useSharedAction() {
   }
 
   return { busy, error, run }
+}
+
+/** useAction on the page's shared flag: while any dialog of the page runs, `run` does nothing. */
+export function useSharedAction() {
+  return actionOn(useSharedBusy())
 }
