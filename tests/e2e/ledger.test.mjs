@@ -4,7 +4,7 @@
 import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { dbRows as sql, readWorkbook } from './lib.mjs'
-import { eventually, openPage, serveSuite, signIn, toast, toastBox } from './ui.mjs'
+import { adminOn, eventually, serveSuite, toast, toastBox } from './ui.mjs'
 
 const dialog = (page) => page.locator('.modal')
 const field = (page, name) => dialog(page).locator(`[data-field="${name}"]`)
@@ -30,10 +30,7 @@ async function addEntry(page, { date, kind, category, amount, counterpart = '', 
 describe('ledger page', () => {
   const suite = serveSuite({
     prefix: 'hollenby-e2e-ledger-',
-    async enter(page) {
-      await signIn(page, 'admin', 'secret123')
-      await openPage(page, '收支台账')
-    },
+    enter: adminOn('收支台账'),
   })
 
   test("a bookkeeper's day", async () => {

@@ -3,7 +3,7 @@
 import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { dbRows as sql, ok, readWorkbook } from './lib.mjs'
-import { eventually, openPage, serveSuite, signIn, toastBox } from './ui.mjs'
+import { adminOn, eventually, serveSuite, toastBox } from './ui.mjs'
 
 const filter = (page, name) => page.locator(`[data-filter="${name}"]`)
 const rows = (page) => page.locator('[data-table="logs"] > tbody > tr')
@@ -20,10 +20,7 @@ describe('logs page', () => {
       await ok(server, 'Login', 'cash1', 'secret123')
       await ok(server, 'SaveHouse', { buildingNo: '2', roomNo: '201' }) // as cash1
     },
-    async enter(page) {
-      await signIn(page, 'admin', 'secret123')
-      await openPage(page, '操作日志')
-    },
+    enter: adminOn('操作日志'),
   })
   const today = () => sql(suite.dataDir, "SELECT date('now','localtime')")[0][0]
 

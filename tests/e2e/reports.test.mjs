@@ -4,7 +4,7 @@
 import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { ok, readWorkbook } from './lib.mjs'
-import { eventually, openPage, serveSuite, signIn, toastBox } from './ui.mjs'
+import { adminOn, eventually, serveSuite, toastBox } from './ui.mjs'
 import { seedCommunity } from './report_seed.mjs'
 
 const feeRows = (page) =>
@@ -25,10 +25,7 @@ describe('reports page', () => {
   const suite = serveSuite({
     prefix: 'hollenby-e2e-reports-',
     seed: seedCommunity,
-    async enter(page) {
-      await signIn(page, 'admin', 'secret123')
-      await openPage(page, '统计报表')
-    },
+    enter: adminOn('统计报表'),
   })
 
   test('a range grouped by item, then a reversed range that is refused', async () => {

@@ -3,7 +3,7 @@
 import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { dbRows as sql, ok } from './lib.mjs'
-import { dialog, eventually, nav, openPage, serveSuite, signIn, toast } from './ui.mjs'
+import { adminOn, dialog, eventually, nav, serveSuite, signIn, toast } from './ui.mjs'
 
 const field = (scope, name) => scope.locator(`[data-field="${name}"]`)
 const tab = (page, label) => page.getByRole('tab', { name: label, exact: true })
@@ -15,10 +15,7 @@ describe('settings page', () => {
     async seed(server) {
       await ok(server, 'SaveHouse', { buildingNo: '1', roomNo: '101', area: 80 })
     },
-    async enter(page) {
-      await signIn(page, 'admin', 'secret123')
-      await openPage(page, '系统设置')
-    },
+    enter: adminOn('系统设置'),
   })
 
   test('settings are saved as shown and read back', async () => {

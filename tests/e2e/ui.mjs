@@ -74,6 +74,12 @@ export async function openPage(page, label, heading = label) {
   await page.getByRole('heading', { name: heading }).waitFor()
 }
 
+// serveSuite's `enter` for a suite of one page: signed in as the administrator, on `label`.
+export const adminOn = (label) => async (page) => {
+  await signIn(page, 'admin', 'secret123')
+  await openPage(page, label)
+}
+
 export const dialog = (page, title) => page.getByRole('dialog', { name: title, exact: true })
 // The toast on screen (a replaced one may still be fading out beside it).
 export const toastBox = (page, text) => page.locator('.toast:not(.toast-leave-active)', { hasText: text }).first()

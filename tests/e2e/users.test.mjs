@@ -3,7 +3,7 @@
 import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { dbRows as sql, readWorkbook } from './lib.mjs'
-import { dialog, eventually, openPage, serveSuite, signIn, signOut, toast, toastBox } from './ui.mjs'
+import { adminOn, dialog, eventually, serveSuite, signIn, signOut, toast, toastBox } from './ui.mjs'
 
 const row = (page, username) => page.locator(`[data-table="users"] tr[data-user="${username}"]`)
 const cells = (page, username) => row(page, username).locator('td').allInnerTexts().then((t) => t.map((s) => s.trim()))
@@ -29,10 +29,7 @@ async function createAccount(page, { username, name, role, password = 'secret123
 describe('users page', () => {
   const suite = serveSuite({
     prefix: 'hollenby-e2e-users-',
-    async enter(page) {
-      await signIn(page, 'admin', 'secret123')
-      await openPage(page, '账号管理')
-    },
+    enter: adminOn('账号管理'),
   })
 
   test("an administrator's accounts", async () => {
