@@ -1,12 +1,13 @@
 // The import benchmark: checking and storing 30,000 houses and 50,000 opening balances from
-// workbooks, against the plain insert of the same rows in one transaction plus the time to
-// read the workbook; and the peak memory of reading a workbook of 5,000 and of 50,000 rows
+// workbooks, against the plain insert of the same rows in one transaction (rolled back for a
+// check, committed for an import) plus the time to read the workbook; and the peak memory of reading a workbook of 5,000 and of 50,000 rows
 // (each in a child process of its own, so nothing else counts).
 //
-//   build/hollenby_import_bench [--houses N] [--fees N]
+//   build/hollenby_import_bench [--houses N] [--fees N] [--runs N]   (each figure: the best of N, 3)
 #include <fmt/format.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -97,6 +98,14 @@ long childPeakKiB(const char* self, const std::string& path) {
   return kib;
 }
 
+// Empties a table the committed baseline filled and checkpoints the log, so the next
+// measurement pays for neither.
+void removeAll(core::Store& s, const char* table) {
+  auto c = s.lease();
+  must(c.db.exec(std::string("DELETE FROM ") + table), "delete");
+  must(c.db.exec("PRAGMA wal_checkpoint(TRUNCATE)"), "checkpoint");
+}
+
 void report(const char* what, double ours, double insert, double read) {
   double base = insert + read;
   std::printf("%-28s %9.0f ms   (insert %6.0f + read %6.0f = %6.0f ms)  %5.2fx\n", what, ours,
@@ -113,11 +122,12 @@ int main(int argc, char** argv) {
     std::printf("%ld\n", u.ru_maxrss);
     return 0;
   }
-  int houses = 30000, fees = 50000;
+  int houses = 30000, fees = 50000, runs = 3;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string a = argv[i];
     if (a == "--houses") houses = std::atoi(argv[i + 1]);
     if (a == "--fees") fees = std::atoi(argv[i + 1]);
+    if (a == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
   }
   setenv("TZ", "CST-8", 1);
   tzset();
@@ -136,59 +146,96 @@ int main(int argc, char** argv) {
   writeFees(feeFile, fees, houses);
   writeFees(smallFile, fees / 10, houses);
 
-  // The plain insert: the same rows, one prepared statement, one transaction, rolled back.
-  double houseInsert = ms([&] {
-    auto c = s.lease();
-    core::sql::Transaction tx(c.db);
-    core::sql::Stmt st(c.db,
-                       "INSERT INTO house(building_no, unit_no, room_no, area, property_type, "
-                       "status, handover_date, remark, created_at) VALUES (?,?,?,?,?,?,?,?,?)");
-    for (int i = 0; i < houses; ++i) {
-      st.reset();
-      must(st.bind({building(i), unit(i), room(i), 80.0 + i % 50, "住宅", "已入住",
-                    "2020-05-01", "", s.Now()})
-               .run(),
-           "insert house");
-    }
-  });
-  double houseRead = readOnly(houseFile);
+  // The plain insert: the same rows, one prepared statement, one transaction; rolled back for
+  // the check, committed (then removed again, off the clock) for the import.
+  auto insertHouses = [&](bool commit) {
+    return ms([&] {
+      auto c = s.lease();
+      core::sql::Transaction tx(c.db);
+      core::sql::Stmt st(c.db,
+                         "INSERT INTO house(building_no, unit_no, room_no, area, property_type, "
+                         "status, handover_date, remark, created_at) VALUES (?,?,?,?,?,?,?,?,?)");
+      for (int i = 0; i < houses; ++i) {
+        st.reset();
+        must(st.bind({building(i), unit(i), room(i), 80.0 + i % 50, "住宅", "已入住",
+                      "2020-05-01", "", s.Now()})
+                 .run(),
+             "insert house");
+      }
+      if (commit) must(tx.commit(), "commit houses");
+    });
+  };
+  // Each figure is the best of `runs` (a shared machine only ever adds time), the runs of
+  // ours and of the baseline taken in turns so a busy spell hits both; what a run stored is
+  // removed again off the clock, except the last import's.
   core::ImportResult r;
-  double houseCheck = ms([&] {
-    r = core::ImportHouses(s, app::SheetSource(houseFile), {.checkOnly = true}).value();
-  });
-  double houseStore = ms([&] {
-    r = core::ImportHouses(s, app::SheetSource(houseFile), {.checkOnly = false}).value();
-  });
-  if (!r.stored || r.created != houses) return std::fprintf(stderr, "houses not stored\n"), 1;
-
-  double feeInsert = ms([&] {
+  auto importHouses = [&](bool checkOnly) {
+    return ms([&] {
+      r = core::ImportHouses(s, app::SheetSource(houseFile), {.checkOnly = checkOnly}).value();
+    });
+  };
+  double houseInsert = 1e18, houseInsertCommitted = 1e18, houseRead = 1e18, houseCheck = 1e18,
+         houseStore = 1e18;
+  for (int i = 0; i < runs; ++i) {
+    houseInsert = std::min(houseInsert, insertHouses(false));
+    houseInsertCommitted = std::min(houseInsertCommitted, insertHouses(true));
+    removeAll(s, "house");
+    houseRead = std::min(houseRead, readOnly(houseFile));
+    houseCheck = std::min(houseCheck, importHouses(true));
+    houseStore = std::min(houseStore, importHouses(false));
+    if (!r.stored || r.created != houses) return std::fprintf(stderr, "houses not stored\n"), 1;
+    if (i + 1 < runs) removeAll(s, "house");
+  }
+  std::vector<int64_t> houseIds;  // the imported houses (ids go on after the removed baseline's)
+  {
     auto c = s.lease();
-    core::sql::Transaction tx(c.db);
-    core::sql::Stmt st(c.db,
-                       "INSERT INTO fee_record(house_id, item_id, period, receivable_cents, "
-                       "received_cents, pay_method, pay_date, cashier, receipt_no, adjust_reason, "
-                       "status, created_at, updated_at) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)");
-    for (int i = 0; i < fees; ++i) {
-      st.reset();
-      must(st.bind({int64_t(i % houses + 1), int64_t(1), fmt::format("2026-{:02}", 10 - i / houses),
-                    int64_t(25050), int64_t(0), "", "", "bench", "", "", "未缴", s.Now(), s.Now()})
-               .run(),
-           "insert fee");
-    }
-  });
-  double feeRead = readOnly(feeFile);
+    core::sql::Stmt st(c.db, "SELECT id FROM house ORDER BY id");
+    must(core::sql::forEachRow(st, [&](core::sql::Row& row) { houseIds.push_back(row.i64()); }),
+         "house ids");
+  }
+  auto insertFees = [&](bool commit) {
+    return ms([&] {
+      auto c = s.lease();
+      core::sql::Transaction tx(c.db);
+      core::sql::Stmt st(c.db,
+                         "INSERT INTO fee_record(house_id, item_id, period, receivable_cents, "
+                         "received_cents, pay_method, pay_date, cashier, receipt_no, adjust_reason, "
+                         "status, created_at, updated_at) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)");
+      for (int i = 0; i < fees; ++i) {
+        st.reset();
+        must(st.bind({houseIds[i % houses], int64_t(1), fmt::format("2026-{:02}", 10 - i / houses),
+                      int64_t(25050), int64_t(0), "", "", "bench", "", "", "未缴", s.Now(), s.Now()})
+                 .run(),
+             "insert fee");
+      }
+      if (commit) must(tx.commit(), "commit fees");
+    });
+  };
   core::ImportOptions fo{.checkOnly = true, .cashier = "bench", .receiptPrefix = "SF"};
-  double feeCheck = ms([&] { r = core::ImportOpeningFees(s, app::SheetSource(feeFile), fo).value(); });
-  if (r.errorCount != 0) return std::fprintf(stderr, "%s\n", r.errors[0].c_str()), 1;
-  fo.checkOnly = false;
-  double feeStore = ms([&] { r = core::ImportOpeningFees(s, app::SheetSource(feeFile), fo).value(); });
-  if (!r.stored || r.created != fees) return std::fprintf(stderr, "fees not stored\n"), 1;
+  auto importFees = [&](bool checkOnly) {
+    fo.checkOnly = checkOnly;
+    return ms([&] { r = core::ImportOpeningFees(s, app::SheetSource(feeFile), fo).value(); });
+  };
+  double feeInsert = 1e18, feeInsertCommitted = 1e18, feeRead = 1e18, feeCheck = 1e18,
+         feeStore = 1e18;
+  for (int i = 0; i < runs; ++i) {
+    feeInsert = std::min(feeInsert, insertFees(false));
+    feeInsertCommitted = std::min(feeInsertCommitted, insertFees(true));
+    removeAll(s, "fee_record");
+    feeRead = std::min(feeRead, readOnly(feeFile));
+    feeCheck = std::min(feeCheck, importFees(true));
+    if (r.errorCount != 0) return std::fprintf(stderr, "%s\n", r.errors[0].c_str()), 1;
+    feeStore = std::min(feeStore, importFees(false));
+    if (!r.stored || r.created != fees) return std::fprintf(stderr, "fees not stored\n"), 1;
+    if (i + 1 < runs) removeAll(s, "fee_record");
+  }
 
   std::printf("%-28s %12s   %-44s %6s\n", "import", "ours", "baseline", "ratio");
   report(fmt::format("check {} houses", houses).c_str(), houseCheck, houseInsert, houseRead);
-  report(fmt::format("import {} houses", houses).c_str(), houseStore, houseInsert, houseRead);
+  report(fmt::format("import {} houses", houses).c_str(), houseStore, houseInsertCommitted,
+         houseRead);
   report(fmt::format("check {} balances", fees).c_str(), feeCheck, feeInsert, feeRead);
-  report(fmt::format("import {} balances", fees).c_str(), feeStore, feeInsert, feeRead);
+  report(fmt::format("import {} balances", fees).c_str(), feeStore, feeInsertCommitted, feeRead);
   std::printf("peak RSS reading %d rows: %ld KiB; %d rows: %ld KiB (workbook %.1f MB)\n",
               fees / 10, childPeakKiB(argv[0], smallFile), fees, childPeakKiB(argv[0], feeFile),
               static_cast<double>(fs::file_size(feeFile)) / 1e6);

@@ -116,14 +116,14 @@ Result<ImportResult> ImportHouses(Store& s, const ImportSource& src, const Impor
         auto handover = row.date("交付日期");
         if (!handover) return std::unexpected(handover.error());
         in.handoverDate = *handover;
-        if (auto r = SaveHouse(s, in); !r) return std::unexpected(r.error());
+        if (auto r = SaveHouse(s, std::move(in)); !r) return std::unexpected(r.error());
         // The house sheet's owner columns register the new house's principal owner.
         if (std::string owner = row.text("主业主"); !owner.empty()) {
           OwnerInput o{.houseId = c.db.lastInsertId(),
                        .name = owner,
                        .phone = row.text("联系电话"),
                        .relation = "主业主"};
-          if (auto r = SaveOwner(s, o); !r) return std::unexpected(r.error());
+          if (auto r = SaveOwner(s, std::move(o)); !r) return std::unexpected(r.error());
         }
         return RowOutcome::Created;
       });
@@ -158,7 +158,7 @@ Result<ImportResult> ImportOwners(Store& s, const ImportSource& src, const Impor
         auto moveIn = row.date("入住日期");
         if (!moveIn) return std::unexpected(moveIn.error());
         in.moveInDate = *moveIn;
-        if (auto r = SaveOwner(s, in); !r) return std::unexpected(r.error());
+        if (auto r = SaveOwner(s, std::move(in)); !r) return std::unexpected(r.error());
         return RowOutcome::Created;
       });
 }
@@ -208,7 +208,7 @@ Result<ImportResult> ImportOpeningFees(Store& s, const ImportSource& src,
         in.payDate = *payDate;
         in.payMethod = row.text("收费方式");
         in.receiptNo = row.text("收据号");
-        auto r = SaveFeeRecord(s, opt.cashier, opt.receiptPrefix, in);
+        auto r = SaveFeeRecord(s, opt.cashier, opt.receiptPrefix, std::move(in));
         if (!r) return std::unexpected(r.error());
         return RowOutcome::Created;
       });
