@@ -1,12 +1,12 @@
 // Importing in a real browser against serve mode: houses (the template downloaded, a file with
 // three errors shown row by row, the corrected file imported, the list and the log), then
 // owners and opening balances into those houses (the tests run in order).
-import { after, before, describe, test } from 'node:test'
+import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
 import path from 'node:path'
-import { dbRows, freshDataDir, launchChromium, ok, readWorkbook, removeDir, startServe } from './lib.mjs'
-import { nav, openApp, signIn } from './ui.mjs'
+import { dbRows, readWorkbook } from './lib.mjs'
+import { adminOn, dialog, openPage, serveSuite, toast } from './ui.mjs'
 
 // A minimal workbook of inline strings, as other spreadsheet programs write them.
 function writeWorkbook(file, rows) {
@@ -28,26 +28,12 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
 }
 
 describe('import', () => {
-  let dataDir, server, browser, page
-  before(async () => {
-    dataDir = freshDataDir()
-    server = await startServe({ dataDir })
-    await ok(server, 'CreateFirstAdmin', 'admin', '张经理', 'secret123')
-    browser = await launchChromium()
-    page = await openApp(browser, server)
-    await signIn(page, 'admin', 'secret123')
-    await page.getByRole('navigation', { name: '功能导航' }).getByRole('button', { name: '房屋业主档案' }).click()
-    await page.getByRole('heading', { name: '房屋业主档案' }).waitFor()
-  })
-  after(async () => {
-    await browser?.close()
-    await server?.stop()
-    removeDir(dataDir)
-  })
+  // A fresh page per test on one server: the owners and balances go into the imported houses.
+  const suite = serveSuite({ enter: adminOn('房屋业主档案') })
 
   // Chooses `file` in the dialog's picker and waits for the check's answer.
   async function check(d, file) {
-    const chooser = page.waitForEvent('filechooser')
+    const chooser = suite.page.waitForEvent('filechooser')
     await d.locator('[data-action="choose"]').click()
     await (await chooser).setFiles(file)
     await d.locator('[data-field="result"]').waitFor()
@@ -55,8 +41,9 @@ describe('import', () => {
 
   // A file with one error, then the corrected file stored: the dialog, the rows and the log.
   async function importWithOneError({ dialogName, header, bad, error, good, created, action }) {
+    const { page, dataDir } = suite
     await page.locator('[data-action="import"]').click()
-    const d = page.getByRole('dialog', { name: dialogName })
+    const d = dialog(page, dialogName)
     const badFile = path.join(dataDir, `${action}-错.xlsx`)
     writeWorkbook(badFile, [header, ...bad])
     await check(d, badFile)
@@ -68,17 +55,17 @@ describe('import', () => {
     await check(d, goodFile)
     await d.locator('[data-field="result"]', { hasText: `可新增 ${created} 条` }).waitFor()
     await d.locator('[data-action="confirm-import"]').click()
+    await toast(page, `导入完成：新增 ${created} 条，跳过 0 条`)
     await d.waitFor({ state: 'hidden' })
-    // the last one: an earlier import's toast may still be on screen
-    await page.locator('.toast', { hasText: `导入完成：新增 ${created} 条，跳过 0 条` }).last().waitFor()
     assert.deepEqual(dbRows(dataDir, 'SELECT target, remark FROM op_log WHERE action = ?', action), [
       [`${action}.xlsx`, `共 ${good.length} 行，新增 ${created} 条，跳过 0 条`],
     ])
   }
 
   test('template, a check with three errors, the corrected file, the list and the log', async () => {
+    const { page, dataDir } = suite
     await page.locator('[data-action="import"]').click()
-    const d = page.getByRole('dialog', { name: '导入房屋' })
+    const d = dialog(page, '导入房屋')
     await d.locator('[data-action="template"]').click()
     const toastText = await page.locator('.toast', { hasText: '已导出到' }).innerText()
     const template = toastText.slice(toastText.indexOf('/'))
@@ -121,7 +108,7 @@ describe('import', () => {
     await (await chooser).setFiles(good)
     await d.locator('[data-field="result"]', { hasText: '可新增 3 条' }).waitFor()
     await d.locator('[data-action="confirm-import"]').click()
-    await page.locator('.toast', { hasText: '导入完成：新增 3 条，跳过 0 条' }).waitFor()
+    await toast(page, '导入完成：新增 3 条，跳过 0 条')
     await d.waitFor({ state: 'hidden' })
     await page.locator('tbody tr', { hasText: '王五' }).waitFor()
     assert.equal(await page.locator('tbody tr').count(), 3)
@@ -131,6 +118,7 @@ describe('import', () => {
   })
 
   test('owners into the imported houses: one bad phone, then the corrected file', async () => {
+    const { page, dataDir } = suite
     await page.getByRole('tab', { name: '业主档案' }).click()
     await importWithOneError({
       dialogName: '导入业主',
@@ -156,7 +144,8 @@ describe('import', () => {
   })
 
   test('opening balances of the houses: one payment above the charge, then the corrected file', async () => {
-    await nav(page).getByRole('button', { name: '物业费收缴' }).click()
+    const { page } = suite
+    await openPage(page, '物业费收缴')
     await importWithOneError({
       dialogName: '导入期初欠费',
       header: ['房号', '收费项目', '费用期间', '应收金额(元)', '实收金额(元)', '收费日期', '收据号'],
