@@ -37,6 +37,12 @@ test('a check shows the rows done of the sheet while it runs, then its counts', 
   expect(progress().querySelector('.import-bar-fill').style.width).toBe('40%')
   expect(document.querySelector('[data-action=confirm-import]').disabled).toBe(true)
 
+  // a sheet that declares no size: the rows done alone, the bar still waiting
+  figures = { phase: 'check', done: 13000, total: 0 }
+  await vi.advanceTimersByTimeAsync(300)
+  expect([...progress().querySelectorAll('.import-progress-text span')].map((e) => e.textContent)).toEqual(['检查中…', '13,000 行'])
+  expect(progress().querySelector('.import-bar.waiting')).not.toBeNull()
+
   finish(result)
   await flushPromises()
   expect(progress()).toBeNull()

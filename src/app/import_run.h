@@ -14,7 +14,8 @@
 namespace app {
 
 // phase: "check", "import" or "" (none running; done and total then keep the last pass's
-// final figures). total is the sheet's declared size until the pass ends, then the rows read.
+// final figures). total is the sheet's declared size (0 while it declares none) until the
+// pass ends, then the rows read.
 struct ImportProgress {
   std::string phase;
   int64_t done = 0, total = 0;
@@ -28,6 +29,7 @@ class ImportRun {
     std::lock_guard lock(mu_);
     if (!now_.phase.empty()) return false;
     now_ = ImportProgress{phase, 0, 0};
+    declared_ = false;
     return true;
   }
   void end() {
@@ -38,6 +40,7 @@ class ImportRun {
   void sheetRows(int64_t rows) {
     std::lock_guard lock(mu_);
     now_.total = std::max<int64_t>(rows - 1, 0);
+    declared_ = true;
   }
   // Data rows read; `last` when the pass has read them all.
   void rowsDone(int64_t rows, bool last) {
@@ -46,7 +49,8 @@ class ImportRun {
     {
       std::lock_guard lock(mu_);
       now_.done = rows;
-      if (last || now_.total < rows) now_.total = rows;
+      // A declared size too small (blank rows above the header) grows with the rows read.
+      if (last || (declared_ && now_.total < rows)) now_.total = rows;
       hook = onUpdate;
       copy = now_;
     }
@@ -63,6 +67,7 @@ class ImportRun {
  private:
   mutable std::mutex mu_;
   ImportProgress now_;
+  bool declared_ = false;
 };
 
 // Holds the claim for one pass's duration.

@@ -254,3 +254,20 @@ TEST_F(ImportApiTest, KeptFilesADayOldAreRemovedWhenANewOneIsKept) {
   EXPECT_EQ(err("ImportHouses", {first, "x", true}), "导入文件不存在或已失效，请重新选择文件");
   EXPECT_EQ(import("ImportHouses", third, true)["rows"], 2);
 }
+
+TEST(ImportRun, ASheetWithoutASizeHasNoTotalUntilTheEnd) {
+  app::ImportRun run;
+  ASSERT_TRUE(run.begin("check"));
+  EXPECT_FALSE(run.begin("import"));
+  run.rowsDone(250, false);
+  EXPECT_EQ(run.figures().total, 0);
+  run.rowsDone(300, true);
+  EXPECT_EQ(run.figures().total, 300);
+
+  run.end();
+  ASSERT_TRUE(run.begin("check"));  // a new pass starts from nothing
+  EXPECT_EQ(run.figures().done, 0);
+  run.sheetRows(101);  // header and 100 rows declared
+  run.rowsDone(250, false);  // more than declared: the figure follows the rows
+  EXPECT_EQ(run.figures().total, 250);
+}
