@@ -62,7 +62,7 @@ bool keptName(std::string_view name) {
   return digits(name.substr(0, 14)) && digits(n) && n.size() <= 5;
 }
 
-// Files checked a day ago or more and never confirmed are of no more use: removed whenever a
+// Files kept more than a day ago and never confirmed are of no more use: removed whenever a
 // new one is kept. Only names this program makes are touched.
 void removeStaleImports(const core::Store& s) {
   std::string cutoff = stampOf(s.clock().now() - 24 * 60 * 60);
