@@ -160,9 +160,25 @@ void BenchExport(app::App& a, core::sql::Db& raw, const std::string& dir,
   std::string ours = (fs::path(dir) / "fees.xlsx").string();
   std::string plain = (fs::path(dir) / "fees-plain.xlsx").string();
   savePathTo(ours);
-  // Meanwhile another caller pages the houses and records a dunning contact (a write that
-  // leaves the exported rows as they are) every 20 ms or so: how long does a call wait
-  // behind the export?
+  auto t0 = Clock::now();
+  app::Reply r = a.call("ExportFees", R"([{"size":0}])");
+  double oursMs = ms(t0);
+  if (!r.ok) {
+    std::fprintf(stderr, "ExportFees failed: %s\n", r.error.c_str());
+    std::exit(1);
+  }
+  t0 = Clock::now();
+  plainExport(raw, plain);
+  double plainMs = ms(t0);
+  if (sheetDigest(ours) != sheetDigest(plain)) {
+    std::fprintf(stderr, "ExportFees: the plain export gives other cells\n");
+    std::exit(1);
+  }
+  row("ExportFees (every record)", oursMs, plainMs);
+
+  // Once more, while another caller pages the houses and records a dunning contact (a write
+  // that leaves the exported rows as they are) every 20 ms or so: how long does a call wait
+  // behind the export? (Apart from the timing above, which these calls would slow.)
   int64_t owing = 0;
   {
     core::sql::Stmt st(raw, "SELECT id FROM fee_record WHERE receivable_cents > received_cents "
@@ -184,29 +200,15 @@ void BenchExport(app::App& a, core::sql::Db& raw, const std::string& dir,
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   });
-  auto t0 = Clock::now();
-  app::Reply r = a.call("ExportFees", R"([{"size":0}])");
-  double oursMs = ms(t0);
+  failed += !a.call("ExportFees", R"([{"size":0}])").ok;
   exporting = false;
   other.join();
   if (failed > 0) {
     std::fprintf(stderr, "%d calls beside the export failed\n", failed);
     std::exit(1);
   }
-  if (!r.ok) {
-    std::fprintf(stderr, "ExportFees failed: %s\n", r.error.c_str());
-    std::exit(1);
-  }
-  t0 = Clock::now();
-  plainExport(raw, plain);
-  double plainMs = ms(t0);
-  if (sheetDigest(ours) != sheetDigest(plain)) {
-    std::fprintf(stderr, "ExportFees: the plain export gives other cells\n");
-    std::exit(1);
-  }
-  row("ExportFees (every record)", oursMs, plainMs);
-  std::printf("  during it: %d ListHouses page 1 calls, the slowest %.1f ms; %d AddUrge, the "
-              "slowest %.1f ms\n",
+  std::printf("  beside a second one: %d ListHouses page 1 calls, the slowest %.1f ms; %d "
+              "AddUrge, the slowest %.1f ms\n",
               calls, worstList, calls, worstUrge);
   std::printf("  workbook: %.1f MiB (plain %.1f MiB)\n", fs::file_size(ours) / 1048576.0,
               fs::file_size(plain) / 1048576.0);
