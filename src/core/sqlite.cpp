@@ -54,10 +54,9 @@ Error closedError() {
 
 }  // namespace
 
-Status Db::open(const std::string& path, bool readOnly) {
+Status Db::openWith(const std::string& name, int flags) {
   close();
-  int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-  int rc = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
+  int rc = sqlite3_open_v2(name.c_str(), &db_, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     int code = db_ ? sqlite3_extended_errcode(db_) : rc;
     close();
@@ -67,8 +66,12 @@ Status Db::open(const std::string& path, bool readOnly) {
   return {};
 }
 
+Status Db::open(const std::string& path, bool readOnly) {
+  return openWith(path,
+                  readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
 Status Db::openReadOnly(const std::string& path, bool immutable) {
-  close();
   // A URI, so the path's own "?", "#" and "%" must be escaped.
   std::string uri = "file:";
   for (unsigned char ch : path) {
@@ -79,15 +82,7 @@ Status Db::openReadOnly(const std::string& path, bool immutable) {
       uri += fmt::format("%{:02X}", ch);
   }
   uri += immutable ? "?mode=ro&immutable=1" : "?mode=ro";
-  int rc = sqlite3_open_v2(uri.c_str(), &db_,
-                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX, nullptr);
-  if (rc != SQLITE_OK) {
-    int code = db_ ? sqlite3_extended_errcode(db_) : rc;
-    close();
-    return fail(describe(code), ErrorCode::Internal);
-  }
-  sqlite3_extended_result_codes(db_, 1);
-  return {};
+  return openWith(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
 }
 
 Error Db::lastError() const {

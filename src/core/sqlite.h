@@ -45,6 +45,7 @@ class Db {
 
  private:
   friend class Stmt;
+  Status openWith(const std::string& name, int flags);
   // Statements a Stmt finished with, reset and unbound, newest last: the same SQL text (an
   // import's per-row INSERT, a list's page query) is prepared once, not on every call.
   static constexpr size_t kIdleKept = 64;

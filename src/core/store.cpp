@@ -114,11 +114,21 @@ bool holdsAnAccount(sql::Db& db) {
   return n && *n > 0;
 }
 
+constexpr int kBusyTimeoutMs = 5000;
+
+// A connection that only reads (a long read, the start-up backup), waiting on locks like the
+// shared one.
+Status openReading(sql::Db& db, const std::string& path) {
+  if (auto r = db.open(path, true); !r) return r;
+  sqlite3_busy_timeout(db.handle(), kBusyTimeoutMs);
+  return {};
+}
+
 }  // namespace
 
 Status OpenConnection(sql::Db& db, const std::string& path) {
   if (auto r = db.open(path); !r) return wrap("无法打开数据库", r.error());
-  sqlite3_busy_timeout(db.handle(), 5000);
+  sqlite3_busy_timeout(db.handle(), kBusyTimeoutMs);
   if (auto r = db.exec("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;"); !r)
     return wrap("无法打开数据库", r.error());
   if (auto r = sql::scalarInt(db, "SELECT 1"); !r) return wrap("数据库连接失败", r.error());
@@ -165,8 +175,7 @@ void Store::Close() {
 
 Result<std::unique_ptr<Store::Reader>> Store::openReader() const {
   auto r = std::make_unique<Reader>();
-  if (auto ok = r->db.open(DBPath, true); !ok) return wrap("无法打开数据库", ok.error());
-  sqlite3_busy_timeout(r->db.handle(), 5000);
+  if (auto ok = openReading(r->db, DBPath); !ok) return wrap("无法打开数据库", ok.error());
   r->snapshot.emplace(r->db, "BEGIN");
   if (!r->snapshot->begun()) return wrap("无法打开数据库", r->snapshot->begun().error());
   return r;
@@ -195,8 +204,7 @@ void Store::startBackup(std::function<void()> beforeCopy) {
   backupThread_ = std::thread([this, now = clock_->now(), beforeCopy = std::move(beforeCopy)] {
     if (beforeCopy) beforeCopy();
     sql::Db db;
-    if (!db.open(DBPath, true)) return;  // a failed backup never stops the start
-    sqlite3_busy_timeout(db.handle(), 5000);
+    if (!openReading(db, DBPath)) return;  // a failed backup never stops the start
     (void)WriteBackup(db, BackupDir, now);
   });
 }
