@@ -4,6 +4,8 @@
 // (each in a child process of its own, so nothing else counts).
 //
 //   build/hollenby_import_bench [--houses N] [--fees N] [--runs N]   (each figure: the best of N, 3)
+//   build/hollenby_import_bench --bombs   (workbooks that would unpack to gigabytes: the
+//                                          refusal, its time and the peak memory of each)
 #include <fmt/format.h>
 #include <sys/resource.h>
 
@@ -21,6 +23,7 @@
 #include "core/store.h"
 #include "excel/reader.h"
 #include "excel/writer.h"
+#include "support/xlsx_bomb.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -112,9 +115,71 @@ void report(const char* what, double ours, double insert, double read) {
               insert, read, base, ours / base);
 }
 
+// Reads a workbook that may be refused: "<peak KiB> <ms> <answer>".
+int readBomb(const char* path) {
+  std::string answer = "read";
+  double took = ms([&] {
+    auto r = excel::ReadFirstSheet(path, [](int64_t, const std::vector<excel::Value>&) {
+      return true;
+    });
+    if (!r) answer = r.error().message;
+  });
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  std::printf("%ld %.0f %s\n", u.ru_maxrss, took, answer.c_str());
+  return 0;
+}
+
+// The workbooks of the memory report: each written streamed, then read in a child.
+int bombs(const char* self) {
+  using testing_support::SheetPart;
+  using testing_support::StringsPart;
+  fs::path dir = fs::temp_directory_path() / "hollenby-import-bombs";
+  fs::create_directories(dir);
+  std::string k(4096, 'x');
+  std::string si;  // 512 shared texts of 100 bytes
+  for (int i = 0; i < 512; ++i) si += "<si><t>" + std::string(100, static_cast<char>('a' + i % 26)) + "</t></si>";
+  std::string small;  // 4,096 shared texts of 17 bytes, each different
+  for (int i = 0; i < 4096; ++i) small += fmt::format("<si><t>{:017}</t></si>", i * 7919);
+  struct Bomb {
+    const char* what;
+    std::vector<testing_support::XlsxPart> parts;
+  };
+  std::vector<Bomb> list = {
+      {"one 1.5 GB inline cell",
+       {SheetPart(R"(<row r="1"><c t="inlineStr"><is><t>)", k, 1536LL * 256, "</t></is></c></row>")}},
+      {"3 GB shared-string table",
+       {StringsPart("", si, 3LL * 1024 * 1024 * 1024 / static_cast<int64_t>(si.size()), ""),
+        SheetPart(R"(<row r="1"><c t="s"><v>0</v></c></row>)", "", 0, "")}},
+      {"a 2 GB sheet of empty rows", {SheetPart("", "<row/>" + std::string(4090, ' '), 512LL * 1024, "")}},
+      {"2,000,000 shared texts of 17 B",
+       {StringsPart("", small, 2'000'000 / 4096, ""),
+        SheetPart(R"(<row r="1"><c t="s"><v>0</v></c></row>)", "", 0, "")}},
+  };
+  std::printf("%-30s %10s %12s %8s  %s\n", "workbook", "file", "peak RSS", "time", "answer");
+  for (const auto& b : list) {
+    std::string path = (dir / "bomb.xlsx").string();
+    if (!testing_support::WriteXlsxParts(path, b.parts, 9)) return std::fprintf(stderr, "write\n"), 1;
+    std::string cmd = fmt::format("'{}' --read-bomb '{}'", self, path);
+    FILE* p = popen(cmd.c_str(), "r");
+    long kib = -1;
+    double took = 0;
+    char answer[512] = "";
+    if (p && std::fscanf(p, "%ld %lf %511[^\n]", &kib, &took, answer) < 2) kib = -1;
+    if (p) pclose(p);
+    std::printf("%-30s %7.1f MB %9.1f MB %5.0f ms  %s\n", b.what,
+                static_cast<double>(fs::file_size(path)) / 1e6, static_cast<double>(kib) / 1024,
+                took, answer);
+  }
+  fs::remove_all(dir);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--bombs") return bombs(argv[0]);
+  if (argc == 3 && std::string(argv[1]) == "--read-bomb") return readBomb(argv[2]);
   if (argc == 3 && std::string(argv[1]) == "--read") {
     readOnly(argv[2]);
     rusage u{};

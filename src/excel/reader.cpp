@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -14,6 +15,25 @@ namespace excel {
 namespace {
 
 constexpr const char* kNotXlsx = "无法打开 Excel 文件：文件不是有效的 .xlsx 工作簿";
+
+// What one workbook may make the reader hold or unpack. A file within the import's 20 MB
+// could otherwise unpack to gigabytes (one huge cell, a huge shared-string table, a sheet
+// that compresses a thousandfold); real office sheets stay far below each of these.
+constexpr size_t kMaxCellBytes = 32 * 1024;             // one cell's text
+constexpr size_t kMaxRowBytes = 4 * 1024 * 1024;        // the texts of one row together
+constexpr size_t kMaxSharedStrings = 1'000'000;         // entries of the shared-string table
+constexpr size_t kMaxSharedBytes = 48 * 1024 * 1024;    // its texts and their overhead
+constexpr int64_t kMaxPartBytes = 256 * 1024 * 1024;    // one part, unpacked
+constexpr int64_t kRatioCheckFrom = 16 * 1024 * 1024;   // unpacked bytes before the ratio counts
+constexpr int64_t kMaxRatio = 100;                      // unpacked / packed
+constexpr int64_t kMaxTokenBytes = 4 * 1024 * 1024;     // input the parser buffers unseen
+
+constexpr const char* kCellTooLong = "导入文件内容异常：单元格过长";
+constexpr const char* kRowTooLong = "导入文件内容异常：一行的内容过多";
+constexpr const char* kTooManyStrings = "导入文件内容异常：共享文本过多";
+constexpr const char* kPartTooLarge = "导入文件内容异常：解压后的内容过大";
+constexpr const char* kBadRatio = "导入文件内容异常：压缩比异常";
+constexpr const char* kTokenTooLong = "导入文件内容异常：标记或文本过长";
 
 // Owns the open archive.
 struct Archive {
@@ -92,8 +112,20 @@ class Handler {
     stop = true;
     if (parser) XML_StopParser(parser, XML_FALSE);
   }
+  // Ends the parse with a refusal the reader returns.
+  void refuse(const char* why) {
+    if (!refused) refused = why;
+    halt();
+  }
+  // Appends to a cell's text, refusing once it would pass the cell bound.
+  void appendBounded(std::string& to, std::string_view s) {
+    if (to.size() + s.size() > kMaxCellBytes) return refuse(kCellTooLong);
+    to.append(s);
+  }
   bool stop = false;
+  const char* refused = nullptr;
   XML_Parser parser = nullptr;
+  XML_Index lastEvent = 0;  // where the parser last called back
 };
 
 // Streams the part `name` through `h`; a missing part is reported unless optional.
@@ -103,6 +135,11 @@ core::Status parsePart(zip_t* za, const std::string& name, Handler& h, bool opti
     if (optional) return {};
     return core::fail("Excel 文件内容不完整：缺少 " + name);
   }
+  zip_stat_t st;
+  zip_stat_init(&st);
+  int64_t packed = zip_stat(za, name.c_str(), 0, &st) == 0 && (st.valid & ZIP_STAT_COMP_SIZE)
+                       ? static_cast<int64_t>(st.comp_size)
+                       : 0;
   std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(f, zip_fclose);
   std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(XML_ParserCreateNS(nullptr, '|'),
                                                                  XML_ParserFree);
@@ -112,22 +149,39 @@ core::Status parsePart(zip_t* za, const std::string& name, Handler& h, bool opti
   XML_SetElementHandler(
       p,
       [](void* u, const XML_Char* n, const XML_Char** a) {
-        static_cast<Handler*>(u)->start(localName(n), a);
+        auto* h = static_cast<Handler*>(u);
+        h->lastEvent = XML_GetCurrentByteIndex(h->parser);
+        h->start(localName(n), a);
       },
-      [](void* u, const XML_Char* n) { static_cast<Handler*>(u)->end(localName(n)); });
+      [](void* u, const XML_Char* n) {
+        auto* h = static_cast<Handler*>(u);
+        h->lastEvent = XML_GetCurrentByteIndex(h->parser);
+        h->end(localName(n));
+      });
   XML_SetCharacterDataHandler(p, [](void* u, const XML_Char* s, int len) {
-    static_cast<Handler*>(u)->text(std::string_view(s, static_cast<size_t>(len)));
+    auto* h = static_cast<Handler*>(u);
+    h->lastEvent = XML_GetCurrentByteIndex(h->parser);
+    h->text(std::string_view(s, static_cast<size_t>(len)));
   });
   std::vector<char> buf(64 * 1024);
+  int64_t unpacked = 0;
   for (;;) {
     zip_int64_t n = zip_fread(file.get(), buf.data(), buf.size());
     if (n < 0) return core::fail("Excel 文件内容不完整：无法读取 " + name);
+    unpacked += n;
+    if (unpacked > kMaxPartBytes) return core::fail(kPartTooLarge);
+    if (unpacked > kRatioCheckFrom && unpacked > kMaxRatio * std::max<int64_t>(packed, 1))
+      return core::fail(kBadRatio);
+    // A tag, attribute or comment the parser is still collecting grows its buffer unseen.
+    if (unpacked - n - h.lastEvent > kMaxTokenBytes) return core::fail(kTokenTooLong);
     bool last = n == 0;
     if (XML_Parse(p, buf.data(), static_cast<int>(n), last) == XML_STATUS_ERROR) {
+      if (h.refused) return core::fail(h.refused);
       if (h.stop) return {};
       return core::fail(fmt::format("Excel 文件内容不完整：{} 第 {} 行格式错误", name,
                                     XML_GetCurrentLineNumber(p)));
     }
+    if (h.refused) return core::fail(h.refused);
     if (h.stop) {
       XML_StopParser(p, XML_FALSE);
       return {};
@@ -164,6 +218,7 @@ struct RelsHandler : Handler {
 // xl/sharedStrings.xml: each <si>'s text runs joined; phonetic runs (<rPh>) left out.
 struct StringsHandler : Handler {
   std::vector<std::string> strings;
+  size_t heldBytes = 0;
   std::string current;
   bool inText = false;
   int phonetic = 0;
@@ -175,10 +230,16 @@ struct StringsHandler : Handler {
   void end(std::string_view name) override {
     if (name == "t") inText = false;
     if (name == "rPh") --phonetic;
-    if (name == "si") strings.push_back(unescape(current));
+    if (name == "si") {
+      // What the entry will take: its string, and the text's own block past the inline 15.
+      heldBytes += sizeof(std::string) + (current.size() > 15 ? current.size() + 16 : 0);
+      if (strings.size() >= kMaxSharedStrings || heldBytes > kMaxSharedBytes)
+        return refuse(kTooManyStrings);
+      strings.push_back(unescape(current));
+    }
   }
   void text(std::string_view s) override {
-    if (inText) current.append(s);
+    if (inText) appendBounded(current, s);
   }
 };
 
@@ -205,6 +266,7 @@ struct SheetHandler : Handler {
   const RowSink& sink;
   const SizeSink* size = nullptr;
   std::vector<Value> row;
+  size_t rowBytes = 0;  // the texts held in row
   int64_t rowNumber = 0;
   int nextCol = 0, col = 0;
   std::string type, value, inlineText;
@@ -225,6 +287,7 @@ struct SheetHandler : Handler {
       const char* r = attr(atts, "r");
       rowNumber = r ? std::atoll(r) : rowNumber + 1;
       row.clear();
+      rowBytes = 0;
       nextCol = 0;
     } else if (name == "c") {
       const char* r = attr(atts, "r");
@@ -254,14 +317,17 @@ struct SheetHandler : Handler {
       if (col >= 100000) return;  // beyond any sheet's columns: ignore rather than grow
       if (row.size() <= static_cast<size_t>(col)) row.resize(col + 1);
       row[col] = cellValue();
+      // Many cells pointing at one long shared text would each hold a copy of it.
+      if (const auto* text = std::get_if<std::string>(&row[col])) rowBytes += text->size();
+      if (rowBytes > kMaxRowBytes) return refuse(kRowTooLong);
     } else if (name == "row") {
       while (!row.empty() && std::holds_alternative<std::monostate>(row.back())) row.pop_back();
       if (!row.empty() && !sink(rowNumber, row)) halt();
     }
   }
   void text(std::string_view s) override {
-    if (inValue) value.append(s);
-    if (inInlineText) inlineText.append(s);
+    if (inValue) appendBounded(value, s);
+    if (inInlineText) appendBounded(inlineText, s);
   }
 
   Value cellValue() const {

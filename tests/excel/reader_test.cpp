@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 
 #include "excel/writer.h"
 #include "support/fixture.h"
+#include "support/xlsx_bomb.h"
 
 namespace {
 
@@ -129,3 +131,99 @@ TEST(ExcelReader, DatesAndNumbersAsText) {
 }
 
 }  // namespace
+
+namespace {
+
+using testing_support::SheetPart;
+using testing_support::StringsPart;
+
+// One row of cells of the shared string 0.
+std::string sharedCells(int n) {
+  std::string row = "<row r=\"1\">";
+  for (int i = 0; i < n; ++i) row += "<c t=\"s\"><v>0</v></c>";
+  return row + "</row>";
+}
+
+// Text of two letters at random: it packs about eightfold, like real sheets, so only the
+// bound under test is reached (a repeated unit must be longer than deflate's 32 KB window).
+std::string noise(size_t n, unsigned seed) {
+  std::minstd_rand rng(seed);
+  std::string out(n, 'a');
+  for (auto& ch : out) ch = static_cast<char>('a' + rng() % 2);
+  return out;
+}
+
+// Shared texts: `count` different entries of `size` bytes, one unit of at least 40 KB.
+std::string sharedUnit(int count, size_t size) {
+  std::string unit;
+  for (int i = 0; i < count; ++i) unit += "<si><t>" + noise(size, static_cast<unsigned>(i + 1)) + "</t></si>";
+  return unit;
+}
+
+}  // namespace
+
+// Workbooks of a few kilobytes that would unpack to far more than they hold: each is refused
+// with its sentence before the reader holds more than the bound, and no row reaches the sink.
+TEST(ExcelReader, RefusesWorkbooksThatWouldHoldTooMuch) {
+  const std::string text(1024, 'x');
+  const std::string cell32k(32 * 1024 - 8, 'y');
+  struct Case {
+    const char* name;
+    std::vector<testing_support::XlsxPart> parts;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"an inline cell of 64 MB",
+       {SheetPart(R"(<row r="1"><c t="inlineStr"><is><t>)", text, 64 * 1024,
+                  "</t></is></c></row>")},
+       "导入文件内容异常：单元格过长"},
+      {"a number cell of 1 MB",
+       {SheetPart(R"(<row r="1"><c><v>)", std::string(1024, '7'), 1024, "</v></c></row>")},
+       "导入文件内容异常：单元格过长"},
+      {"a shared text of 64 MB",
+       {StringsPart("<si><t>", text, 64 * 1024, "</t></si>"), SheetPart(sharedCells(1), "", 0, "")},
+       "导入文件内容异常：单元格过长"},
+      {"1,100,000 shared texts",
+       {StringsPart("", sharedUnit(2000, 8), 550, ""), SheetPart(sharedCells(1), "", 0, "")},
+       "导入文件内容异常：共享文本过多"},
+      {"1,600 shared texts of 32 KB",
+       {StringsPart("", sharedUnit(2, cell32k.size() / 2), 1600, ""),
+        SheetPart(sharedCells(1), "", 0, "")},
+       "导入文件内容异常：共享文本过多"},
+      {"one row of 200 copies of a 32 KB text",
+       {StringsPart("<si><t>" + cell32k + "</t></si>", "", 0, ""),
+        SheetPart(sharedCells(200), "", 0, "")},
+       "导入文件内容异常：一行的内容过多"},
+      {"an attribute of 64 MB",
+       {SheetPart(R"(<row r="1"><c r=")", text, 64 * 1024, R"("/></row>)")},
+       "导入文件内容异常：标记或文本过长"},
+      {"a sheet that unpacks a thousandfold",
+       {SheetPart("", "<row/>" + std::string(1018, ' '), 64 * 1024, "")},
+       "导入文件内容异常：压缩比异常"},
+  };
+  testing_support::TempDir dir;
+  for (const auto& c : cases) {
+    std::string path = (dir.path() / "bomb.xlsx").string();
+    ASSERT_TRUE(testing_support::WriteXlsxParts(path, c.parts)) << c.name;
+    int rows = 0;
+    auto r = excel::ReadFirstSheet(path, [&](int64_t, const std::vector<Value>&) {
+      ++rows;
+      return true;
+    });
+    ASSERT_FALSE(r) << c.name;
+    EXPECT_EQ(r.error().message, c.error) << c.name;
+    EXPECT_EQ(rows, 0) << c.name;
+  }
+
+  // Just within the bounds: a 32 KB cell and 1,000 shared texts of 32 KB are read whole.
+  std::string path = (dir.path() / "within.xlsx").string();
+  ASSERT_TRUE(testing_support::WriteXlsxParts(
+      path, {StringsPart("", sharedUnit(2, cell32k.size()), 500, ""),
+             SheetPart(R"(<row r="1"><c t="inlineStr"><is><t>)" + std::string(32 * 1024, 'z') +
+                           R"(</t></is></c><c t="s"><v>999</v></c></row>)",
+                       "", 0, "")}));
+  auto got = readAll(path);
+  ASSERT_EQ(got.rows.size(), 1u);
+  EXPECT_EQ(got.rows[0],
+            (std::vector<std::string>{std::string(32 * 1024, 'z'), noise(cell32k.size(), 2)}));
+}
