@@ -6,6 +6,7 @@
 #include "core/dict.h"
 #include "core/fee.h"
 #include "core/fee_item.h"
+#include "core/payment.h"
 #include "core/sqlite.h"
 #include "core/store.h"
 #include "core/text.h"
@@ -18,8 +19,12 @@ using core::Status;
 // The three fee exports (api_fee_export.cpp).
 void addFeeExportOperations(OperationTable& t);
 
+// Payments and the day close (api_payment.cpp).
+void addPaymentOperations(OperationTable& t);
+
 void addFeeOperations(OperationTable& t) {
   addFeeExportOperations(t);
+  addPaymentOperations(t);
 
   t.add("ListFeeItems", login(), {"all"},
         [](Ctx& c, bool all) -> Result<std::vector<core::FeeItem>> {
@@ -50,17 +55,13 @@ void addFeeOperations(OperationTable& t) {
 
   t.add("SaveFeeRecord", write("fees"), {"input"},
         [](Ctx& c, core::FeeInput in) -> Result<int64_t> {
-          // An unreadable setting counts as no prefix; the store then uses its default.
-          std::string prefix;
-          if (auto cfg = core::Config(*c.store)) {
-            if (auto it = cfg->find("receipt_prefix"); it != cfg->end()) prefix = it->second;
-          }
-          // The record and its log row commit together: one sync of the log per payment
-          // instead of two, and never a payment stored without its row.
+          // The record, its payment and its log row commit together: one sync of the log per
+          // payment instead of two, and never a payment stored without its row.
           auto lease = c.store->lease();
           core::sql::Transaction tx(lease.db);
           if (!tx.begun()) return std::unexpected(tx.begun().error());
-          auto id = core::SaveFeeRecord(*c.store, c.user.name, prefix, in);
+          core::Cashier who{.id = c.user.id, .name = c.user.name};
+          auto id = core::SaveFeeRecord(*c.store, who, core::ReceiptPrefix(*c.store), in);
           if (!id) return id;
           c.app.log(in.id < 1 ? "收费登记" : "修改收费记录",
                     "金额 " + core::yuan(in.receivedCents) + " 元", "");

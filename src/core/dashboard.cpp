@@ -169,9 +169,10 @@ Dashboard ReadDashboard(Store& s) {
   d.monthReceivableCents = countOr0(
       c.db, "SELECT COALESCE(SUM(receivable_cents), 0) FROM fee_record WHERE period IN (?, ?, ?)",
       {month, quarter, year});
+  // Money collected counts on each payment's own date (voided ones not at all).
   d.monthReceivedCents = countOr0(c.db,
-                                  "SELECT COALESCE(SUM(received_cents), 0) FROM fee_record "
-                                  "WHERE pay_date >= ? AND pay_date <= ?",
+                                  "SELECT COALESCE(SUM(amount_cents), 0) FROM payment "
+                                  "WHERE voided = 0 AND pay_date >= ? AND pay_date <= ?",
                                   {month + "-01", month + "-31"});
   d.collectionRate = oneDecimalPercent(d.monthReceivedCents, d.monthReceivableCents);
   // The owing-house count comes from the same per-house sums as the five biggest debtors.
@@ -210,8 +211,8 @@ Result<std::vector<TrendMonth>> CollectionTrend(Store& s) {
       if (auto it = index.find(key); it != index.end()) months[it->second].*field += cents;
     });
   };
-  if (auto r = add("SELECT substr(pay_date, 1, 7), SUM(received_cents) FROM fee_record "
-                   "WHERE pay_date >= ? AND pay_date <= ? GROUP BY 1",
+  if (auto r = add("SELECT substr(pay_date, 1, 7), SUM(amount_cents) FROM payment "
+                   "WHERE voided = 0 AND pay_date >= ? AND pay_date <= ? GROUP BY 1",
                    {first + "-01", last + "-31"}, &TrendMonth::receivedCents);
       !r)
     return std::unexpected(r.error());

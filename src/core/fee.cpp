@@ -10,6 +10,7 @@
 #include "core/dict.h"
 #include "core/fee.h"
 #include "core/fee_rules.h"
+#include "core/payment.h"
 #include "core/period.h"
 #include "core/property.h"
 #include "core/store.h"
@@ -172,6 +173,11 @@ Result<std::unique_ptr<FeeCursor>> OpenFeeCursor(Store& s, const Query& q) {
 
 Result<int64_t> SaveFeeRecord(Store& s, const std::string& cashier,
                               const std::string& receiptPrefix, FeeInput in) {
+  return SaveFeeRecord(s, Cashier{.name = cashier}, receiptPrefix, std::move(in));
+}
+
+Result<int64_t> SaveFeeRecord(Store& s, const Cashier& who, const std::string& receiptPrefix,
+                              FeeInput in, bool broughtOver) {
   if (in.houseId < 1) return fail("请选择房屋");
   if (in.itemId < 1) return fail("请选择收费项目");
   in.period = trim(in.period);
@@ -182,15 +188,25 @@ Result<int64_t> SaveFeeRecord(Store& s, const std::string& cashier,
   if (auto r = checkMoney(in.receivableCents, "应收金额"); !r) return std::unexpected(r.error());
   if (in.receivedCents < 0) return fail("实收金额不能为负数");
   if (in.receivedCents > in.receivableCents) return fail("实收金额不能大于应收金额");
-  if (in.receivedCents >= 1) {
+  // A payment needs a method and a real date (it becomes part of the receipt number); an
+  // edit is checked for them only when it raises the received amount.
+  auto checkPayment = [&]() -> Status {
     if (in.payDate.empty()) in.payDate = s.Today();
     if (in.payMethod.empty()) return fail("请选择收费方式");
+    if (!validDate(in.payDate)) return fail(kBadPayDate);
+    return {};
+  };
+  if (in.id <= 0) {
+    if (in.receivedCents >= 1)
+      if (auto r = checkPayment(); !r) return std::unexpected(r.error());
+    if (!in.payDate.empty() && !validDate(in.payDate)) return fail(kBadPayDate);
   }
-  // The date becomes part of the receipt number: it must be a real day.
-  if (!in.payDate.empty() && !validDate(in.payDate)) return fail(kBadPayDate);
   std::string status = feeStatus(in.receivableCents, in.receivedCents);
 
   auto c = s.lease();
+  // The record and its payment are kept or refused together.
+  sql::Transaction tx(c.db);
+  if (!tx.begun()) return std::unexpected(tx.begun().error());
   if (in.id <= 0) {
     // A period registered already is refused by uk_fee at the insert below (one probe fewer
     // per save; an import saves tens of thousands).
@@ -203,47 +219,61 @@ Result<int64_t> SaveFeeRecord(Store& s, const std::string& cashier,
                  "received_cents, pay_method, pay_date, cashier, receipt_no, adjust_reason, "
                  "status, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     auto r = st.bind({in.houseId, in.itemId, in.period, in.receivableCents, in.receivedCents,
-                      in.payMethod, in.payDate, cashier, in.receiptNo, in.adjustReason, status, now,
-                      now})
+                      in.payMethod, in.payDate, who.name, in.receiptNo, in.adjustReason, status,
+                      now, now})
                  .run();
     if (!r) {
       if (r.error().code == ErrorCode::Conflict) return fail(kDuplicate);
       if (r.error().code == ErrorCode::Reference) return fail(kNoHouseOrItem, ErrorCode::NotFound);
       return std::unexpected(r.error());
     }
-    return c.db.lastInsertId();
+    int64_t id = c.db.lastInsertId();
+    // The record already carries the payment's amount, method, date and number.
+    if (in.receivedCents >= 1) {
+      auto paid = addRecordPayment(s, who, id, in.receivedCents, in.payMethod, in.payDate,
+                                   in.receiptNo, broughtOver);
+      if (!paid) return std::unexpected(paid.error());
+    }
+    if (auto done = tx.commit(); !done) return std::unexpected(done.error());
+    return id;
   }
 
+  sql::Stmt cur(c.db, "SELECT receivable_cents, received_cents, receipt_no FROM fee_record WHERE id = ?");
   struct Stored {
     int64_t receivableCents, receivedCents;
     std::string receiptNo;
   };
-  sql::Stmt cur(c.db,
-                "SELECT receivable_cents, received_cents, receipt_no FROM fee_record WHERE id = ?");
   cur.bind({in.id});
-  auto stored = sql::readOne(cur, kRecordMissing, [](sql::Row& r) {
+  auto was = sql::readOne(cur, kRecordMissing, [](sql::Row& r) {
     return Stored{.receivableCents = r.i64(), .receivedCents = r.i64(), .receiptNo = r.text()};
   });
-  if (!stored) return std::unexpected(stored.error());
-  if (in.receivableCents != stored->receivableCents && trim(in.adjustReason).empty())
+  if (!was) return std::unexpected(was.error());
+  if (in.receivableCents != was->receivableCents && trim(in.adjustReason).empty())
     return fail("调整应收金额时必须填写调整原因");
-  // A number sent is stored as sent. An empty one never erases the number issued; the first
-  // payment of a record registered unpaid (a batch bill) gets one like a paid registration.
-  if (trim(in.receiptNo).empty()) {
-    if (!stored->receiptNo.empty())
-      in.receiptNo = stored->receiptNo;
-    else if (stored->receivedCents == 0 && in.receivedCents >= 1)
-      in.receiptNo = nextReceiptNo(s, receiptPrefix, in.payDate);
-  }
-  // House, item and period stay as registered.
+  // Money taken stays in the cash book: only a payment's voiding lowers it.
+  if (in.receivedCents < was->receivedCents) return fail("已收金额不能直接减少，请作废对应的收款记录");
+  if (in.receivedCents > was->receivedCents)
+    if (auto ok = checkPayment(); !ok) return std::unexpected(ok.error());
+  // House, item and period stay as registered; the received amount, method, date and number
+  // follow the payments.
   sql::Stmt st(c.db,
-               "UPDATE fee_record SET receivable_cents = ?, received_cents = ?, pay_method = ?, "
-               "pay_date = ?, cashier = ?, receipt_no = ?, adjust_reason = ?, status = ?, "
-               "updated_at = ? WHERE id = ?");
-  auto r = st.bind({in.receivableCents, in.receivedCents, in.payMethod, in.payDate, cashier,
-                    in.receiptNo, in.adjustReason, status, s.Now(), in.id})
+               "UPDATE fee_record SET receivable_cents = ?, cashier = ?, adjust_reason = ?, "
+               "status = ?, updated_at = ? WHERE id = ?");
+  auto r = st.bind({in.receivableCents, who.name, in.adjustReason,
+                    feeStatus(in.receivableCents, was->receivedCents), s.Now(), in.id})
                .run();
   if (!r) return std::unexpected(r.error());
+  if (in.receivedCents > was->receivedCents) {
+    // The difference is a payment of its own; a number sent back unchanged is the first
+    // payment's, so this one gets a new one.
+    std::string sent = trim(in.receiptNo);
+    std::string typed = sent == was->receiptNo ? "" : sent;
+    auto paid = addRecordPayment(s, who, in.id, in.receivedCents - was->receivedCents,
+                                 in.payMethod, in.payDate, typed, false);
+    if (!paid) return std::unexpected(paid.error());
+    if (auto synced = syncFeeRecords(s, {in.id}); !synced) return std::unexpected(synced.error());
+  }
+  if (auto done = tx.commit(); !done) return std::unexpected(done.error());
   return in.id;
 }
 
@@ -261,20 +291,25 @@ std::string nextReceiptNo(Store& s, const std::string& prefix, const std::string
   int64_t issued = 0;
   std::unordered_set<std::string> taken;
   std::string above = prefixEnd(head);
-  sql::Stmt st(c.db, above.empty() ? "SELECT receipt_no FROM fee_record WHERE receipt_no >= ?"
-                                   : "SELECT receipt_no FROM fee_record WHERE receipt_no >= ? AND "
-                                     "receipt_no < ?");
-  if (above.empty())
-    st.bind({head});
-  else
-    st.bind({head, above});
-  auto read = sql::forEachRow(st, [&](sql::Row& row) {
-    ++issued;
-    taken.insert(row.text());
-  });
-  if (!read) {
-    issued = 0;
-    taken.clear();
+  // Counted over payments (voided ones keep their numbers); a number a record carries
+  // without a payment (typed on an unpaid registration) is never issued either.
+  for (bool payments : {true, false}) {
+    std::string table = payments ? "payment" : "fee_record";
+    sql::Stmt st(c.db, "SELECT receipt_no FROM " + table + " WHERE receipt_no >= ?" +
+                           (above.empty() ? "" : " AND receipt_no < ?"));
+    if (above.empty())
+      st.bind({head});
+    else
+      st.bind({head, above});
+    auto read = sql::forEachRow(st, [&](sql::Row& row) {
+      if (payments) ++issued;
+      taken.insert(row.text());
+    });
+    if (!read) {
+      issued = 0;
+      taken.clear();
+      break;
+    }
   }
   for (int64_t n = issued + 1; n <= issued + 999; ++n) {
     std::string candidate = head + fmt::format("{:04}", n);
@@ -317,6 +352,18 @@ Result<Receipt> GetReceipt(Store& s, int64_t id) {
   out->title = setting("receipt_title");
   if (out->title.empty()) out->title = setting("community_name") + " 物业费收据";
   out->company = setting("company_name");
+  return out;
+}
+
+Result<std::vector<FeeRecord>> ListOwingFees(Store& s, int64_t houseId) {
+  auto c = s.lease();
+  sql::Stmt st(c.db, feeColumnsSql(true) + kFeeJoin +
+                         " AND f.house_id = ? AND f.receivable_cents > f.received_cents "
+                         "ORDER BY f.period, f.id");
+  st.bind({houseId});
+  std::vector<FeeRecord> out;
+  auto r = sql::forEachRow(st, [&](sql::Row& row) { out.push_back(readFee(row)); });
+  if (!r) return std::unexpected(r.error());
   return out;
 }
 

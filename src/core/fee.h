@@ -94,9 +94,25 @@ class FeeCursor {
 };
 Result<std::unique_ptr<FeeCursor>> OpenFeeCursor(Store& s, const Query& q);
 
-// Registers (id <= 0) or edits a record; returns its id. cashier replaces the stored one.
+// Who takes or voids a payment: the signed-in user (id 0: no account, as in tests and
+// brought-over history).
+struct Cashier {
+  int64_t id = 0;
+  std::string name;
+  bool admin = false;
+};
+
+// Registers (id <= 0) or edits a record; returns its id. who's name replaces the stored
+// cashier. A paid registration stores the record's first payment with it (broughtOver: an
+// opening balance, whose typed receipt number may repeat and whose day may be closed). An edit
+// changes the receivable and its reason; a higher received amount is recorded as a payment
+// of the difference, a lower one refused (payments are voided, never edited away).
+Result<int64_t> SaveFeeRecord(Store& s, const Cashier& who, const std::string& receiptPrefix,
+                              FeeInput in, bool broughtOver = false);
 Result<int64_t> SaveFeeRecord(Store& s, const std::string& cashier,
                               const std::string& receiptPrefix, FeeInput in);
+// The house's records that still owe something, oldest period first.
+Result<std::vector<FeeRecord>> ListOwingFees(Store& s, int64_t houseId);
 // prefix ("SF" when empty) + pay date without "-" + the first free sequence number
 // above the count of numbers already issued for that prefix and date.
 std::string nextReceiptNo(Store& s, const std::string& prefix, const std::string& payDate);

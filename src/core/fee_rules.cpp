@@ -46,9 +46,16 @@ FeeFilter feeWhere(const Query& q) {
                  q.building);
   if (q.itemId > 0) out.add("f.item_id = ?", {q.itemId});
   out.addTrimmed(feeStatusSql("f") + " = ?", q.status);
-  // Dates are compared as sent: an empty pay date sorts before any date.
-  if (!q.from.empty()) out.add("f.pay_date >= ?", {q.from});
-  if (!q.to.empty()) out.add("f.pay_date <= ?", {q.to});
+  // A pay-date range keeps the records that took a valid payment dated within it: each
+  // payment counts on its own day, whatever came later.
+  if (!q.from.empty() || !q.to.empty()) {
+    sql::Filter days;
+    if (!q.from.empty()) days.add("p.pay_date >= ?", {q.from});
+    if (!q.to.empty()) days.add("p.pay_date <= ?", {q.to});
+    out.add("f.id IN (SELECT l.fee_id FROM payment p JOIN payment_line l ON l.payment_id = p.id "
+            "WHERE p.voided = 0" + days.sql + ")",
+            days.args);
+  }
   if (q.onlyArrears) out.add("f.receivable_cents > f.received_cents");
   return out;
 }

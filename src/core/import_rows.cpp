@@ -208,7 +208,9 @@ Result<ImportResult> ImportOpeningFees(Store& s, const ImportSource& src,
         in.payDate = *payDate;
         in.payMethod = row.text("收费方式");
         in.receiptNo = row.text("收据号");
-        auto r = SaveFeeRecord(s, opt.cashier, opt.receiptPrefix, std::move(in));
+        // An opening balance is history brought over: its payment keeps the typed number.
+        auto r = SaveFeeRecord(s, Cashier{.name = opt.cashier}, opt.receiptPrefix, std::move(in),
+                               true);
         if (!r) return std::unexpected(r.error());
         return RowOutcome::Created;
       });

@@ -34,8 +34,17 @@ double oneDecimalPercent(int64_t part, int64_t whole) {
 
 Result<FeeReport> FeeCollectionReport(Store& s, const ReportRange& range,
                                       const std::string& building, const std::string& groupBy) {
-  sql::Filter where = stampRange("f.created_at", range);
-  if (!building.empty()) where.add("h.building_no = ?", {building});
+  // Billed: the records registered in range. Collected: the valid payments dated in range,
+  // whichever record they paid, so money counts on the day it came in.
+  sql::Filter billed = stampRange("f.created_at", range);
+  sql::Filter paid;
+  paid.add("p.voided = 0");
+  if (!range.from.empty()) paid.add("p.pay_date >= ?", {range.from});
+  if (!range.to.empty()) paid.add("p.pay_date <= ?", {range.to});
+  if (!building.empty()) {
+    billed.add("h.building_no = ?", {building});
+    paid.add("h.building_no = ?", {building});
+  }
   bool byItem = groupBy == "item";
   // Grouped on the bare column, which is cheaper than on a built text; "栋" is appended and
   // the rows sorted afterwards, as appending changes the order (1 < 10 but 10栋 < 1栋). By
@@ -44,6 +53,7 @@ Result<FeeReport> FeeCollectionReport(Store& s, const ReportRange& range,
   // so leaving a join out drops no record.
   std::string key = byItem ? "f.item_id" : "h.building_no";
   bool withHouse = !byItem || !building.empty();
+  std::string house = withHouse ? " JOIN house h ON h.id = f.house_id" : "";
   auto c = s.lease();
   std::unordered_map<int64_t, std::string> itemNames;
   if (byItem) {
@@ -54,12 +64,17 @@ Result<FeeReport> FeeCollectionReport(Store& s, const ReportRange& range,
     });
     if (!r) return std::unexpected(r.error());
   }
-  sql::Stmt st(c.db, fmt::format("SELECT {0}, COUNT(DISTINCT f.house_id), "
-                                 "SUM(f.receivable_cents), SUM(f.received_cents) "
-                                 "FROM fee_record f{1}{2} GROUP BY 1",
-                                 key, withHouse ? " JOIN house h ON h.id = f.house_id" : "",
-                                 where.where()));
-  st.bind(where.args);
+  // Households are the houses billed in range.
+  sql::Stmt st(c.db, fmt::format("SELECT k, COUNT(DISTINCT hid), SUM(due), SUM(got) FROM ("
+                                 "SELECT {0} AS k, f.house_id AS hid, f.receivable_cents AS due, "
+                                 "0 AS got FROM fee_record f{1}{2} UNION ALL "
+                                 "SELECT {0}, NULL, 0, l.amount_cents FROM payment p JOIN "
+                                 "payment_line l ON l.payment_id = p.id JOIN fee_record f ON "
+                                 "f.id = l.fee_id{1}{3}) GROUP BY 1",
+                                 key, house, billed.where(), paid.where()));
+  st.bind(billed.args);
+  for (size_t i = 0; i < paid.args.size(); ++i)
+    st.bind(static_cast<int>(billed.args.size() + i + 1), paid.args[i]);
   FeeReport out;
   auto r = sql::forEachRow(st, [&](sql::Row& r) {
     FeeReportRow row{.group = byItem ? itemNames[r.i64()] : r.text() + "栋",

@@ -102,6 +102,71 @@ const std::vector<std::string_view>& SchemaStatements() {
   reply TEXT NOT NULL DEFAULT '',
   created_at TEXT NOT NULL))",
       "CREATE INDEX IF NOT EXISTS idx_urge_fee ON urge(fee_id)",
+      // The cash book: a payment is one collection from one house with one receipt; its
+      // lines pay towards that house's fee records. Payments are never updated except to
+      // void them, and never deleted. source_fee_id > 0 marks a payment brought over from a
+      // record's stored total (an older database, an opening-balance import).
+      R"(CREATE TABLE IF NOT EXISTS payment (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  house_id INTEGER NOT NULL REFERENCES house(id) ON DELETE RESTRICT,
+  receipt_no TEXT NOT NULL,
+  pay_method TEXT NOT NULL DEFAULT '',
+  pay_date TEXT NOT NULL,
+  cashier TEXT NOT NULL DEFAULT '',
+  cashier_id INTEGER NOT NULL DEFAULT 0,
+  amount_cents INTEGER NOT NULL,
+  remark TEXT NOT NULL DEFAULT '',
+  source_fee_id INTEGER NOT NULL DEFAULT 0,
+  voided INTEGER NOT NULL DEFAULT 0,
+  void_time TEXT NOT NULL DEFAULT '',
+  void_by TEXT NOT NULL DEFAULT '',
+  void_reason TEXT NOT NULL DEFAULT '',
+  created_at TEXT NOT NULL))",
+      R"(CREATE TABLE IF NOT EXISTS payment_line (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  payment_id INTEGER NOT NULL REFERENCES payment(id) ON DELETE RESTRICT,
+  fee_id INTEGER NOT NULL REFERENCES fee_record(id) ON DELETE RESTRICT,
+  amount_cents INTEGER NOT NULL CHECK(amount_cents > 0)))",
+      // Numbers issued at the counter are unique; brought-over ones are history as typed.
+      "CREATE UNIQUE INDEX IF NOT EXISTS uk_payment_receipt ON payment(receipt_no) "
+      "WHERE source_fee_id = 0",
+      "CREATE INDEX IF NOT EXISTS idx_payment_receipt ON payment(receipt_no)",
+      "CREATE INDEX IF NOT EXISTS idx_payment_date ON payment(pay_date)",
+      // A cashier's day, and the cashier names one probe each.
+      "CREATE INDEX IF NOT EXISTS idx_payment_cashier ON payment(cashier, pay_date)",
+      // The list's summary groups by method and state without a sort.
+      "CREATE INDEX IF NOT EXISTS idx_payment_sums ON payment(pay_method, voided, amount_cents)",
+      "CREATE INDEX IF NOT EXISTS idx_payment_house ON payment(house_id)",
+      // Money collected by pay date (dashboard, trend, report) read from the index alone.
+      "CREATE INDEX IF NOT EXISTS idx_payment_valid ON payment(pay_date, amount_cents) "
+      "WHERE voided = 0",
+      "CREATE INDEX IF NOT EXISTS idx_payline_payment ON payment_line(payment_id)",
+      "CREATE INDEX IF NOT EXISTS idx_payline_fee ON payment_line(fee_id, payment_id, amount_cents)",
+      // One close per cashier and day; a reopened one stays listed beside the next.
+      R"(CREATE TABLE IF NOT EXISTS day_close (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  close_date TEXT NOT NULL,
+  cashier TEXT NOT NULL,
+  count INTEGER NOT NULL DEFAULT 0,
+  amount_cents INTEGER NOT NULL DEFAULT 0,
+  voided_count INTEGER NOT NULL DEFAULT 0,
+  voided_cents INTEGER NOT NULL DEFAULT 0,
+  first_receipt TEXT NOT NULL DEFAULT '',
+  last_receipt TEXT NOT NULL DEFAULT '',
+  closed_at TEXT NOT NULL,
+  closed_by TEXT NOT NULL DEFAULT '',
+  reopened INTEGER NOT NULL DEFAULT 0,
+  reopen_time TEXT NOT NULL DEFAULT '',
+  reopen_by TEXT NOT NULL DEFAULT '',
+  reopen_reason TEXT NOT NULL DEFAULT ''))",
+      "CREATE UNIQUE INDEX IF NOT EXISTS uk_day_close ON day_close(close_date, cashier) "
+      "WHERE reopened = 0",
+      R"(CREATE TABLE IF NOT EXISTS day_close_method (
+  close_id INTEGER NOT NULL REFERENCES day_close(id) ON DELETE CASCADE,
+  method TEXT NOT NULL,
+  count INTEGER NOT NULL DEFAULT 0,
+  amount_cents INTEGER NOT NULL DEFAULT 0))",
+      "CREATE INDEX IF NOT EXISTS idx_day_close_method ON day_close_method(close_id)",
       R"(CREATE TABLE IF NOT EXISTS parking (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   code TEXT NOT NULL UNIQUE,
@@ -202,6 +267,23 @@ const std::vector<std::string_view>& SchemaStatements() {
   value TEXT NOT NULL DEFAULT ''))",
   };
   return statements;
+}
+
+const std::vector<Migration>& Migrations() {
+  static const std::vector<Migration> migrations = {
+      // Payments became records of their own: every record with money received gets one
+      // brought-over payment of one line carrying its stored total, method, date, cashier and
+      // receipt number, so a record's received amount is the sum of its payments from now on.
+      {2,
+       {"INSERT INTO payment(house_id, receipt_no, pay_method, pay_date, cashier, amount_cents, "
+        "source_fee_id, created_at) SELECT f.house_id, f.receipt_no, f.pay_method, f.pay_date, "
+        "f.cashier, f.received_cents, f.id, f.updated_at FROM fee_record f WHERE "
+        "f.received_cents > 0 AND NOT EXISTS (SELECT 1 FROM payment_line l WHERE l.fee_id = f.id)",
+        "INSERT INTO payment_line(payment_id, fee_id, amount_cents) SELECT p.id, p.source_fee_id, "
+        "p.amount_cents FROM payment p WHERE p.source_fee_id > 0 AND NOT EXISTS (SELECT 1 FROM "
+        "payment_line l WHERE l.payment_id = p.id)"}},
+  };
+  return migrations;
 }
 
 }  // namespace core

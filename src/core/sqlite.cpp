@@ -214,18 +214,28 @@ std::string Stmt::text(int col) const {
                      static_cast<size_t>(sqlite3_column_bytes(stmt_, col)));
 }
 
-Transaction::Transaction(Db& db, const char* begin) : db_(db), begun_(db.exec(begin)) {
+Transaction::Transaction(Db& db, const char* begin)
+    : db_(db), nested_(db.isOpen() && !sqlite3_get_autocommit(db.handle())) {
+  // Inside a caller's transaction a savepoint stands in: it commits or rolls back with its
+  // own statements only, and the caller's transaction decides what is kept.
+  begun_ = db.exec(nested_ ? "SAVEPOINT nested" : begin);
   if (!begun_) done_ = true;
 }
 
 Transaction::~Transaction() {
-  if (!done_)
-    db_.exec("ROLLBACK");  // nothing to report from a destructor: the caller already failed
+  if (done_) return;
+  // Nothing to report from a destructor: the caller already failed.
+  if (nested_) {
+    db_.exec("ROLLBACK TO nested");
+    db_.exec("RELEASE nested");
+  } else {
+    db_.exec("ROLLBACK");
+  }
 }
 
 Status Transaction::commit() {
   if (!begun_) return begun_;
-  auto r = db_.exec("COMMIT");
+  auto r = db_.exec(nested_ ? "RELEASE nested" : "COMMIT");
   if (r) {
     done_ = true;
   }

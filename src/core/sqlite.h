@@ -108,7 +108,9 @@ class Stmt {
 };
 
 // Begins in its constructor ("BEGIN IMMEDIATE" by default); rolls back in its
-// destructor unless commit() succeeded.
+// destructor unless commit() succeeded. Inside a transaction already open on the connection
+// it is a savepoint: its commit keeps its statements for the outer transaction to commit, its
+// rollback undoes only them.
 class Transaction {
  public:
   explicit Transaction(Db& db, const char* begin = "BEGIN IMMEDIATE");
@@ -122,6 +124,7 @@ class Transaction {
 
  private:
   Db& db_;
+  bool nested_ = false;
   Status begun_;
   bool done_ = false;
 };

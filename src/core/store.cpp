@@ -188,6 +188,17 @@ Status Store::migrate() {
   for (auto stmt : SchemaStatements()) {
     if (auto r = c.db.exec(stmt); !r) return wrap("执行建表语句失败", r.error());
   }
+  auto version = sql::scalarInt(c.db, "SELECT version FROM schema_version WHERE id = 1");
+  if (!version) return wrap("初始化数据库失败", version.error());
+  for (const auto& m : Migrations()) {
+    if (m.version <= *version) continue;
+    for (auto stmt : m.statements) {
+      if (auto r = c.db.exec(stmt); !r) return wrap("升级数据库失败", r.error());
+    }
+    sql::Stmt st(c.db, "UPDATE schema_version SET version = ?, updated_at = ? WHERE id = 1");
+    if (auto r = st.bind({int64_t{m.version}, Now()}).run(); !r)
+      return wrap("升级数据库失败", r.error());
+  }
   return tx.commit();
 }
 

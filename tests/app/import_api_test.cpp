@@ -114,7 +114,8 @@ TEST_F(ImportApiTest, ExportsImportBackUnchanged) {
 
   {
     auto c = (*app_->db())->lease();
-    ASSERT_TRUE(c.db.exec("DELETE FROM fee_record; DELETE FROM owner; DELETE FROM house"));
+    ASSERT_TRUE(c.db.exec("DELETE FROM payment_line; DELETE FROM payment; DELETE FROM fee_record; "
+                          "DELETE FROM owner; DELETE FROM house"));
   }
   auto stored = import("ImportHouses", houseFile, false);
   EXPECT_EQ(stored["created"], 3);

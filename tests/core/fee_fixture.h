@@ -66,7 +66,18 @@ class FeeRows {
         "pay_method, pay_date, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, "
         "'2026-01-01 00:00:00', '2026-01-01 00:00:00')",
         {houseId, itemId, period, receivable, received, received > 0 ? "现金" : "", payDate});
-    return db_.lastInsertId();
+    int64_t id = db_.lastInsertId();
+    // What was received is a payment, as the store keeps it (brought over, like an older
+    // database's totals).
+    if (received > 0) {
+      exec(
+          "INSERT INTO payment(house_id, receipt_no, pay_method, pay_date, amount_cents, "
+          "source_fee_id, created_at) VALUES (?, '', '现金', ?, ?, ?, '2026-01-01 00:00:00')",
+          {houseId, payDate, received, id});
+      exec("INSERT INTO payment_line(payment_id, fee_id, amount_cents) VALUES (?, ?, ?)",
+           {db_.lastInsertId(), id, received});
+    }
+    return id;
   }
 
  private:

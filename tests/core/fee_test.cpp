@@ -97,23 +97,27 @@ TEST_F(FeeTest, ReceiptNumberStartsAfterTheCountAndSkipsExactMatchesOnly) {
       {{"SF202611060002", "SF202611060003", "SF202611060004"}, "SF202611060005"},
       {{"SF20261106"}, "SF202611060002"},
   };
-  for (const auto& c : cases) {
+  // Numbers are counted over payments (brought-over ones here, which may repeat).
+  auto paid = [&](const char* no, int n) {
+    int64_t id = rows().fee(h, 1, "p" + std::to_string(n), 100, 100, "2026-11-06");
+    rows().exec("UPDATE payment SET receipt_no = ? WHERE source_fee_id = ?", {no, id});
+  };
+  auto clear = [&] {
+    rows().exec("DELETE FROM payment_line");
+    rows().exec("DELETE FROM payment");
     rows().exec("DELETE FROM fee_record");
+  };
+  for (const auto& c : cases) {
+    clear();
     int n = 0;
-    for (const char* no : c.stored) {
-      int64_t id = rows().fee(h, 1, "p" + std::to_string(++n), 100);
-      rows().exec("UPDATE fee_record SET receipt_no = ? WHERE id = ?", {no, id});
-    }
+    for (const char* no : c.stored) paid(no, ++n);
     EXPECT_EQ(core::nextReceiptNo(store(), "SF", "2026-11-06"), c.next)
         << (c.stored.empty() ? "none" : c.stored[0]);
   }
   // Wildcards in a prefix are literal: "S_" and "S%" count only their own numbers.
-  rows().exec("DELETE FROM fee_record");
+  clear();
   int n = 0;
-  for (const char* no : {"SX202611060001", "SF202611060001", "S_202611060001"}) {
-    int64_t id = rows().fee(h, 1, "q" + std::to_string(++n), 100);
-    rows().exec("UPDATE fee_record SET receipt_no = ? WHERE id = ?", {no, id});
-  }
+  for (const char* no : {"SX202611060001", "SF202611060001", "S_202611060001"}) paid(no, ++n);
   EXPECT_EQ(core::nextReceiptNo(store(), "S_", "2026-11-06"), "S_202611060002");
   EXPECT_EQ(core::nextReceiptNo(store(), "S%", "2026-11-06"), "S%202611060001");
 }
@@ -193,15 +197,19 @@ TEST_F(FeeTest, StatusFollowsTheAmountsThroughEdits) {
   ASSERT_TRUE(edit(8000, 8000, "空置房按 80% 收取"));
   EXPECT_EQ(record(*id).status, "已结清");
   EXPECT_EQ(core::GetReceipt(store(), *id)->remark, "空置房按 80% 收取");
-  ASSERT_TRUE(edit(8000, 0, "空置房按 80% 收取"));
-  EXPECT_EQ(record(*id).status, "未缴纳");
-  // An empty number sent never erases the one issued.
+  // Money taken is never edited away: lowering it is refused, voiding its payments is the way.
+  auto lower = edit(8000, 0, "空置房按 80% 收取");
+  ASSERT_FALSE(lower);
+  EXPECT_EQ(lower.error().message, "已收金额不能直接减少，请作废对应的收款记录");
+  EXPECT_EQ(record(*id).receivedCents, 8000);
+  // The number stays that of the first payment.
   EXPECT_EQ(record(*id).receiptNo, "SF202611060001");
 }
 
 TEST_F(FeeTest, ReceiptNumbersOfEdits) {
   int64_t h = rows().house("1", "", "101");
-  // A batch bill (nothing received, no number) paid later by an edit.
+  // A batch bill (nothing received, no number) paid later by edits: each raise is a payment
+  // of its own with its own number; the record shows its first payment's number.
   int64_t billed = rows().fee(h, 1, "2026-10", 10000);
   auto save = [&](int64_t id, int64_t received, const std::string& no, const std::string& date) {
     return core::SaveFeeRecord(store(), "李出纳", "SF",
@@ -212,23 +220,31 @@ TEST_F(FeeTest, ReceiptNumbersOfEdits) {
     const char* sent;
     const char* date;
     const char* stored;
+    int64_t payments;
   } steps[] = {
-      {0, "", "", ""},                                  // still unpaid: no number
-      {4000, "", "2026-11-05", "SF202611050001"},       // first payment: issued
-      {10000, "", "2026-11-06", "SF202611050001"},      // further payment: kept
-      {10000, "  ", "2026-11-06", "SF202611050001"},    // blanks: kept
-      {10000, "SD-0009", "2026-11-06", "SD-0009"},      // a typed one replaces it
-      {10000, " SD-0010 ", "2026-11-06", " SD-0010 "},  // stored as sent
+      {0, "", "", "", 0},                                    // still unpaid: no number
+      {4000, "", "2026-11-05", "SF202611050001", 1},         // first payment: issued
+      {6000, "SF202611050001", "2026-11-06", "SF202611050001", 2},  // sent back: a new one
+      {6000, " SD-0009 ", "2026-11-06", "SF202611050001", 2},       // no raise: no payment
+      {10000, " SD-0010 ", "2026-11-06", "SF202611050001", 3},      // typed, trimmed
   };
   for (const auto& k : steps) {
     ASSERT_TRUE(save(billed, k.received, k.sent, k.date)) << k.sent;
     EXPECT_EQ(record(billed).receiptNo, k.stored) << k.received << " " << k.sent;
+    EXPECT_EQ(rows().scalar("SELECT COUNT(*) FROM payment_line WHERE fee_id = ?", {billed}),
+              k.payments);
   }
-  // Paid in one go from nothing: the number follows the payment date.
+  EXPECT_EQ(rows().text("SELECT group_concat(receipt_no, ' ') FROM (SELECT receipt_no FROM "
+                        "payment ORDER BY id)"),
+            "SF202611050001 SF202611060001 SD-0010");
+  // A typed number already taken is refused and nothing is stored.
   int64_t other = rows().fee(h, 1, "2026-09", 10000);
+  auto taken = save(other, 10000, "SD-0010", "2026-11-05");
+  ASSERT_FALSE(taken);
+  EXPECT_EQ(taken.error().message, "收据号已被使用：SD-0010");
+  EXPECT_EQ(record(other).receivedCents, 0);
   ASSERT_TRUE(save(other, 10000, "", "2026-11-05"));
-  EXPECT_EQ(record(other).receiptNo,
-            "SF202611050001");  // the typed numbers took the first one's place
+  EXPECT_EQ(record(other).receiptNo, "SF202611050002");
 }
 
 TEST_F(FeeTest, ReceiptCarriesPayerAndAmountInWords) {
@@ -377,7 +393,8 @@ TEST_F(FeeListTest, Filters) {
   EXPECT_EQ(ids(q([](auto& x) { x.status = "已结清"; })), V{settled_});
   EXPECT_EQ(ids(q([](auto& x) { x.status = "未缴纳"; })), V{unpaid_});
   EXPECT_EQ(ids(q([](auto& x) { x.from = "2026-11-01"; })), (V{partial2_, partial_}));
-  EXPECT_EQ(ids(q([](auto& x) { x.to = "2026-11-30"; })).size(), 4u);  // empty dates sort first
+  // A date range keeps the records with a payment dated in it: never an unpaid one.
+  EXPECT_EQ(ids(q([](auto& x) { x.to = "2026-11-30"; })).size(), 3u);
   EXPECT_EQ(ids(q([](auto& x) {
               x.from = "2026-11-01";
               x.to = "2026-11-04";

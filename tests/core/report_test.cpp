@@ -52,17 +52,20 @@ TEST_F(ReportTest, FeeReportByBuildingAndByItemWithItsTotal) {
   rows().feeAt("2026-11-10 08:00:00", ten, 1, "2026-11", 10000, 13500, "2026-11-10");
   rows().feeAt("2026-11-10 08:00:00", two, 1, "2026-11", 8000);
   rows().feeAt("2026-11-10 08:00:00", one, 1, "2026-11", 2000, 2000, "2026-11-10");
-  // Registered the day before the range, paid inside it: outside the report.
+  // Registered the day before the range, paid inside it: its charge is October's, its money
+  // November's (collected counts on the payment's own date).
   rows().feeAt("2026-10-31 23:59:59", two, 2, "2026-11", 9000, 9000, "2026-11-05");
+  // Registered in range, paid after it: billed in November, collected in December.
+  rows().feeAt("2026-11-20 08:00:00", one, 2, "2026-11", 500, 500, "2026-12-01");
 
   auto byBuilding = fees(kNovember);
   ASSERT_EQ(byBuilding.rows.size(), 4u);
   // Byte order of the group text: 10栋 before 1栋 before 2栋.
   EXPECT_EQ(tie(byBuilding.rows[0]), Row("10栋", 1, 10000, 13500, 0, 135));
-  EXPECT_EQ(tie(byBuilding.rows[1]), Row("1栋", 1, 2000, 2000, 0, 100));
-  EXPECT_EQ(tie(byBuilding.rows[2]), Row("2栋", 1, 8000, 0, 8000, 0));
+  EXPECT_EQ(tie(byBuilding.rows[1]), Row("1栋", 1, 2500, 2000, 500, 80));
+  EXPECT_EQ(tie(byBuilding.rows[2]), Row("2栋", 1, 8000, 9000, 0, 112.5));
   EXPECT_EQ(tie(byBuilding.rows[3]), Row("3栋", 1, 30000, 15000, 15000, 50));
-  EXPECT_EQ(tie(byBuilding.total), Row("合计", 4, 50000, 30500, 23000, 61));
+  EXPECT_EQ(tie(byBuilding.total), Row("合计", 4, 50500, 39500, 15500, 78.2));
 
   auto oneBuilding = fees(kNovember, "3", "item");
   ASSERT_EQ(oneBuilding.rows.size(), 2u);
@@ -73,7 +76,7 @@ TEST_F(ReportTest, FeeReportByBuildingAndByItemWithItsTotal) {
   EXPECT_EQ(tie(oneBuilding.total), Row("合计", 2, 30000, 15000, 15000, 50));
 
   // No bound on either side takes every record.
-  EXPECT_EQ(fees({}).total.receivableCents, 59000);
+  EXPECT_EQ(fees({}).total.receivableCents, 59500);
   EXPECT_EQ(fees({"", "2026-10-31"}).total.receivableCents, 9000);
 }
 

@@ -205,7 +205,9 @@ describe('fees page', () => {
     await savePayment(page, '收费记录已更新')
     assert.deepEqual(
       sql(dataDir, 'SELECT receivable_cents, received_cents, pay_method, receipt_no, adjust_reason, status FROM fee_record WHERE id = ?', feeId),
-      [[30000, 30000, '微信', 'SF202611010009', '', '已结清']],
+      // The record shows its first payment's number (taken in the day above); the typed one
+      // sent with an unchanged amount stored no payment.
+      [[30000, 30000, '微信', 'SF202611060002', '', '已结清']],
     )
     await row.waitFor({ state: 'detached' })
   })
