@@ -116,6 +116,15 @@ constexpr Kind kKinds[] = {
     {"fees", "fees", "导入期初欠费", &core::ImportOpeningFees},
 };
 
+// A workbook is kept only for an account that may run the import it is for: write on that
+// kind's page, or on one of the import pages when the kind is not said.
+Result<core::SessionUser> mayKeepFor(const App& app, std::string_view kind) {
+  if (kind.empty()) return app.requirePage("houses|fees", true);
+  for (const auto& k : kKinds)
+    if (kind == k.name) return app.requirePage(k.page, true);
+  return core::fail("未知的导入类型");
+}
+
 // One pass over the kept file; refused while another pass of this App runs (a second
 // import would only wait for the first one's lease, then mostly skip or fail its rows).
 Result<core::ImportResult> runKind(Ctx& c, const Kind& kind, const std::string& file,
@@ -197,7 +206,9 @@ core::ImportSource SheetSource(const std::string& path, std::function<void(int64
 }
 
 void addImportOperations(OperationTable& t) {
-  t.add("ChooseImportFile", login(), {}, [](Ctx& c) -> Result<std::optional<ImportFile>> {
+  t.add("ChooseImportFile", write("houses|fees"), {"kind"},
+        [](Ctx& c, std::string kind) -> Result<std::optional<ImportFile>> {
+    if (auto u = mayKeepFor(c.app, kind); !u) return std::unexpected(u.error());
     std::string chosen =
         c.app.dialogs().OpenPath("选择导入文件", FileFilter{"Excel 文件 (*.xlsx)", {"*.xlsx"}});
     if (chosen.empty()) return std::nullopt;
@@ -271,8 +282,9 @@ void addImportOperations(OperationTable& t) {
   });
 }
 
-Reply App::uploadImportBytes(const std::string& fileName, std::string_view bytes) {
-  auto user = requireLogin();
+Reply App::uploadImportBytes(const std::string& fileName, std::string_view bytes,
+                             std::string_view kind) {
+  auto user = mayKeepFor(*this, kind);
   if (!user) return Reply{false, "null", user.error().message};
   auto store = db();
   if (!store) return Reply{false, "null", store.error().message};

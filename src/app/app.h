@@ -12,6 +12,7 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -80,8 +81,15 @@ class App {
   // UploadAttachment for serve mode: the file the browser sent, with the same checks as the
   // desktop's dialog flow; result is the Attachment JSON (attachments.cpp).
   Reply uploadAttachmentBytes(const std::string& fileName, std::string_view bytes);
-  // ChooseImportFile for serve mode: keeps the workbook the browser sent (api_import.cpp).
-  Reply uploadImportBytes(const std::string& fileName, std::string_view bytes);
+  // Who uploaded each attachment in this run (its canonical path -> account id): a file no
+  // record points at yet is that account's and the administrator's only (api_attachment.cpp).
+  void noteUpload(const std::string& path, int64_t userId);
+  bool uploadedBy(const std::string& path, int64_t userId) const;
+  // ChooseImportFile for serve mode: keeps the workbook the browser sent for the import of
+  // `kind` ("houses", "owners", "fees"; "" any), which the account must be allowed to run
+  // (api_import.cpp).
+  Reply uploadImportBytes(const std::string& fileName, std::string_view bytes,
+                          std::string_view kind = "");
   // The import pass running now, one at a time (api_import.cpp).
   ImportRun& importRun() { return importRun_; }
 
@@ -103,6 +111,9 @@ class App {
   std::optional<core::Error> startupErr_;
 
   ImportRun importRun_;
+
+  mutable std::mutex uploadsMu_;  // guards uploads_
+  std::unordered_map<std::string, int64_t> uploads_;
 };
 
 }  // namespace app

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "core/attachment.h"
 #include "core/store.h"
@@ -162,6 +163,45 @@ Result<std::string> CheckedAttachmentPath(const Store& s, std::string_view rel) 
   std::string candidate = resolved.string();
   if (candidate.size() <= prefix.size() || !candidate.starts_with(prefix)) return fail(kBadPath);
   return candidate;
+}
+
+Result<std::string> CanonicalAttachment(const Store& s, std::string_view rel) {
+  auto path = CheckedAttachmentPath(s, rel);
+  if (!path) return std::unexpected(path.error());
+  std::error_code ec;
+  fs::path dir = fs::weakly_canonical(s.AttachmentDir, ec);
+  if (ec) return fail(kBadPath);
+  return "attachments/" + fs::path(*path).lexically_relative(dir).generic_string();
+}
+
+namespace {
+
+// Whether a row of `table` holds `canonical` in `column`: the path itself or a JSON array of
+// paths. The bare name's instr() spares the JSON parse on the rows that cannot match.
+Result<bool> referencedIn(sql::Db& db, std::string_view table, std::string_view column,
+                          const std::string& canonical) {
+  const std::string c(column);
+  const std::string sql = "SELECT EXISTS(SELECT 1 FROM " + std::string(table) + " WHERE " + c +
+                          " = ?1 OR (instr(" + c + ", ?2) > 0 AND json_valid(" + c +
+                          ") AND EXISTS(SELECT 1 FROM json_each(" + c + ") WHERE value = ?1)))";
+  auto found = sql::scalarInt(db, sql, {canonical, lastComponent(canonical)});
+  if (!found) return std::unexpected(found.error());
+  return *found != 0;
+}
+
+}  // namespace
+
+Result<AttachmentUse> AttachmentUses(Store& s, const std::string& canonical) {
+  auto c = s.lease();
+  AttachmentUse use;
+  for (auto [table, column, flag] : {std::tuple{"owner", "attachments", &use.owner},
+                                     std::tuple{"workorder", "images", &use.workorder},
+                                     std::tuple{"ledger", "attachment", &use.ledger}}) {
+    auto found = referencedIn(c.db, table, column, canonical);
+    if (!found) return std::unexpected(found.error());
+    *flag = *found;
+  }
+  return use;
 }
 
 Result<std::string> AttachmentDataURL(Store& s, const std::string& rel) {

@@ -1,8 +1,9 @@
 // Attachments: the stored-file record, the operations (attachment.cpp) and the helpers
 // behind them, public for their tests.
 //
-// Files only, no database work: these take no lease, so a large file never holds up other
-// operations. Stored names are never reused: an upload never replaces a file.
+// Files only, no database work, except AttachmentUses (which records point at a file): the
+// file operations take no lease, so a large file never holds up other operations. Stored
+// names are never reused: an upload never replaces a file.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,19 @@ Status DeleteAttachment(Store& s, const std::string& rel);
 // The resolved path when rel names a file inside the attachment folder (symlinks resolved),
 // else "附件路径不合法".
 Result<std::string> CheckedAttachmentPath(const Store& s, std::string_view rel);
+
+// The path every record stores for the file rel names: "attachments/<name>", after the same
+// check as CheckedAttachmentPath ("附件路径不合法").
+Result<std::string> CanonicalAttachment(const Store& s, std::string_view rel);
+
+// Which kinds of record point at a stored file (its canonical path): an owner's attachments,
+// a work order's images, a ledger entry's voucher. A file none points at is still on its way
+// into a record (uploaded, the record not yet saved) or left over.
+struct AttachmentUse {
+  bool owner = false, workorder = false, ledger = false;
+  bool any() const { return owner || workorder || ledger; }
+};
+Result<AttachmentUse> AttachmentUses(Store& s, const std::string& canonical);
 
 // Standard Base64 (RFC 4648 alphabet, "=" padding, no line breaks).
 std::string Base64(std::string_view bytes);

@@ -69,19 +69,20 @@ constexpr std::string_view kServe = R"JS(
     document.body.appendChild(input);
     input.click();
   });
-  const upload = async (accept, kind) => {
+  const upload = async (accept, kind, headers) => {
     const file = await pickFile(accept);
     if (!file) return null;
-    return post('/api/upload', file, {
+    return post('/api/upload', file, Object.assign({
       'Content-Type': 'application/octet-stream',
       'X-Hollenby-File-Name': encodeURIComponent(file.name),
       'X-Hollenby-Upload-Kind': kind,
-    });
+    }, headers));
   };
   const uploadAttachment = () => upload(
     '.jpg,.jpeg,.png,.webp,.pdf,image/jpeg,image/png,image/webp,application/pdf', 'attachment');
-  const chooseImportFile = () => upload(
-    '.xlsx,application/vnd.openxmlformats-officedocument.spreadsheetml.sheet', 'import');
+  const chooseImportFile = (importKind) => upload(
+    '.xlsx,application/vnd.openxmlformats-officedocument.spreadsheetml.sheet', 'import',
+    { 'X-Hollenby-Import-Kind': String(importKind || '') });
 )JS";
 
 }  // namespace

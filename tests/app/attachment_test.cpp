@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 
 #include "core/store.h"
@@ -77,37 +78,104 @@ TEST_F(AttachmentApiTest, UploadedBytesGoThroughTheSameGuardAndChecks) {
   EXPECT_EQ(ok("GetAttachmentDataURL", json::array({a["path"]})), "data:image/png;base64,UE5H");
 }
 
-TEST_F(AttachmentApiTest, AccessFollowsThePagesWhoseRecordsHoldAttachments) {
-  // Owners' ID cards (houses), work-order photos and ledger vouchers: reading needs one of
-  // those pages, uploading and deleting write access to one.
+TEST_F(AttachmentApiTest, UploadNeedsWriteOnAPageWhoseRecordsHoldAttachments) {
   createAdmin();
-  auto stored = app_->uploadAttachmentBytes("id.png", "PNG");
-  ASSERT_TRUE(stored.ok) << stored.error;
-  const std::string path = json::parse(stored.result)["path"];
   const std::string noPage = "当前账号没有该功能的访问权限",
                     readOnly = "当前账号仅有查询权限，不能修改数据";
   struct Case {
     const char *user, *role, *perms;
-    std::string read, write;  // "" = allowed
+    std::string upload;  // "" = allowed
   } cases[] = {
-      {"staff0", "普通员工", "", noPage, noPage},
-      {"staff1", "普通员工", "dashboard,fees,report", noPage, noPage},
-      {"staff2", "普通员工", "houses", "", readOnly},
-      {"staff3", "普通员工", "ledger", "", readOnly},
-      {"cashier", "收费员", "", "", ""},
-      {"engineer", "工程维修", "", "", ""},
+      {"staff0", "普通员工", "", noPage},
+      {"staff1", "普通员工", "dashboard,fees,report", noPage},
+      {"staff2", "普通员工", "houses", readOnly},
+      {"staff3", "普通员工", "ledger", readOnly},
+      {"cashier", "收费员", "", ""},
+      {"engineer", "工程维修", "", ""},
   };
   for (const auto& c : cases) {
     signInAs(c.user, c.role, c.perms);
-    auto read = call("GetAttachmentDataURL", json::array({path}).dump());
-    EXPECT_EQ(read.error, c.read) << c.user;
-    auto upload = app_->uploadAttachmentBytes("b.png", "PNG");
-    EXPECT_EQ(upload.error, c.write) << c.user;
-    // Deleting what does not exist succeeds, so only the guard can refuse it.
-    auto del = call("DeleteAttachment", json::array({"attachments/none.png"}).dump());
-    EXPECT_EQ(del.error, c.write) << c.user;
+    EXPECT_EQ(app_->uploadAttachmentBytes("b.png", "PNG").error, c.upload) << c.user;
   }
-  EXPECT_TRUE(fs::exists((*app_->db())->DataDir + "/" + path));
+}
+
+// Reading and deleting follow the record that points at the file: an owner's ID card needs
+// houses, a work-order photo workorder, a ledger voucher ledger (read to read, write to
+// delete); a file no record points at yet is its uploader's and the administrator's only.
+TEST_F(AttachmentApiTest, ReadingAndDeletingFollowTheRecordThatHoldsTheFile) {
+  createAdmin();
+  auto upload = [&](const char* name) -> std::string {
+    auto r = app_->uploadAttachmentBytes(name, "PNG");
+    EXPECT_TRUE(r.ok) << r.error;
+    return json::parse(r.result)["path"];
+  };
+  const std::string idCard = upload("id.png"), photo = upload("leak.png"),
+                    voucher = upload("voucher.png");
+  ok("SaveHouse", {{{"buildingNo", "1"}, {"roomNo", "101"}}});
+  int64_t house = ok("RoomOptions")[0]["id"];
+  ok("SaveOwner", {{{"houseId", house}, {"name", "王五"}, {"attachments", json({idCard}).dump()}}});
+  ok("SaveWorkOrder", json::array({{{"houseId", house}, {"wtype", "水电"}, {"content", "漏水"},
+                                    {"images", json({photo}).dump()}}}));
+  ok("SaveLedger", json::array({{{"date", "2026-11-06"}, {"kind", "支出"},
+                                 {"category", "维修材料"}, {"amountCents", 100},
+                                 {"attachment", voucher}}}));
+  signInAs("cashier", "收费员");
+  const std::string pending = upload("new.png");  // the cashier's, no record yet
+
+  const std::string noPage = "当前账号没有该功能的访问权限",
+                    readOnly = "当前账号仅有查询权限，不能修改数据",
+                    notYours = "当前账号没有该附件的访问权限", ok_ = "";
+  struct Case {
+    const char *user, *role, *perms;
+    // read and delete of: the ID card, the work-order photo, the voucher, the pending upload
+    // (a 普通员工 writes nothing, so the operation's own guard refuses every deletion)
+    std::array<std::string, 4> read, del;
+  } cases[] = {
+      {"admin", "管理员", "", {ok_, ok_, ok_, ok_}, {ok_, ok_, ok_, ok_}},
+      {"cashier", "收费员", "", {ok_, ok_, noPage, ok_}, {ok_, ok_, noPage, ok_}},
+      {"engineer", "工程维修", "", {ok_, ok_, noPage, notYours},
+       {readOnly, ok_, noPage, notYours}},
+      {"staff_wo", "普通员工", "workorder", {noPage, ok_, noPage, notYours},
+       {readOnly, readOnly, readOnly, readOnly}},
+      {"staff_ledger", "普通员工", "ledger", {noPage, noPage, ok_, notYours},
+       {readOnly, readOnly, readOnly, readOnly}},
+      {"staff_houses", "普通员工", "houses,fees", {ok_, noPage, noPage, notYours},
+       {readOnly, readOnly, readOnly, readOnly}},
+  };
+  const std::array<std::string, 4> paths = {idCard, photo, voucher, pending};
+  for (const auto& c : cases) {
+    if (c.user == std::string("admin"))
+      ok("Login", {"admin", "admin123"});
+    else if (c.user == std::string("cashier"))
+      ok("Login", {"cashier", "secret123"});
+    else
+      signInAs(c.user, c.role, c.perms);
+    for (size_t i = 0; i < paths.size(); ++i) {
+      auto read = call("GetAttachmentDataURL", json::array({paths[i]}).dump());
+      EXPECT_EQ(read.error, c.read[i]) << c.user << " reads " << paths[i];
+      if (read.ok) {
+        EXPECT_EQ(json::parse(read.result), "data:image/png;base64,UE5H");
+      }
+    }
+  }
+  // The same files by another spelling of their path are the same files.
+  EXPECT_EQ(call("GetAttachmentDataURL", json::array({"attachments/./" + voucher.substr(12)}).dump()).error,
+            noPage);
+  // Deleting after reading, the narrowest accounts first: a refusal leaves the file, the
+  // rights never depend on whether it is still there, and the administrator removes the rest.
+  auto exists = [&](const std::string& p) { return fs::exists((*app_->db())->DataDir + "/" + p); };
+  for (auto it = std::rbegin(cases); it != std::rend(cases); ++it) {
+    ok("Login", {it->user, it->user == std::string("admin") ? "admin123" : "secret123"});
+    for (size_t i = 0; i < paths.size(); ++i) {
+      bool before = exists(paths[i]);
+      EXPECT_EQ(call("DeleteAttachment", json::array({paths[i]}).dump()).error, it->del[i])
+          << it->user << " deletes " << paths[i];
+      if (!it->del[i].empty()) {
+        EXPECT_EQ(exists(paths[i]), before) << it->user;
+      }
+    }
+  }
+  for (const auto& p : paths) EXPECT_FALSE(exists(p)) << p;
 }
 
 TEST(AttachmentBytes, FailWhenTheStoreIsNotOpen) {

@@ -18,7 +18,7 @@ const std::map<std::string, std::string> kCatalogue = {
     {"BackupNow", "admin"},
     {"Bootstrap", "none"},
     {"ChangePassword", "login"},
-    {"ChooseImportFile", "login"},
+    {"ChooseImportFile", "write houses|fees"},
     {"CloseDay", "write fees"},
     {"CreateFirstAdmin", "none"},
     {"CreateUser", "admin"},

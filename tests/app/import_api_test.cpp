@@ -193,6 +193,30 @@ TEST_F(ImportApiTest, ServeModeUploadsKeepTheFileUnderImports) {
             "导入文件不能超过 20MB");
 }
 
+// A workbook is kept (20 MB, for a day) only for an account that may run its import.
+TEST_F(ImportApiTest, KeepingAWorkbookNeedsWriteOnThePageOfItsImport) {
+  const std::string noPage = "当前账号没有该功能的访问权限",
+                    readOnly = "当前账号仅有查询权限，不能修改数据";
+  struct Case {
+    const char *user, *role, *perms;
+    std::string any, houses, owners, fees;  // "" = kept
+  } cases[] = {
+      {"staff_ro", "普通员工", "houses,fees", readOnly, readOnly, readOnly, readOnly},
+      {"staff_none", "普通员工", "dashboard", noPage, noPage, noPage, noPage},
+      {"engineer", "工程维修", "", readOnly, readOnly, readOnly, noPage},
+      {"cashier", "收费员", "", "", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    signInAs(c.user, c.role, c.perms);
+    EXPECT_EQ(app_->uploadImportBytes("a.xlsx", "PK").error, c.any) << c.user;
+    EXPECT_EQ(app_->uploadImportBytes("a.xlsx", "PK", "houses").error, c.houses) << c.user;
+    EXPECT_EQ(app_->uploadImportBytes("a.xlsx", "PK", "owners").error, c.owners) << c.user;
+    EXPECT_EQ(app_->uploadImportBytes("a.xlsx", "PK", "fees").error, c.fees) << c.user;
+    EXPECT_EQ(call("ChooseImportFile", R"(["houses"])").error, c.houses) << c.user;
+  }
+  EXPECT_EQ(app_->uploadImportBytes("a.xlsx", "PK", "users").error, "未知的导入类型");
+}
+
 TEST_F(ImportApiTest, ProgressIsReadWhileAPassRunsAndASecondPassIsRefused) {
   std::string path = (dir_.path() / "many.xlsx").string();
   ASSERT_TRUE(excel::Write(path, "房屋", {"楼栋", "房号"}, [n = 0](auto& row) mutable {
