@@ -25,6 +25,7 @@
 #include "core/user.h"
 #include "list_bench.h"
 #include "parking_bench.h"
+#include "payment_bench.h"
 #include "report_bench.h"
 #include "workorder_bench.h"
 
@@ -175,10 +176,11 @@ int main(int argc, char** argv) {
            "SELECT item_id, COUNT(*) FROM fee_record GROUP BY item_id");
 
   if (want("pay")) {
-    // A paid registration: validation, receipt number, insert and its log row. Its floor:
-    // the duplicate probe, the receipt number's exact range read through idx_fee_receipt, the
-    // record and its log row inserted and committed in one transaction at the same
-    // synchronous setting (one fsync of the write-ahead log). Each commits at full sync, so
+    // A paid registration: validation, receipt number, insert, its payment and its log row.
+    // Its floor: the duplicate probe, the receipt number's exact ranges (payments and
+    // records), the record, its payment and line, and its log row inserted and committed in
+    // one transaction at the same synchronous setting (one fsync of the write-ahead log).
+    // Each commits at full sync, so
     // the two take turns, 100 of each, and the medians are compared: the disk's moods then
     // fall on both alike.
     int seq = 0;
@@ -190,11 +192,18 @@ int main(int argc, char** argv) {
                                 ++seq)),
              "SaveFeeRecord");
     };
+    // The floor runs on the store's own connection, as the program's writes do: a second
+    // connection would find its page cache discarded after every write of the other side.
     auto floor = [&] {
+      auto lease = (*a.db())->lease();
+      core::sql::Db& raw = lease.db;
       core::sql::Transaction tx(raw);
       rawQuery(raw, fmt::format("SELECT COUNT(*) FROM fee_record WHERE house_id = {} AND "
                                 "item_id = 4 AND period = '2030'",
                                 seq));
+      rawQuery(raw,
+               "SELECT COUNT(*) FROM payment WHERE receipt_no >= 'SF20261106' AND "
+               "receipt_no < 'SF20261107'");
       rawQuery(raw,
                "SELECT COUNT(*) FROM fee_record WHERE receipt_no >= 'SF20261106' AND "
                "receipt_no < 'SF20261107'");
@@ -204,6 +213,16 @@ int main(int argc, char** argv) {
                           "created_at, updated_at) VALUES (?, 4, '2030', 30000, 30000, '现金', "
                           "'2026-11-06', 'bench', ?, '已结清', 'x', 'x')");
       (void)ins.bind({int64_t{seq}, fmt::format("RAW{:06}", seq)}).run();
+      int64_t feeId = raw.lastInsertId();
+      core::sql::Stmt pay(raw,
+                          "INSERT INTO payment(house_id, receipt_no, pay_method, pay_date, "
+                          "cashier, cashier_id, amount_cents, remark, source_fee_id, created_at) "
+                          "VALUES (?, ?, '现金', '2026-11-06', 'bench', 1, 30000, '', 0, 'x')");
+      (void)pay.bind({int64_t{seq}, fmt::format("RAWP{:06}", seq)}).run();
+      core::sql::Stmt line(raw,
+                           "INSERT INTO payment_line(payment_id, fee_id, amount_cents) "
+                           "VALUES (?, ?, 30000)");
+      (void)line.bind({raw.lastInsertId(), feeId}).run();
       core::sql::Stmt log(raw,
                           "INSERT INTO op_log(log_time, username, role, action, target, result, "
                           "remark) VALUES ('x', 'admin', '管理员', '收费登记', '金额 300.00 元', "
@@ -222,6 +241,7 @@ int main(int argc, char** argv) {
     };
     double pay = mid(oursMs), payRaw = mid(floorMs);
   row("SaveFeeRecord (paid, new receipt)", pay, payRaw);
+  bench::BenchPayments(a, raw, runs, best, row);
   std::printf("  fee records now: %lld\n",
               (long long)core::sql::scalarInt(raw, "SELECT COUNT(*) FROM fee_record").value_or(0));
   }

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "core/schema.h"
 #include "core/sqlite.h"
 
 namespace bench {
@@ -84,6 +85,11 @@ core::Result<Generated> Generate(const std::string& dbPath, const CommunitySize&
       }
     }
   }
+  // What was received is a payment of one line, as an older database's totals are brought
+  // over at the start (the same statements).
+  for (const auto& m : core::Migrations())
+    for (auto stmt : m.statements)
+      if (auto r = db.exec(stmt); !r) return std::unexpected(r.error());
   {
     sql::Stmt urge(
         db,

@@ -110,16 +110,17 @@ Result<bool> receiptTaken(sql::Db& db, const std::string& receiptNo) {
   return *n > 0;
 }
 
-Result<int64_t> insertPayment(Store& s, sql::Db& db, const Cashier& who, int64_t houseId,
+Result<int64_t> insertPayment(sql::Db& db, const Cashier& who, int64_t houseId,
                               const std::string& receiptNo, const std::string& method,
                               const std::string& payDate, int64_t amountCents,
-                              const std::string& remark, int64_t sourceFeeId) {
+                              const std::string& remark, int64_t sourceFeeId,
+                              const std::string& createdAt) {
   sql::Stmt st(db,
                "INSERT INTO payment(house_id, receipt_no, pay_method, pay_date, cashier, "
                "cashier_id, amount_cents, remark, source_fee_id, created_at) "
                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   auto r = st.bind({houseId, receiptNo, method, payDate, who.name, who.id, amountCents, remark,
-                    sourceFeeId, s.Now()})
+                    sourceFeeId, createdAt})
                .run();
   if (!r) {
     // Another desk issued the same number between our look-up and this insert.
@@ -220,13 +221,21 @@ Result<Payment> RecordPayment(Store& s, const Cashier& who, PaymentInput in) {
 
   struct Owing {
     int64_t houseId, receivableCents, receivedCents;
-    std::string itemName, period;
+    std::string itemName, period, payDate;
   };
   sql::Stmt fee(c.db,
-                "SELECT f.house_id, f.receivable_cents, f.received_cents, i.name, f.period "
-                "FROM fee_record f JOIN fee_item i ON i.id = f.item_id WHERE f.id = ?");
-  int64_t total = 0;
-  std::vector<int64_t> feeIds;
+                "SELECT f.house_id, f.receivable_cents, f.received_cents, i.name, f.period, "
+                "f.pay_date FROM fee_record f JOIN fee_item i ON i.id = f.item_id WHERE f.id = ?");
+  std::string now = s.Now();
+  Payment out{.houseId = in.houseId,
+              .payMethod = in.payMethod,
+              .payDate = in.payDate,
+              .cashier = who.name,
+              .remark = in.remark,
+              .status = kPaymentValid,
+              .createdAt = now};
+  std::vector<Owing> records;
+  std::vector<std::string> parts;
   for (const auto& l : in.lines) {
     fee.bind({l.feeId});
     auto owing = sql::readOne(fee, kNotTheHouses, [](sql::Row& r) {
@@ -234,7 +243,8 @@ Result<Payment> RecordPayment(Store& s, const Cashier& who, PaymentInput in) {
                    .receivableCents = r.i64(),
                    .receivedCents = r.i64(),
                    .itemName = r.text(),
-                   .period = r.text()};
+                   .period = r.text(),
+                   .payDate = r.text()};
     });
     if (!owing) return std::unexpected(owing.error());
     if (owing->houseId != in.houseId) return fail(kNotTheHouses, ErrorCode::NotFound);
@@ -243,21 +253,58 @@ Result<Payment> RecordPayment(Store& s, const Cashier& who, PaymentInput in) {
     if (l.amountCents > left)
       return fail(fmt::format("本次收款不能超过欠费金额 ¥{}（{} {}）", yuan(left), owing->itemName,
                               owing->period));
-    total += l.amountCents;
-    feeIds.push_back(l.feeId);
+    out.amountCents += l.amountCents;
+    out.lines.push_back(PaymentLine{.feeId = l.feeId,
+                                    .itemName = owing->itemName,
+                                    .period = owing->period,
+                                    .amountCents = l.amountCents});
+    parts.push_back(owing->itemName + " " + owing->period);
+    records.push_back(std::move(*owing));
   }
-  if (auto r = checkMoney(total, "本次收款合计"); !r) return std::unexpected(r.error());
+  out.items = join(parts, "、");
+  if (auto r = checkMoney(out.amountCents, "本次收款合计"); !r) return std::unexpected(r.error());
   auto receipt = receiptFor(s, c.db, in.receiptNo, in.payDate, false);
   if (!receipt) return std::unexpected(receipt.error());
-  auto id = insertPayment(s, c.db, who, in.houseId, *receipt, in.payMethod, in.payDate, total,
-                          in.remark, 0);
+  out.receiptNo = *receipt;
+  auto id = insertPayment(c.db, who, in.houseId, *receipt, in.payMethod, in.payDate,
+                          out.amountCents, in.remark, 0, now);
   if (!id) return std::unexpected(id.error());
-  for (const auto& l : in.lines)
+  out.id = *id;
+  std::vector<int64_t> backdated;
+  for (size_t i = 0; i < in.lines.size(); ++i) {
+    const auto& l = in.lines[i];
     if (auto r = insertLine(c.db, *id, l.feeId, l.amountCents); !r)
       return std::unexpected(r.error());
-  if (auto r = syncFeeRecords(s, feeIds); !r) return std::unexpected(r.error());
+    const Owing& was = records[i];
+    // The usual payment is the record's latest: its amounts move by this line alone. One dated
+    // before the latest is brought in step from all the record's payments.
+    if (was.receivedCents > 0 && in.payDate < was.payDate) {
+      backdated.push_back(l.feeId);
+      continue;
+    }
+    int64_t received = was.receivedCents + l.amountCents;
+    sql::Stmt up(c.db, "UPDATE fee_record SET received_cents = ?, pay_method = ?, pay_date = ?, "
+                       "cashier = ?, receipt_no = CASE WHEN received_cents = 0 THEN ? ELSE "
+                       "receipt_no END, status = ?, updated_at = ? WHERE id = ?");
+    if (auto r = up.bind({received, in.payMethod, in.payDate, who.name, *receipt,
+                          feeStatus(was.receivableCents, received), now, l.feeId})
+                     .run();
+        !r)
+      return std::unexpected(r.error());
+  }
+  if (auto r = syncFeeRecords(s, backdated); !r) return std::unexpected(r.error());
+  // The payer as every list shows the house.
+  sql::Stmt house(c.db, "SELECT h.building_no, h.unit_no, h.room_no, " +
+                            principalOwnerSql("h", "name") + " FROM house h WHERE h.id = ?");
+  house.bind({in.houseId});
+  auto shown = sql::readOne(house, kNotTheHouses, [&](sql::Row& r) {
+    out.roomText = readRoomText(r);
+    out.ownerName = r.text();
+    return true;
+  });
+  if (!shown) return std::unexpected(shown.error());
   if (auto r = tx.commit(); !r) return std::unexpected(r.error());
-  return GetPayment(s, *id);
+  return out;
 }
 
 Result<int64_t> addRecordPayment(Store& s, const Cashier& who, int64_t feeId, int64_t amountCents,
@@ -270,8 +317,8 @@ Result<int64_t> addRecordPayment(Store& s, const Cashier& who, int64_t feeId, in
   if (!houseId) return std::unexpected(houseId.error());
   auto receipt = receiptFor(s, c.db, receiptNo, payDate, broughtOver);
   if (!receipt) return std::unexpected(receipt.error());
-  auto id = insertPayment(s, c.db, who, *houseId, *receipt, payMethod, payDate, amountCents, "",
-                          broughtOver ? feeId : 0);
+  auto id = insertPayment(c.db, who, *houseId, *receipt, payMethod, payDate, amountCents, "",
+                          broughtOver ? feeId : 0, s.Now());
   if (!id) return id;
   if (auto r = insertLine(c.db, *id, feeId, amountCents); !r) return std::unexpected(r.error());
   return id;

@@ -129,7 +129,10 @@ Status openReading(sql::Db& db, const std::string& path) {
 Status OpenConnection(sql::Db& db, const std::string& path) {
   if (auto r = db.open(path); !r) return wrap("无法打开数据库", r.error());
   sqlite3_busy_timeout(db.handle(), kBusyTimeoutMs);
-  if (auto r = db.exec("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;"); !r)
+  // Savepoints inside a transaction (a payment within its log row's transaction) keep their
+  // undo pages in memory rather than in a temporary file written page by page.
+  if (auto r = db.exec("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA temp_store=MEMORY;");
+      !r)
     return wrap("无法打开数据库", r.error());
   if (auto r = sql::scalarInt(db, "SELECT 1"); !r) return wrap("数据库连接失败", r.error());
   return {};
