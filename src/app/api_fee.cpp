@@ -19,12 +19,8 @@ using core::Status;
 // The three fee exports (api_fee_export.cpp).
 void addFeeExportOperations(OperationTable& t);
 
-// Payments and the day close (api_payment.cpp).
-void addPaymentOperations(OperationTable& t);
-
 void addFeeOperations(OperationTable& t) {
   addFeeExportOperations(t);
-  addPaymentOperations(t);
 
   t.add("ListFeeItems", login(), {"all"},
         [](Ctx& c, bool all) -> Result<std::vector<core::FeeItem>> {

@@ -132,6 +132,7 @@ void addSettingsOperations(OperationTable& t);
 void addLogOperations(OperationTable& t);
 void addAttachmentOperations(OperationTable& t);
 void addFeeOperations(OperationTable& t);
+void addPaymentOperations(OperationTable& t);
 void addHouseOperations(OperationTable& t);
 void addParkingOperations(OperationTable& t);
 void addVehicleOperations(OperationTable& t);

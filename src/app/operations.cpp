@@ -26,6 +26,7 @@ const std::vector<Operation>& Operations() {
     addLogOperations(t);
     addAttachmentOperations(t);
     addFeeOperations(t);
+    addPaymentOperations(t);
     addHouseOperations(t);
     addParkingOperations(t);
     addVehicleOperations(t);

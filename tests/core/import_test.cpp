@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/fee.h"
+#include "core/payment.h"
 #include "core/house.h"
 #include "core/import.h"
 #include "core/sqlite.h"
@@ -275,4 +276,13 @@ TEST_F(ImportTest, OpeningBalancesFollowTheFeeRules) {
   EXPECT_EQ(paid.cashier, "张会计");
   EXPECT_EQ(paid.receiptNo.substr(0, 10), "QC20261005");
   EXPECT_EQ(core::GetFeeRecord(store(), 2).value().receivableCents, 25050);
+  // What was received is a payment brought over, with the row's method, date and number.
+  auto payments = core::ListFeePayments(store(), 3);
+  ASSERT_TRUE(payments);
+  ASSERT_EQ(payments->size(), 1u);
+  EXPECT_TRUE(payments->front().broughtOver);
+  EXPECT_EQ(payments->front().amountCents, 10000);
+  EXPECT_EQ(payments->front().payMethod, "微信");
+  EXPECT_EQ(payments->front().receiptNo, paid.receiptNo);
+  EXPECT_TRUE(core::ListFeePayments(store(), 2)->empty());
 }

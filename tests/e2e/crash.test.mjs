@@ -1,7 +1,8 @@
 // Crash consistency: a real serve process killed with SIGKILL at random moments (also during
 // start-up and its backup) while clients generate batches, take payments and save houses.
 // After each kill the database must pass SQLite's integrity check, every batch must be whole
-// or absent, no receipt number may repeat, every acknowledged write must be there, and every
+// or absent, no receipt number may repeat, every record's received amount must be the sum of
+// its valid payments, every acknowledged write must be there, and every
 // backup must be a complete database. HOLLENBY_CRASH_SEED replays one sequence of moments.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
@@ -32,6 +33,8 @@ out = {
   'integrity': db.execute('PRAGMA integrity_check').fetchone()[0],
   'batches': db.execute("SELECT period, count(*) FROM fee_record WHERE item_id = 1 GROUP BY period").fetchall(),
   'duplicateReceipts': db.execute("SELECT receipt_no FROM fee_record WHERE receipt_no <> '' GROUP BY receipt_no HAVING count(*) > 1").fetchall(),
+  'duplicatePaymentReceipts': db.execute("SELECT receipt_no FROM payment WHERE source_fee_id = 0 GROUP BY receipt_no HAVING count(*) > 1").fetchall(),
+  'outOfStep': db.execute("SELECT f.id FROM fee_record f WHERE f.received_cents <> (SELECT COALESCE(SUM(l.amount_cents), 0) FROM payment_line l JOIN payment p ON p.id = l.payment_id WHERE l.fee_id = f.id AND p.voided = 0)").fetchall(),
   'payments': db.execute("SELECT id, receipt_no FROM fee_record WHERE item_id = 2").fetchall(),
   'houses': [r[0] for r in db.execute("SELECT room_no FROM house WHERE building_no = '9'")],
   'backups': [],
@@ -139,6 +142,8 @@ test('SIGKILL at random moments loses no acknowledged write and breaks nothing',
       const periods = new Set(f.batches.map(([p]) => p))
       for (const a of acked.batches) assert.ok(periods.has(a.key), `acknowledged batch ${a.key} lost: ${where}`)
       assert.deepEqual(f.duplicateReceipts, [], where)
+      assert.deepEqual(f.duplicatePaymentReceipts, [], where)
+      assert.deepEqual(f.outOfStep, [], `records out of step with their payments: ${where}`)
       const paid = new Map(f.payments)
       for (const a of acked.payments) assert.ok(paid.get(a.result), `acknowledged payment ${a.result} lost or without receipt: ${where}`)
       const rooms = new Set(f.houses)
