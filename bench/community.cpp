@@ -90,6 +90,8 @@ core::Result<Generated> Generate(const std::string& dbPath, const CommunitySize&
   for (const auto& m : core::Migrations())
     for (auto stmt : m.statements)
       if (auto r = db.exec(stmt); !r) return std::unexpected(r.error());
+  for (auto stmt : core::SchemaStatements())  // the indexes a migration dropped
+    if (auto r = db.exec(stmt); !r) return std::unexpected(r.error());
   {
     sql::Stmt urge(
         db,

@@ -274,8 +274,15 @@ const std::vector<Migration>& Migrations() {
       // Payments became records of their own: every record with money received gets one
       // brought-over payment of one line carrying its stored total, method, date, cashier and
       // receipt number, so a record's received amount is the sum of its payments from now on.
+      // The payment indexes are dropped first and built once afterwards (migrate applies the
+      // schema again after the migrations), which halves the time on a large community.
       {2,
-       {"INSERT INTO payment(house_id, receipt_no, pay_method, pay_date, cashier, amount_cents, "
+       {"DROP INDEX IF EXISTS uk_payment_receipt", "DROP INDEX IF EXISTS idx_payment_receipt",
+        "DROP INDEX IF EXISTS idx_payment_date", "DROP INDEX IF EXISTS idx_payment_cashier",
+        "DROP INDEX IF EXISTS idx_payment_sums", "DROP INDEX IF EXISTS idx_payment_house",
+        "DROP INDEX IF EXISTS idx_payment_valid", "DROP INDEX IF EXISTS idx_payline_payment",
+        "DROP INDEX IF EXISTS idx_payline_fee",
+        "INSERT INTO payment(house_id, receipt_no, pay_method, pay_date, cashier, amount_cents, "
         "source_fee_id, created_at) SELECT f.house_id, f.receipt_no, f.pay_method, f.pay_date, "
         "f.cashier, f.received_cents, f.id, f.updated_at FROM fee_record f WHERE "
         "f.received_cents > 0 AND NOT EXISTS (SELECT 1 FROM payment_line l WHERE l.fee_id = f.id)",

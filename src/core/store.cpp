@@ -201,6 +201,10 @@ Status Store::migrate() {
     sql::Stmt st(c.db, "UPDATE schema_version SET version = ?, updated_at = ? WHERE id = 1");
     if (auto r = st.bind({int64_t{m.version}, Now()}).run(); !r)
       return wrap("升级数据库失败", r.error());
+    // What a migration dropped to fill faster is built again.
+    for (auto stmt : SchemaStatements()) {
+      if (auto r = c.db.exec(stmt); !r) return wrap("执行建表语句失败", r.error());
+    }
   }
   return tx.commit();
 }
