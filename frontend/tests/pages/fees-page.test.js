@@ -1,9 +1,9 @@
-// The fees page against a fake back end: the arrears hand-over, payment from an arrears
-// item, read-only controls and the export button.
+// The fees page against a fake back end: the arrears hand-over, the ways into a payment and
+// the receipt offered after it, the edit of a record, read-only controls and the export.
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
 import Fees from '../../src/pages/Fees.vue'
-import { uiState } from '../../src/state.js'
+import { answerConfirm, uiState } from '../../src/state.js'
 
 const record = {
   id: 21, houseId: 11, itemId: 1, period: '2026-10', receivableCents: 22375, receivedCents: 10000,
@@ -12,7 +12,7 @@ const record = {
   ownerName: '张伟', ownerPhone: '13800138000', itemName: '物业服务费', cycle: '月',
 }
 const arrearRow = {
-  houseId: 11, roomText: '1栋1单元101', ownerName: '张伟', phone: '13800138000', arrearsCents: 12375,
+  houseId: 11, roomText: '1栋1单元101', ownerName: '张伟', phone: '13800138000', arrearsCents: 24375,
   maxDays: 37, lastPayDate: '2026-10-08', level: '中度',
   items: [{ feeId: 21, itemName: '物业服务费', period: '2026-10', outstandingCents: 12375, days: 37, status: '逾期', receivableCents: 22375, receivedCents: 10000 }],
 }
@@ -36,9 +36,19 @@ beforeEach(() => {
       summary: { receivableCents: 22375, receivedCents: 10000, arrearsCents: 12375, count: 1 },
     })),
     ListArrears: answer('ListArrears', [arrearRow]),
-    GetFeeRecord: answer('GetFeeRecord', (id) => (id === record.id ? record : Promise.reject(new Error('收费记录不存在')))),
     SaveFeeRecord: answer('SaveFeeRecord', 21),
     ExportFees: answer('ExportFees', '/data/exports/物业费收费台账.xlsx'),
+    ListOwingFees: answer('ListOwingFees', [
+      { ...record },
+      { ...record, id: 23, itemName: '垃圾清运费', period: '2026', receivableCents: 12000, receivedCents: 0, arrearsCents: 12000 },
+    ]),
+    RecordPayment: answer('RecordPayment', { id: 7, receiptNo: 'SF202612060001', amountCents: 12375 }),
+    GetPaymentReceipt: answer('GetPaymentReceipt', {
+      title: '物业服务费收据', company: '筑邻物业', receiptNo: 'SF202612060001', roomText: '1栋1单元101', ownerName: '张伟',
+      payer: '张伟', lines: [{ feeId: 21, itemName: '物业服务费', period: '2026-10', amountCents: 12375 }], amountCents: 12375,
+      amountWords: '壹佰贰拾叁元柒角伍分', payMethod: '现金', payDate: '2026-12-06', cashier: '赵收银', remark: '',
+      owingAfterCents: 12000, status: '有效', voidReason: '',
+    }),
   }
   window.hollenby = { App }
   uiState.user = { id: 2, username: 'cashier', name: '赵收银', role: '收费员', perms: '' }
@@ -68,26 +78,70 @@ test('the dashboard hand-over opens the arrears tab once, loaded after the optio
   expect(visibleTab(w).text()).toContain('催缴记录会写入操作日志。系统按“到期前 5 天”提醒，可在系统设置中调整提醒天数。')
 })
 
-test('收款 on an arrears item opens the stored record, so the earlier payment is kept', async () => {
+test('收款 on an arrears item and 整户收款 open the payment dialog on that house, ticked as clicked', async () => {
   uiState.feeTab = 'arrears'
   const w = await mountPage()
   await w.find('.fold-btn').trigger('click')
-  const pay = w.findAll('[data-items="11"] button').find((b) => b.text() === '收款')
-  const before = calls.length
-  await pay.trigger('click')
+  await w.findAll('[data-items="11"] button').find((b) => b.text() === '收款').trigger('click')
   await flushPromises()
-  // One lookup of the stored record, no list scan.
-  expect(calls.slice(before)).toEqual(['GetFeeRecord'])
-  expect(App.GetFeeRecord).toHaveBeenCalledWith(21)
-  expect(w.find('[data-field="receivable"]').element.value).toBe('223.75')
-  expect(w.find('[data-field="received"]').element.value).toBe('100.00')
+  expect(App.ListOwingFees).toHaveBeenCalledWith(11)
+  const ticks = () => w.findAll('[data-tick]').map((t) => t.element.checked)
+  expect(ticks()).toEqual([true, false])
+  await w.find('.modal-foot .btn').trigger('click') // 取消
 
-  await w.find('[data-field="received"]').setValue(223.75)
+  await w.find('[data-house="11"] [data-action="collect-all"]').trigger('click')
+  await flushPromises()
+  expect(ticks()).toEqual([true, true])
+  expect(w.find('[data-pay-total] strong').text()).toBe('¥243.75')
+})
+
+test('after a payment the lists reload and the receipt is offered; accepting prints that payment', async () => {
+  const w = await mountPage()
+  await w.find('[data-table="ledger"] [data-fee="21"]').findAll('button').find((b) => b.text() === '收款').trigger('click')
+  await flushPromises()
+  await w.find('[data-field="method"]').setValue('现金')
+  const before = calls.length
   await w.find('.modal-foot .btn-primary').trigger('click')
   await flushPromises()
-  expect(App.SaveFeeRecord).toHaveBeenCalledWith(
-    expect.objectContaining({ id: 21, receivableCents: 22375, receivedCents: 22375, payMethod: '微信', receiptNo: 'SF202610080001' }),
-  )
+  expect(App.RecordPayment).toHaveBeenCalledWith(expect.objectContaining({ houseId: 11, lines: [{ feeId: 21, amountCents: 12375 }] }))
+  expect(calls.slice(before)).toEqual(['RecordPayment', 'ListFeeRecords', 'ListArrears'])
+  expect(uiState.toast.message).toBe('收款成功，收据号 SF202612060001')
+  expect(uiState.confirm.message).toBe('收据号 SF202612060001，金额 ¥123.75。是否现在打印收据？')
+  expect(uiState.confirm.confirmText).toBe('打印收据')
+  answerConfirm(true)
+  await flushPromises()
+  expect(App.GetPaymentReceipt).toHaveBeenCalledWith(7)
+  const sheet = w.find('[data-receipt]')
+  expect(sheet.text()).toContain('NO. SF202612060001')
+  expect(sheet.findAll('[data-receipt-lines] tbody tr').map((r) => r.text())).toEqual(['物业服务费2026-10¥123.75'])
+  expect(sheet.find('[data-amount-words]').text()).toBe('人民币（大写）：壹佰贰拾叁元柒角伍分')
+  expect(sheet.find('[data-owing]').text()).toBe('尚欠 ¥120.00')
+  expect(sheet.find('[data-void-stamp]').exists()).toBe(false)
+})
+
+test('declining the offer prints nothing', async () => {
+  const w = await mountPage()
+  await w.find('[data-table="ledger"] [data-fee="21"]').findAll('button').find((b) => b.text() === '收款').trigger('click')
+  await flushPromises()
+  await w.find('[data-field="method"]').setValue('微信')
+  await w.find('.modal-foot .btn-primary').trigger('click')
+  await flushPromises()
+  answerConfirm(false)
+  await flushPromises()
+  expect(App.GetPaymentReceipt).not.toHaveBeenCalled()
+  expect(w.find('[data-receipt]').exists()).toBe(false)
+})
+
+test('编辑 on a ledger row opens the record for its receivable; 收款 is offered only while it owes', async () => {
+  const settled = { ...record, id: 22, receivedCents: 22375, arrearsCents: 0, status: '已结清' }
+  App.ListFeeRecords.mockResolvedValue({ list: [record, settled], total: 2, summary: { receivableCents: 0, receivedCents: 0, arrearsCents: 0, count: 2 } })
+  const w = await mountPage()
+  const ops = (id) => w.find(`[data-table="ledger"] [data-fee="${id}"]`).findAll('td').at(-1).findAll('button').map((b) => b.text())
+  expect(ops(21)).toEqual(['收据', '收款', '编辑'])
+  expect(ops(22)).toEqual(['收据', '编辑'])
+  await w.find('[data-table="ledger"] [data-fee="21"]').findAll('button').find((b) => b.text() === '编辑').trigger('click')
+  expect(w.find('.modal-title').text()).toBe('编辑收费记录')
+  expect(w.find('[data-field="received"]').attributes('readonly')).toBeDefined()
 })
 
 describe('a read-only user', () => {

@@ -1,26 +1,23 @@
-// The payment dialog against a fake back end: when a suggestion is asked for and what it
-// fills, and what a save sends.
+// The payment dialog ("收款") against a fake back end: which owing items start ticked, the
+// default amounts and the total, the refusals before anything is sent, and what is recorded.
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
 import PaymentDialog from '../../src/pages/fees/PaymentDialog.vue'
-import { blankPayment, paymentFromRecord } from '../../src/pages/fees/feeForms.js'
+import { checkCollect, collectTotal, payLines, paymentInput, receiptRange } from '../../src/pages/fees/paymentForms.js'
 
-const items = [
-  { id: 1, name: '物业服务费', method: '按面积', unitPriceCents: 250, cycle: '月' },
-  { id: 3, name: '垃圾清运费', method: '按户', unitPriceCents: 12000, cycle: '年' },
-]
-const rooms = [
-  { id: 11, roomText: '1栋1单元101', area: 89.5, owner: '张伟', status: '已入住' },
-  { id: 12, roomText: '2栋301', area: 75, owner: '', status: '空置' },
+const owing = [
+  { id: 31, houseId: 11, itemName: '物业费', period: '2026-10', receivableCents: 50000, receivedCents: 30000, arrearsCents: 20000 },
+  { id: 32, houseId: 11, itemName: '物业费', period: '2026-11', receivableCents: 50000, receivedCents: 0, arrearsCents: 50000 },
+  { id: 33, houseId: 11, itemName: '停车费', period: '2026-11', receivableCents: 15050, receivedCents: 0, arrearsCents: 15050 },
 ]
 
 let App
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ['Date'] })
-  vi.setSystemTime(new Date(2026, 10, 6, 9, 0, 0))
+  vi.setSystemTime(new Date(2026, 11, 6, 9, 0, 0))
   App = {
-    SuggestedReceivable: vi.fn(async (houseId, itemId) => (itemId === 1 ? 22375 : 12000)),
-    SaveFeeRecord: vi.fn(async () => 1),
+    ListOwingFees: vi.fn(async () => owing),
+    RecordPayment: vi.fn(async (input) => ({ id: 7, receiptNo: 'SF202612060001', amountCents: 20000, houseId: input.houseId })),
   }
   window.hollenby = { App }
 })
@@ -29,113 +26,118 @@ afterEach(() => {
   delete window.hollenby
 })
 
-function open(form = blankPayment(), extra = {}) {
-  return mount(PaymentDialog, {
-    props: { show: true, seed: { form, ...extra }, items, rooms },
+async function open(feeIds) {
+  const w = mount(PaymentDialog, {
+    props: { show: true, target: { houseId: 11, roomText: '1栋1单元101', ownerName: '张伟', feeIds } },
     global: { stubs: { teleport: true } },
   })
+  await flushPromises()
+  return w
 }
 
-const field = (w, name) => w.find(`[data-field="${name}"]`)
-// happy-dom matches a select's value as text only.
-const choose = (w, name, value) => field(w, name).setValue(String(value))
-const saveButton = (w) => w.find('.modal-foot .btn-primary')
+const row = (w, feeId) => w.find(`[data-table="pay-lines"] [data-fee="${feeId}"]`)
+const ticks = (w) => w.findAll('[data-tick]').map((t) => /** @type {HTMLInputElement} */ (t.element).checked)
+const amount = (w, feeId) => row(w, feeId).find('[data-amount]')
+const total = (w) => w.find('[data-pay-total] strong').text()
+const save = (w) => w.find('.modal-foot .btn-primary').trigger('click')
 
-describe('new record', () => {
-  test('item first sets the period and asks nothing; the house then fills both amounts', async () => {
-    const w = open()
-    await choose(w, 'item', 3)
-    await flushPromises()
-    expect(field(w, 'period').element.value).toBe('2026')
-    expect(App.SuggestedReceivable).not.toHaveBeenCalled()
-
-    await choose(w, 'house', 11)
-    await flushPromises()
-    expect(App.SuggestedReceivable).toHaveBeenCalledWith(11, 3)
-    expect(field(w, 'receivable').element.value).toBe('120.00')
-    expect(field(w, 'received').element.value).toBe('120.00')
+describe('opening', () => {
+  test('收款 ticks the item clicked; each amount defaults to what it owes', async () => {
+    const w = await open([32])
+    expect(App.ListOwingFees).toHaveBeenCalledWith(11)
+    expect(ticks(w)).toEqual([false, true, false])
+    expect(owing.map((r) => amount(w, r.id).element.value)).toEqual(['200.00', '500.00', '150.50'])
+    expect(amount(w, 31).attributes('disabled')).toBeDefined()
+    expect(total(w)).toBe('¥500.00')
+    expect(w.find('[data-pay-total]').text()).toContain('（1 项）')
+    expect(w.find('[data-field="payDate"]').element.value).toBe('2026-12-06')
+    expect(w.text()).toContain('1栋1单元101 · 张伟')
   })
 
-  test('a typed received amount survives a new suggestion; a typed period does not survive an item choice', async () => {
-    const w = open()
-    await choose(w, 'house', 11)
-    await field(w, 'period').setValue('2026-09')
-    await choose(w, 'item', 1)
-    await flushPromises()
-    expect(field(w, 'period').element.value).toBe('2026-11')
-    expect(field(w, 'received').element.value).toBe('223.75')
-
-    await field(w, 'received').setValue(50)
-    await choose(w, 'item', 3)
-    await flushPromises()
-    expect(field(w, 'receivable').element.value).toBe('120.00')
-    expect(field(w, 'received').element.value).toBe('50.00')
+  test('整户收款 ticks every item; the header tick clears and sets them all', async () => {
+    const w = await open(null)
+    expect(ticks(w)).toEqual([true, true, true])
+    expect(total(w)).toBe('¥850.50')
+    await w.find('[data-tick-all]').setValue(false)
+    expect(ticks(w)).toEqual([false, false, false])
+    expect(total(w)).toBe('¥0.00')
+    await row(w, 33).find('[data-tick]').setValue(true)
+    expect(total(w)).toBe('¥150.50')
   })
 
-  test('saving checks the form first, then sends cents and toasts', async () => {
-    const w = open()
-    await saveButton(w).trigger('click')
-    expect(w.find('.error-line').text()).toBe('请选择房屋与收费项目')
-    expect(App.SaveFeeRecord).not.toHaveBeenCalled()
+  test('a house that owes nothing any more says so', async () => {
+    App.ListOwingFees.mockResolvedValueOnce([])
+    const w = await open([31])
+    expect(w.text()).toContain('该房屋暂无欠费')
+  })
+})
 
-    await choose(w, 'house', 12)
-    await choose(w, 'item', 3)
-    await flushPromises()
-    await field(w, 'received').setValue(120.01)
-    await saveButton(w).trigger('click')
-    expect(w.find('.error-line').text()).toBe('实收金额不能大于应收金额')
+describe('saving', () => {
+  test('an amount above what is owed is refused before anything is sent; a lower one is recorded', async () => {
+    const w = await open([31])
+    await w.find('[data-field="method"]').setValue('微信')
+    await amount(w, 31).setValue(200.01)
+    expect(amount(w, 31).classes()).toContain('over')
+    await save(w)
+    expect(w.find('.error-line').text()).toBe('本次收款不能超过欠费金额 ¥200.00（物业费 2026-10）')
+    expect(App.RecordPayment).not.toHaveBeenCalled()
 
-    await field(w, 'received').setValue(30.5)
-    await field(w, 'method').setValue('现金')
-    await saveButton(w).trigger('click')
+    await amount(w, 31).setValue(120)
+    await w.find('[data-field="receiptNo"]').setValue(' SF202612060099 ')
+    await w.find('[data-field="remark"]').setValue('现场微信')
+    await save(w)
     await flushPromises()
-    expect(App.SaveFeeRecord).toHaveBeenCalledWith({
-      id: 0, houseId: 12, itemId: 3, period: '2026', receivableCents: 12000, receivedCents: 3050,
-      payMethod: '现金', payDate: '2026-11-06', receiptNo: '', adjustReason: '',
+    expect(App.RecordPayment).toHaveBeenCalledWith({
+      houseId: 11, lines: [{ feeId: 31, amountCents: 12000 }], payMethod: '微信', payDate: '2026-12-06',
+      receiptNo: 'SF202612060099', remark: '现场微信',
     })
-    expect(w.emitted('saved')).toHaveLength(1)
-    expect(w.find('.error-line').exists()).toBe(false)
+    expect(w.emitted('saved')[0][0]).toMatchObject({ id: 7, receiptNo: 'SF202612060001' })
   })
 
-  test('a refused save keeps the dialog open with the back end text', async () => {
-    App.SaveFeeRecord.mockRejectedValueOnce(new Error('该期间费用已登记，请勿重复录入'))
-    const w = open({ ...blankPayment(), houseId: 11, itemId: 3, period: '2026', receivableYuan: 120 })
-    await saveButton(w).trigger('click')
+  test('several items in one payment; the back end refusal stays in the dialog', async () => {
+    App.RecordPayment.mockRejectedValueOnce(new Error('您已完成 2026-12-06 的日结，不能再登记该日的收款'))
+    const w = await open(null)
+    await w.find('[data-field="method"]').setValue('现金')
+    await save(w)
     await flushPromises()
-    expect(w.find('.error-line').text()).toBe('该期间费用已登记，请勿重复录入')
+    expect(App.RecordPayment.mock.calls[0][0].lines).toEqual([
+      { feeId: 31, amountCents: 20000 }, { feeId: 32, amountCents: 50000 }, { feeId: 33, amountCents: 15050 },
+    ])
+    expect(w.find('.error-line').text()).toBe('您已完成 2026-12-06 的日结，不能再登记该日的收款')
     expect(w.emitted('saved')).toBeUndefined()
   })
 })
 
-describe('stored record', () => {
-  const record = {
-    id: 5, houseId: 11, itemId: 9, period: '2026-10', receivableCents: 22375, receivedCents: 10000,
-    payMethod: '微信', payDate: '2026-10-08', receiptNo: 'SF202610080001', adjustReason: '',
-  }
-
-  test('changing house or item asks nothing and keeps the period; the reason field shows', async () => {
-    const w = open(paymentFromRecord(record), { itemName: '旧停车费', cycle: '季' })
-    expect(w.text()).toContain('编辑收费记录')
-    expect(field(w, 'reason').attributes('placeholder')).toBe('修改应收金额时必填，例如：空置房按 70% 收取')
-    // A disabled item still shows by name, with its cycle's hint.
-    const select = field(w, 'item').element
-    expect(select.options[select.selectedIndex].textContent).toBe('旧停车费')
-    expect(field(w, 'period').attributes('placeholder')).toBe('按季，例如 2026Q4')
-
-    await choose(w, 'house', 12)
-    await choose(w, 'item', 1)
-    await flushPromises()
-    expect(App.SuggestedReceivable).not.toHaveBeenCalled()
-    expect(field(w, 'period').element.value).toBe('2026-10')
+describe('form rules', () => {
+  const form = (change = {}, lineChange = {}) => ({
+    houseId: 11, payMethod: '现金', payDate: '', receiptNo: '', remark: '',
+    lines: payLines(owing, [31, 33]).map((l) => (l.feeId === 31 ? { ...l, ...lineChange } : l)),
+    ...change,
   })
 
-  test('raising the received amount sends the stored receivable, receipt number and date', async () => {
-    const w = open(paymentFromRecord(record), { itemName: '物业服务费', cycle: '月' })
-    await field(w, 'received').setValue(223.75)
-    await saveButton(w).trigger('click')
-    await flushPromises()
-    expect(App.SaveFeeRecord).toHaveBeenCalledWith(
-      expect.objectContaining({ id: 5, receivableCents: 22375, receivedCents: 22375, receiptNo: 'SF202610080001', payDate: '2026-10-08' }),
-    )
+  test.each([
+    [{}, {}, ''],
+    [{ houseId: 0 }, {}, '请选择房屋'],
+    [{ lines: payLines(owing, []) }, {}, '请选择要收款的费用'],
+    [{}, { amountYuan: 0 }, '本次收款金额必须大于 0'],
+    [{}, { amountYuan: '' }, '本次收款金额必须大于 0'],
+    [{}, { amountYuan: 0.004 }, '本次收款金额必须大于 0'],
+    [{}, { amountYuan: 200.004 }, ''], // rounds to the cent owed
+    [{}, { amountYuan: 200.01 }, '本次收款不能超过欠费金额 ¥200.00（物业费 2026-10）'],
+    [{ payMethod: '' }, {}, '请选择收费方式'],
+  ])('%o %o -> %s', (change, lineChange, message) => {
+    expect(checkCollect(form(change, lineChange))).toBe(message)
+  })
+
+  test('the total counts ticked lines to the cent; an unticked line is neither counted nor sent', () => {
+    const f = form({}, { amountYuan: 0.1 + 0.2 })
+    expect(collectTotal(f.lines)).toEqual({ cents: 30 + 15050, count: 2 })
+    expect(paymentInput(f).lines).toEqual([{ feeId: 31, amountCents: 30 }, { feeId: 33, amountCents: 15050 }])
+  })
+
+  test('receipt ranges', () => {
+    expect(receiptRange('', '')).toBe('—')
+    expect(receiptRange('SF1', 'SF1')).toBe('SF1')
+    expect(receiptRange('SF1', 'SF3')).toBe('SF1 – SF3')
   })
 })

@@ -1,4 +1,4 @@
-// The fees page's form rules: the three ways into the payment form, its checks and the
+// The fees page's form rules: the two ways into the fee record form, its checks and the
 // record it sends, the item and room labels, and the arrears figures. Money in forms is
 // yuan; everything sent or received is integer cents.
 import { defaultPeriod, todayText, toCents } from '../../format.js'
@@ -28,7 +28,7 @@ export function blankPayment(now = new Date()) {
   }
 }
 
-/** "收款" or "编辑" of a stored record: everything as stored, so nothing is lost on save. */
+/** "编辑" of a stored record: everything as stored, so nothing is lost on save. */
 export function paymentFromRecord(record) {
   return {
     id: record.id,
@@ -52,7 +52,7 @@ export function checkPayment(form) {
   if (!String(form.period ?? '').trim()) return '请填写费用期间'
   const receivable = toCents(form.receivableYuan)
   if (!(receivable > 0)) return '应收金额必须大于 0'
-  if (toCents(form.receivedYuan) > receivable) return '实收金额不能大于应收金额'
+  if (toCents(form.receivedYuan) > receivable) return form.id > 0 ? '应收金额不能小于已收金额' : '实收金额不能大于应收金额'
   return ''
 }
 

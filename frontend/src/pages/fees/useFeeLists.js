@@ -1,8 +1,12 @@
-// The two lists of the fees page: the paged ledger with its totals over the whole filtered
-// set, and the unpaged arrears list with the houses the user unfolded.
+// The lists of the fees page: the paged ledger with its totals over the whole filtered set,
+// the unpaged arrears list with the houses the user unfolded, the payment list with its
+// summary, and the past day closes.
 import { computed, reactive, ref, toRefs } from 'vue'
 import { api } from '../../bridge.js'
+import * as payments from '../../api/payments.js'
 import { useList } from '../../composables/useList.js'
+import { showToast } from '../../state.js'
+import { todayText } from '../../format.js'
 import { arrearsFigures } from './feeForms.js'
 
 /** @typedef {import('../../types/fee.js').FeeRecord} FeeRecord */
@@ -39,4 +43,68 @@ export function useArrears() {
   const figures = computed(() => arrearsFigures(list.list))
 
   return reactive({ ...toRefs(list), expanded, figures, toggle })
+}
+
+/** @typedef {import('../../types/payment.js').Payment} Payment */
+/** @typedef {import('../../types/payment.js').PaymentSummary} PaymentSummary */
+/** @typedef {import('../../types/payment.js').DayCloseRecord} DayCloseRecord */
+
+/** @returns {PaymentSummary} */
+const blankPaymentSummary = () => ({ count: 0, amountCents: 0, methods: [], voidedCount: 0, voidedCents: 0 })
+
+/** "收款流水": the paged payment list with its summary over the whole filtered set. */
+export function usePayments() {
+  const summary = ref(blankPaymentSummary())
+  /** @type {import('../../types/list.js').ListState<Payment>} */
+  const list = useList(
+    (q) => payments.ListPayments(q),
+    { keyword: '', building: '', cashier: '', method: '', from: '', to: '', status: '' },
+    { onAnswer: (answer) => (summary.value = { ...blankPaymentSummary(), ...answer?.summary }) },
+  )
+  return reactive({ ...toRefs(list), summary })
+}
+
+/** Past day closes, newest first; `cashier` narrows them to one cashier ('' for all). */
+export function useDayCloses() {
+  /** @type {import('../../types/list.js').ListState<DayCloseRecord>} */
+  const list = useList((q) => payments.ListDayCloses(q), { cashier: '', from: '', to: '' })
+  return list
+}
+
+/**
+ * "日结": one cashier's day ('' for the signed-in user) as GetDayClose answers it, reloaded
+ * whenever its date or cashier is chosen or a payment of the page changes.
+ */
+export function useDayClose(now = new Date()) {
+  const state = reactive({
+    query: { date: todayText(now), cashier: '' },
+    /** @type {import('../../types/payment.js').DayClose | null} */
+    day: null,
+    loading: false,
+    loaded: false,
+    reload,
+    /** Back to today and the signed-in user. */
+    reset() {
+      state.query = { date: todayText(), cashier: '' }
+      return reload()
+    },
+  })
+  let latest = 0
+
+  async function reload() {
+    const ticket = ++latest
+    state.loading = true
+    try {
+      const day = await payments.GetDayClose({ ...state.query })
+      if (ticket !== latest) return
+      state.day = day
+      state.loaded = true
+    } catch (e) {
+      if (ticket === latest) showToast(e.message, 'error')
+    } finally {
+      if (ticket === latest) state.loading = false
+    }
+  }
+
+  return state
 }
