@@ -1,12 +1,13 @@
 // The fees page in the browser: a cashier's day (billing a building, payments, a receipt
-// printed alone, a dunning contact) checked against the database, a payment taken from the
-// arrears list on a partly paid record, exports of both tabs read back, and read-only staff.
+// printed alone, a dunning contact) checked against the database, the rest of a partly paid
+// record taken from the arrears list as a payment of its own, exports of both tabs read
+// back, and read-only staff.
 import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { mkdirSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import path from 'node:path'
-import { dbRows as sql, ok, readWorkbook } from './lib.mjs'
+import { call, dbRows as sql, ok, readWorkbook } from './lib.mjs'
 import { eventually, openPage, serveSuite, signIn, toast, toastBox } from './ui.mjs'
 
 const CLOCK = new Date('2026-11-06T10:00:00+08:00')
@@ -25,6 +26,13 @@ const tab = (page, name) => page.getByRole('tab', { name: new RegExp(name) })
 const tabCount = (page, name) => tab(page, name).locator('.tab-count').innerText()
 const stripValues = (page, which) =>
   page.locator(`[data-summary="${which}"] .summary-value`).allInnerTexts().then((t) => t.map((s) => s.replace(/\s+/g, '')))
+
+// "确认收款" in the payment dialog, then "取消" on the offer to print its receipt.
+async function takePayment(page) {
+  await dialog(page).getByRole('button', { name: '确认收款' }).click()
+  await page.getByRole('dialog', { name: '收款成功' }).getByRole('button', { name: '取消' }).click()
+  await page.getByRole('dialog', { name: '收款', exact: true }).waitFor({ state: 'detached' })
+}
 
 async function savePayment(page, message) {
   await dialog(page).getByRole('button', { name: '保存收费' }).click()
@@ -77,22 +85,21 @@ describe('fees page', () => {
       [['101', 22375, 0], ['102', 30000, 0], ['201', 25063, 0]],
     )
 
-    // A full payment on a generated record.
+    // A full payment on a generated record: what it owes is the payment's amount.
     await ledgerRow(page, '1栋1单元101').getByRole('button', { name: '收款' }).click()
-    assert.equal(await field(page, 'receivable').inputValue(), '223.75')
-    await field(page, 'received').fill('223.75')
+    await eventually(() => dialog(page).locator('[data-amount]').first().inputValue(), '223.75')
+    assert.equal(await dialog(page).locator('[data-pay-total] strong').innerText(), '¥223.75')
     await field(page, 'method').selectOption('现金')
-    await field(page, 'payDate').fill('2026-11-06')
-    await savePayment(page, '收费记录已更新')
+    assert.equal(await field(page, 'payDate').inputValue(), '2026-11-06')
+    await takePayment(page)
     await ledgerRow(page, '1栋1单元101').getByText('已结清').waitFor()
     assert.deepEqual(await ledgerRow(page, '1栋1单元101').locator('td').last().getByRole('button').allInnerTexts(), ['收据', '编辑'])
 
     // A partial payment.
     await ledgerRow(page, '1栋1单元102').getByRole('button', { name: '收款' }).click()
-    await field(page, 'received').fill('100')
+    await dialog(page).locator('[data-amount]').first().fill('100')
     await field(page, 'method').selectOption('微信')
-    await field(page, 'payDate').fill('2026-11-06')
-    await savePayment(page, '收费记录已更新')
+    await takePayment(page)
     await ledgerRow(page, '1栋1单元102').getByText('部分缴纳').waitFor()
     // Generated bills get their receipt numbers on their first payment.
     assert.deepEqual(
@@ -112,13 +119,15 @@ describe('fees page', () => {
     const [[receiptNo, payDate, cashier]] = sql(dataDir, "SELECT receipt_no, pay_date, cashier FROM fee_record WHERE period = '2026'")
     assert.deepEqual([receiptNo, payDate, cashier], ['SF202611060003', '2026-11-06', '赵收银'])
 
-    // Its receipt, and what the printer gets.
+    // Its receipt (from the record's payments), and what the printer gets.
     await ledgerRow(page, receiptNo).getByRole('button', { name: '收据' }).click()
+    await page.getByRole('dialog', { name: '收款记录' }).locator('tr', { hasText: receiptNo }).getByRole('button', { name: '收据' }).click()
     const sheet = page.locator('[data-receipt]')
     await sheet.getByText(`NO. ${receiptNo}`).waitFor()
     assert.equal(await sheet.locator('.receipt-amount strong').innerText(), '¥120.00')
+    assert.deepEqual(await sheet.locator('[data-receipt-lines] tbody tr').allInnerTexts(), ['垃圾清运费\t2026\t¥120.00'])
     assert.equal(await sheet.locator('[data-amount-words]').innerText(), '人民币（大写）：壹佰贰拾元整')
-    await sheet.getByText('交款人').locator('..').getByText('未登记业主').waitFor()
+    await sheet.getByText('交款人', { exact: true }).locator('..').getByText('未登记业主').waitFor()
     await sheet.locator('[data-seal]', { hasText: '收款单位（盖章）' }).waitFor()
     // Printed: one A5 landscape page (595 x 420 pt) holding the receipt alone. Kept for a look:
     // the build folder under CTest, else the temp folder.
@@ -155,7 +164,8 @@ describe('fees page', () => {
     assert.equal(printed.shadow, 'none')
     assert.equal(printed.left, 0)
     assert.ok(Math.abs(parseFloat(printed.padding) - 37.8) < 0.5, `10 mm padding, got ${printed.padding}`)
-    await dialog(page).getByRole('button', { name: '关闭' }).last().click()
+    await page.getByRole('dialog', { name: '收据打印' }).getByRole('button', { name: '关闭' }).last().click()
+    await page.getByRole('dialog', { name: '收款记录' }).getByRole('button', { name: '关闭' }).last().click()
 
     // A dunning contact on the partly paid house.
     await tab(page, '欠费催缴').click()
@@ -181,33 +191,32 @@ describe('fees page', () => {
     assert.equal(await tabCount(page, '收费台账'), String(count))
   })
 
-  test('收款 on a partly paid arrears item raises the cumulative payment', async () => {
+  test('收款 on a partly paid arrears item takes the rest as a payment of its own', async () => {
     const { page, server, dataDir } = suite
     const [[feeId, houseId, itemId]] = sql(dataDir, "SELECT f.id, f.house_id, f.item_id FROM fee_record f JOIN house h ON h.id = f.house_id WHERE h.room_no = '102'")
     await ok(server, 'Login', 'admin', 'secret123') // the API shares the one session; sign in again below
-    await ok(server, 'SaveFeeRecord', { id: feeId, houseId, itemId, period: '2026-10', receivableCents: 30000, receivedCents: 10000, payMethod: '微信', payDate: '2026-11-01', receiptNo: 'SF202611010009', adjustReason: '' })
+    // An edit that lowers what was received is refused: money is voided, never edited away.
+    const lowered = await call(server, 'SaveFeeRecord', [{ id: feeId, houseId, itemId, period: '2026-10', receivableCents: 30000, receivedCents: 5000, payMethod: '微信', payDate: '2026-11-06', receiptNo: 'SF202611060002', adjustReason: '' }])
+    assert.equal(lowered.body.error, '已收金额不能直接减少，请作废对应的收款记录')
     await ok(server, 'Logout')
     await signIn(page, 'cashier1', 'secret123')
     await openFees(page)
     await tab(page, '欠费催缴').click()
     const row = arrearsRow(page, '1栋1单元102')
     await row.locator('.fold-btn').click()
-    const ops = []
-    page.on('request', (r) => {
-      if (r.url().endsWith('/api/call')) ops.push(JSON.parse(r.postData() ?? '{}').op)
-    })
     await page.locator('[data-items] tr', { hasText: '2026-10' }).getByRole('button', { name: '收款' }).click()
-    assert.equal(await dialog(page).locator('.modal-title').innerText(), '编辑收费记录')
-    assert.equal(await field(page, 'receivable').inputValue(), '300.00')
-    assert.equal(await field(page, 'received').inputValue(), '100.00')
-    assert.deepEqual(ops, ['GetFeeRecord'], 'the stored record is read by its id, once')
-    await field(page, 'received').fill('300')
-    await savePayment(page, '收费记录已更新')
+    assert.equal(await dialog(page).locator('.modal-title').innerText(), '收款')
+    await eventually(() => dialog(page).locator('[data-amount]').first().inputValue(), '200.00')
+    await field(page, 'method').selectOption('现金')
+    await takePayment(page)
     assert.deepEqual(
       sql(dataDir, 'SELECT receivable_cents, received_cents, pay_method, receipt_no, adjust_reason, status FROM fee_record WHERE id = ?', feeId),
-      // The record shows its first payment's number (taken in the day above); the typed one
-      // sent with an unchanged amount stored no payment.
-      [[30000, 30000, '微信', 'SF202611060002', '', '已结清']],
+      [[30000, 30000, '现金', 'SF202611060002', '', '已结清']],
+    )
+    // The first payment is kept beside the second, each with its own number.
+    assert.deepEqual(
+      sql(dataDir, 'SELECT p.receipt_no, p.pay_method, l.amount_cents FROM payment p JOIN payment_line l ON l.payment_id = p.id WHERE l.fee_id = ? ORDER BY p.id', feeId),
+      [['SF202611060002', '微信', 10000], ['SF202611060004', '现金', 20000]],
     )
     await row.waitFor({ state: 'detached' })
   })
