@@ -8,7 +8,8 @@ import { mkdirSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import path from 'node:path'
 import { dbRows as sql, ok } from './lib.mjs'
-import { dialog, eventually, openPage, serveSuite, signIn, toast } from './ui.mjs'
+import { TIMEOUT, dialog, eventually, openPage, serveSuite, signIn, toast } from './ui.mjs'
+import { assertFits, measureTables } from './layout.mjs'
 
 const yuan = (cents) =>
   '¥' + (cents / 100).toLocaleString('zh-CN', { minimumFractionDigits: 2, maximumFractionDigits: 2 })
@@ -249,5 +250,30 @@ describe('cash book', () => {
     await payDialog(page).locator('[data-field="method"]').selectOption('现金')
     await payDialog(page).getByRole('button', { name: '确认收款' }).click()
     await payDialog(page).getByText(/您已完成 \d{4}-\d{2}-\d{2} 的日结，不能再登记该日的收款/).waitFor()
+  })
+  test('at 1120 x 700 the cash book tables fit their cards, actions on screen', async () => {
+    const { browser, server } = suite
+    const context = await browser.newContext({ viewport: { width: 1120, height: 700 }, locale: 'zh-CN' })
+    const page = await context.newPage()
+    page.setDefaultTimeout(TIMEOUT)
+    try {
+      await page.goto(server.url)
+      await signIn(page, 'cashier1', 'secret123')
+      await openPage(page, '物业费收缴')
+      await page.locator('[data-table="ledger"] tbody tr').first().waitFor()
+      assertFits(await page.evaluate(measureTables), 'ledger')
+      await tab(page, '收款流水').click()
+      await page.locator('[data-table="payments"] tbody tr').first().waitFor()
+      assertFits(await page.evaluate(measureTables), 'payments')
+      await page.screenshot({ path: path.join(shots, 'payments-list-1120.png') })
+      await tab(page, '日结').click()
+      await page.locator('[data-table="day-closes"] tbody tr').first().waitFor()
+      const [day, closes] = await page.evaluate(measureTables)
+      assertFits([day], "the day's payments")
+      assert.deepEqual({ wider: closes.wider, cut: closes.cut, squeezed: closes.squeezed }, { wider: false, cut: [], squeezed: [] }, 'past closes')
+      await page.screenshot({ path: path.join(shots, 'payments-day-1120.png') })
+    } finally {
+      await context.close()
+    }
   })
 })

@@ -132,16 +132,20 @@ test('declining the offer prints nothing', async () => {
   expect(w.find('[data-receipt]').exists()).toBe(false)
 })
 
-test('编辑 on a ledger row opens the record for its receivable; 收款 is offered only while it owes', async () => {
+test('a ledger row has two actions at most; a partly paid record is edited from its payments', async () => {
   const settled = { ...record, id: 22, receivedCents: 22375, arrearsCents: 0, status: '已结清' }
-  App.ListFeeRecords.mockResolvedValue({ list: [record, settled], total: 2, summary: { receivableCents: 0, receivedCents: 0, arrearsCents: 0, count: 2 } })
+  const unpaid = { ...record, id: 24, receivedCents: 0, arrearsCents: 22375, receiptNo: '', status: '未缴纳' }
+  App.ListFeeRecords.mockResolvedValue({ list: [record, settled, unpaid], total: 3, summary: { receivableCents: 0, receivedCents: 0, arrearsCents: 0, count: 3 } })
+  App.ListFeePayments = vi.fn(async () => [])
   const w = await mountPage()
   const ops = (id) => w.find(`[data-table="ledger"] [data-fee="${id}"]`).findAll('td').at(-1).findAll('button').map((b) => b.text())
-  expect(ops(21)).toEqual(['收据', '收款', '编辑'])
-  expect(ops(22)).toEqual(['收据', '编辑'])
-  await w.find('[data-table="ledger"] [data-fee="21"]').findAll('button').find((b) => b.text() === '编辑').trigger('click')
+  expect([ops(21), ops(22), ops(24)]).toEqual([['收据', '收款'], ['收据', '编辑'], ['收款', '编辑']])
+  await w.find('[data-table="ledger"] [data-fee="21"]').findAll('button').find((b) => b.text() === '收据').trigger('click')
+  await flushPromises()
+  await w.find('[data-action="edit-record"]').trigger('click')
   expect(w.find('.modal-title').text()).toBe('编辑收费记录')
   expect(w.find('[data-field="received"]').attributes('readonly')).toBeDefined()
+  expect(w.find('[data-field="receivable"]').element.value).toBe('223.75')
 })
 
 describe('a read-only user', () => {
