@@ -135,7 +135,7 @@ void plainExport(core::sql::Db& raw, const std::string& path) {
 std::pair<int64_t, size_t> sheetDigest(const std::string& path) {
   int64_t rows = 0;
   size_t h = 0;
-  auto r = excel::ReadFirstSheet(path, [&](int64_t n, const std::vector<excel::Value>& cells) {
+  auto r = excel::ReadActiveSheet(path, [&](int64_t n, const std::vector<excel::Value>& cells) {
     ++rows;
     std::string line = std::to_string(n);
     for (const auto& c : cells) line += '\t' + excel::ValueText(c);

@@ -82,7 +82,7 @@ void writeFees(const std::string& path, int n, int houses) {
 double readOnly(const std::string& path) {
   return ms([&] {
     int64_t cells = 0;
-    must(excel::ReadFirstSheet(path,
+    must(excel::ReadActiveSheet(path,
                                [&](int64_t, const std::vector<excel::Value>& v) {
                                  cells += static_cast<int64_t>(v.size());
                                  return true;

@@ -12,6 +12,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   fonts-noto-cjk
   python3 python3-openpyxl
+  libreoffice-calc-nogui
   nodejs npm
   chromium xvfb xauth webkit2gtk-driver x11-utils
 )

@@ -165,19 +165,44 @@ const std::vector<std::string> kHouseColumns = {"楼栋",     "单元",     "房
 const std::vector<std::string> kOwnerColumns = {"房号",       "姓名",     "联系电话",
                                                 "身份证号",   "与业主关系", "入住日期",
                                                 "是否常住",   "备注",     "登记时间"};
-const std::vector<std::string> kFeeColumns = {"房号",         "收费项目", "费用期间",
-                                              "应收金额(元)", "实收金额(元)", "收费日期",
-                                              "收据号"};
+const std::vector<std::string> kFeeColumns = {"房号",         "收费项目",     "费用期间",
+                                              "应收金额(元)", "实收金额(元)", "收费方式",
+                                              "收费日期",     "收据号"};
 constexpr const char* kExampleNote = "示例，导入前请删除本行";
+
+// The columns a template formats as text, so that 0101 typed into it stays 0101.
+bool textColumn(const std::string& header) {
+  for (const char* c : {"楼栋", "单元", "房号", "身份证号", "收据号", "联系电话", "费用期间"})
+    if (header == c) return true;
+  return false;
+}
+
+// The notes sheet every template carries, before the kind's own lines.
+std::vector<std::string> templateNotes(std::vector<std::string> own) {
+  std::vector<std::string> notes = {
+      "填写说明",
+      "1. 在第一张工作表“导入模板”中填写，第一行为表头，请勿修改表头文字；示例行导入前请删除。",
+      "2. 楼栋、单元、房号、身份证号、联系电话、收据号、费用期间已设为文本格式：请直接输入，0101 不会变成 101。",
+      "3. 日期请填写如 2026-11-06 的格式；金额以元为单位，最多两位小数。",
+      "4. 已存在的记录会自动跳过；导入前会逐行检查，全部通过后才会一次导入。",
+  };
+  for (size_t i = 0; i < own.size(); ++i)
+    notes.push_back(fmt::format("{}. {}", notes.size(), std::move(own[i])));
+  return notes;
+}
 
 Result<std::string> saveTemplate(Ctx& c, const std::string& fileName,
                                  const std::vector<std::string>& headers,
-                                 std::vector<excel::Cell> example) {
+                                 std::vector<std::vector<excel::Cell>> examples,
+                                 std::vector<std::string> notes) {
+  excel::Layout layout{.notesSheet = "填写说明", .notes = templateNotes(std::move(notes))};
+  for (const auto& h : headers) layout.textColumns.push_back(textColumn(h));
   return saveExcel(c.app, fileName, "导入模板", headers,
-                   rowsOf(std::vector<std::vector<excel::Cell>>{std::move(example)},
+                   rowsOf(std::move(examples),
                           [](const std::vector<excel::Cell>& r, std::vector<excel::Cell>& row) {
                             row = r;
-                          }));
+                          }),
+                   layout);
 }
 
 std::string firstItemName(core::Store& s) {
@@ -190,16 +215,32 @@ std::string firstItemName(core::Store& s) {
 
 }  // namespace
 
+namespace {
+
+core::ImportCell importCell(const excel::Value& v) {
+  core::ImportCell cell;
+  if (const auto* text = std::get_if<std::string>(&v)) {
+    // Our exports' guard against formulas is not part of the text.
+    cell.text = excel::StripNeutralizer(*text);
+    cell.date = excel::ValueDate(cell.text);
+  } else if (const auto* number = std::get_if<double>(&v)) {
+    cell = {excel::ValueText(v), excel::ValueDate(v), *number};
+  } else if (const auto* date = std::get_if<excel::Date>(&v)) {
+    cell = {excel::ValueText(v), excel::ValueDate(v), date->serial, true};
+  } else if (std::holds_alternative<excel::NoResult>(v)) {
+    cell.noResult = true;
+  }
+  return cell;
+}
+
+}  // namespace
+
 core::ImportSource SheetSource(const std::string& path, std::function<void(int64_t)> onSize) {
   return [path, onSize = std::move(onSize)](const core::ImportRowSink& sink) {
     std::vector<core::ImportCell> cells;
-    return excel::ReadFirstSheet(path, [&](int64_t n, const std::vector<excel::Value>& values) {
+    return excel::ReadActiveSheet(path, [&](int64_t n, const std::vector<excel::Value>& values) {
       cells.resize(values.size());
-      for (size_t i = 0; i < values.size(); ++i) {
-        const auto* number = std::get_if<double>(&values[i]);
-        cells[i] = core::ImportCell{excel::ValueText(values[i]), excel::ValueDate(values[i]),
-                                    number ? std::optional<double>(*number) : std::nullopt};
-      }
+      for (size_t i = 0; i < values.size(); ++i) cells[i] = importCell(values[i]);
       return sink(n, cells);
     }, onSize);
   };
@@ -263,22 +304,35 @@ void addImportOperations(OperationTable& t) {
 
   t.add("HouseImportTemplate", read("houses"), {}, [](Ctx& c) {
     return saveTemplate(c, "房屋导入模板.xlsx", kHouseColumns,
-                        {std::string("1"), std::string("1"), std::string("101"), 89.5,
-                         std::string("住宅"), std::string("已入住"), std::string("张三"),
-                         std::string("13800138000"), std::string("2026-11-06"),
-                         std::string(kExampleNote)});
+                        {{std::string("1"), std::string("1"), std::string("101"), 89.5,
+                          std::string("住宅"), std::string("已入住"), std::string("张三"),
+                          std::string("13800138000"), std::string("2026-11-06"),
+                          std::string(kExampleNote)}},
+                        {"楼栋、房号必填；单元可留空（如 3栋1801）。",
+                         "房屋性质如 住宅、商铺、办公；房屋状态如 空置、已入住、出租。",
+                         "填写主业主时登记为该房屋的主业主；随后还要导入业主表时可留空。"});
   });
   t.add("OwnerImportTemplate", read("houses"), {}, [](Ctx& c) {
     return saveTemplate(c, "业主导入模板.xlsx", kOwnerColumns,
-                        {std::string("1栋1单元101"), std::string("张三"),
-                         std::string("13800138000"), std::string(""), std::string("主业主"),
-                         std::string("2026-11-06"), std::string("是"), std::string(kExampleNote),
-                         std::string("")});
+                        {{std::string("1栋1单元101"), std::string("张三"),
+                          std::string("13800138000"), std::string(""), std::string("主业主"),
+                          std::string("2026-11-06"), std::string("是"),
+                          std::string(kExampleNote), std::string("")}},
+                        {"房号填写房屋全称，如 1栋1单元101、3栋1801（无单元）。",
+                         "与业主关系为 主业主、家庭成员 或 租户，同一房屋只能有一名主业主；是否常住填 是 或 否。",
+                         "身份证号为 18 位（末位可为 X）或 15 位；登记时间无需填写。"});
   });
   t.add("OpeningFeeImportTemplate", read("fees"), {}, [](Ctx& c) {
-    return saveTemplate(c, "期初欠费导入模板.xlsx", kFeeColumns,
-                        {std::string("1栋1单元101"), firstItemName(*c.store),
-                         std::string("2026-10"), 250.0, 0.0, std::string(""), std::string("")});
+    std::string item = firstItemName(*c.store);
+    return saveTemplate(
+        c, "期初欠费导入模板.xlsx", kFeeColumns,
+        {{std::string("1栋1单元101"), item, std::string("2026-10"), 250.0, 0.0, std::string(""),
+          std::string(""), std::string("")},
+         {std::string("1栋1单元101"), item, std::string("2026-09"), 250.0, 250.0,
+          std::string("现金"), std::string("2026-09-05"), std::string("")}},
+        {"费用期间填写如 2026-10（按月）或 2026（按年）。",
+         "未缴：实收金额填 0，收费方式、收费日期、收据号留空（示例第一行）。",
+         "已缴或部分缴纳：填写实收金额、收费方式（如 现金、微信）和收费日期；收据号可留空，由系统生成（示例第二行）。"});
   });
 }
 

@@ -9,7 +9,8 @@ namespace app {
 core::Result<std::string> saveExcel(App& app, const std::string& defaultName,
                                     const std::string& sheetName,
                                     const std::vector<std::string>& headers,
-                                    const excel::RowSource& nextRow) {
+                                    const excel::RowSource& nextRow,
+                                    const excel::Layout& layout) {
   // Without a shell's dialogs there is nobody to ask where to save.
   if (dynamic_cast<const NoDialogs*>(&app.dialogs()) != nullptr) return core::fail("应用尚未就绪");
 
@@ -18,7 +19,7 @@ core::Result<std::string> saveExcel(App& app, const std::string& defaultName,
   if (path.empty()) return std::string();
   if (!core::lower(path).ends_with(".xlsx")) path += ".xlsx";
 
-  if (auto r = excel::Write(path, sheetName, headers, nextRow); !r)
+  if (auto r = excel::Write(path, sheetName, headers, nextRow, layout); !r)
     return std::unexpected(r.error());
   return path;
 }

@@ -82,45 +82,69 @@ Result<int64_t> ParseYuan(const ImportCell& cell, std::string_view label) {
 }
 
 Result<ImportResult> RunImport(Store& s, const ImportSource& src, const ImportOptions& opt,
+                               const std::vector<ColumnSpec>& columns,
                                const std::vector<std::string>& required, const RowCheck& check) {
   auto c = s.lease();
   sql::Transaction tx(c.db);
   if (!tx.begun()) return std::unexpected(tx.begun().error());
 
   ImportResult out;
-  ColumnIndex columns;
-  bool header = false;
+  HeaderMatch header;
+  bool found = false;
+  // Until the header is found: the candidate with the most required columns, for the message.
+  std::optional<HeaderMatch> best;
+  size_t bestCount = 0;
+  auto requiredIn = [&](const HeaderMatch& m) {
+    size_t n = 0;
+    for (const auto& r : required) n += m.columns.contains(r);
+    return n;
+  };
+  auto missing = [&] {
+    for (const auto& r : required)
+      if (!best->columns.contains(r)) return Error{"导入文件缺少必需的列：" + r};
+    return Error{"导入文件缺少必需的列"};
+  };
   std::optional<Error> fatal;
   std::unordered_map<std::string, int64_t> seen;  // key -> first row number
 
-  auto read = src([&](int64_t n, const std::vector<ImportCell>& cells) {
+  auto read = src([&](int64_t n, std::vector<ImportCell>& cells) {
     bool blank = true;
     for (const auto& cell : cells)
-      if (cell.number || !trim(cell.text).empty()) blank = false;
+      if (cell.number || cell.noResult || !trim(cell.text).empty()) blank = false;
     if (blank) return true;
-    if (!header) {
-      for (size_t i = 0; i < cells.size(); ++i) {
-        std::string name = trim(cells[i].text);
-        if (!name.empty()) columns.try_emplace(name, i);
+    if (!found) {
+      if (n > kHeaderSearchRows && best) {
+        fatal = missing();
+        return false;
       }
-      for (const auto& r : required)
-        if (!columns.contains(r)) {
-          fatal = Error{"导入文件缺少必需的列：" + r};
-          return false;
+      HeaderMatch m = MatchHeader(cells, columns);
+      size_t count = requiredIn(m);
+      if (count < required.size()) {
+        // A title or a note above the header: passed over.
+        if (!best || count > bestCount) {
+          best = std::move(m);
+          bestCount = count;
         }
-      header = true;
+        return true;
+      }
+      header = std::move(m);
+      header.notes.insert(header.notes.begin(), fmt::format("表头：第 {} 行", n));
+      found = true;
       return true;
     }
     if (++out.rows > kMaxImportRows) {
       fatal = Error{fmt::format("导入文件最多 {} 行数据，请分批导入", "50,000")};
       return false;
     }
-    SheetRow row(columns, cells);
-    auto outcome = check(row, [&](const std::string& key) -> std::optional<int64_t> {
-      auto [it, added] = seen.try_emplace(key, n);
-      if (added) return std::nullopt;
-      return it->second;
-    });
+    auto cellsRead = ReadTextColumns(cells, header);
+    SheetRow row(header.columns, cells);
+    Result<RowOutcome> outcome =
+        !cellsRead ? Result<RowOutcome>(std::unexpected(cellsRead.error()))
+                   : check(row, [&](const std::string& key) -> std::optional<int64_t> {
+                       auto [it, added] = seen.try_emplace(key, n);
+                       if (added) return std::nullopt;
+                       return it->second;
+                     });
     if (!outcome) {
       if (outcome.error().code == ErrorCode::Internal) {
         fatal = outcome.error();
@@ -140,8 +164,10 @@ Result<ImportResult> RunImport(Store& s, const ImportSource& src, const ImportOp
   if (!read) return std::unexpected(read.error());
   if (opt.onProgress) opt.onProgress(out.rows);
   if (fatal) return std::unexpected(*fatal);
-  if (!header) return fail("导入文件是空的：第一张工作表没有表头行");
+  if (!found && best) return std::unexpected(missing());
+  if (!found) return fail("导入文件是空的：工作表中没有表头行");
   if (out.rows == 0) return fail("导入文件中没有数据行");
+  out.notes = std::move(header.notes);
 
   if (!opt.checkOnly && out.errorCount == 0) {
     if (auto r = tx.commit(); !r) return std::unexpected(r.error());

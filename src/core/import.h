@@ -15,15 +15,18 @@
 namespace core {
 
 // One cell as the sheet holds it: its text, the date it names ("" when none, already
-// year-month-day) and its number when it was stored as one.
+// year-month-day) and its number when it was stored as one; dateCell: a number the sheet
+// formats as a date; noResult: a formula without a calculated result.
 struct ImportCell {
   std::string text, date;
   std::optional<double> number;
+  bool dateCell = false, noResult = false;
 };
 
-// Called once per row with its sheet row number; returning false stops the reading.
-using ImportRowSink = std::function<bool(int64_t row, const std::vector<ImportCell>& cells)>;
-// Feeds every row of the sheet, the header row first, to the sink.
+// Called once per row with its sheet row number; returning false stops the reading. The
+// pass may rewrite the cells (the text columns' values).
+using ImportRowSink = std::function<bool(int64_t row, std::vector<ImportCell>& cells)>;
+// Feeds every row of the sheet, the rows above and the header row first, to the sink.
 using ImportSource = std::function<Status(const ImportRowSink&)>;
 
 // Data rows one file may hold.
@@ -41,14 +44,20 @@ struct ImportOptions {
 
 inline constexpr int64_t kProgressRows = 250;
 
-// created + skipped + failing rows == rows. stored: the rows were committed.
+// created + skipped + failing rows == rows. stored: the rows were committed. notes: what
+// the pass took from the header ("表头：第 N 行", "未识别的列：X（已忽略）").
 struct ImportResult {
   int64_t rows = 0, created = 0, skipped = 0, errorCount = 0;
   bool stored = false;
   std::vector<std::string> errors;  // "第 N 行：…", the first errorLimit
+  std::vector<std::string> notes;
   HOLLENBY_FIELDS(f("rows", rows); f("created", created); f("skipped", skipped);
-                  f("errorCount", errorCount); f("stored", stored); f("errors", errors);)
+                  f("errorCount", errorCount); f("stored", stored); f("errors", errors);
+                  f("notes", notes);)
 };
+
+// Rows searched for the header row (a title above it is passed over).
+inline constexpr int64_t kHeaderSearchRows = 10;
 
 // Houses by 楼栋, 单元, 房号 (present ones skipped); a 主业主 given becomes the new house's
 // principal owner.

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <charconv>
+#include <optional>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -28,9 +30,26 @@ std::string key(std::initializer_list<std::string_view> parts) {
   return k;
 }
 
-// Every house by its three numbers and by its room text (-1: two houses share that text).
+// "0101" -> "101", "0" stays "0": numbers that differ by their leading zeros alone.
+std::string_view withoutLeadingZeros(std::string_view s) {
+  size_t i = 0;
+  while (i + 1 < s.size() && s[i] == '0') ++i;
+  return s.substr(i);
+}
+
+std::string looseKey(std::string_view b, std::string_view u, std::string_view n) {
+  return key({withoutLeadingZeros(b), withoutLeadingZeros(u), withoutLeadingZeros(n)});
+}
+
+struct HouseNumbers {
+  std::string b, u, n;
+};
+
+// Every house by its three numbers and by its room text (-1: two houses share that text),
+// and by the same without leading zeros, to catch a "0101" that means the present 101.
 struct HouseIndex {
   std::unordered_map<std::string, int64_t> byKey, byText;
+  std::unordered_map<std::string, HouseNumbers> byLooseKey, byLooseText;
 };
 
 Result<HouseIndex> loadHouses(sql::Db& db) {
@@ -42,9 +61,27 @@ Result<HouseIndex> loadHouses(sql::Db& db) {
     idx.byKey.emplace(key({b, u, n}), id);
     auto [it, added] = idx.byText.emplace(formatRoom(b, u, n), id);
     if (!added) it->second = -1;
+    std::string loose = looseKey(b, u, n);
+    idx.byLooseText.emplace(formatRoom(withoutLeadingZeros(b), withoutLeadingZeros(u),
+                                       withoutLeadingZeros(n)),
+                            HouseNumbers{b, u, n});
+    idx.byLooseKey.emplace(std::move(loose), HouseNumbers{std::move(b), std::move(u), std::move(n)});
   });
   if (!r) return std::unexpected(r.error());
   return idx;
+}
+
+// The error for numbers that name no house but one does when leading zeros are ignored;
+// none otherwise.
+std::optional<Error> nearHouse(const HouseIndex& idx, std::string_view b, std::string_view u,
+                               std::string_view n) {
+  auto it = idx.byLooseKey.find(looseKey(b, u, n));
+  if (it == idx.byLooseKey.end()) return std::nullopt;
+  const HouseNumbers& p = it->second;
+  auto [label, given, present] = n != p.n   ? std::tuple{"房号", n, std::string_view(p.n)}
+                                 : u != p.u ? std::tuple{"单元", u, std::string_view(p.u)}
+                                            : std::tuple{"楼栋", b, std::string_view(p.b)};
+  return Error{fmt::format("{} {} 与已有房屋 {} 仅差前导零，请核对", label, given, present)};
 }
 
 Result<std::unordered_set<std::string>> loadKeys(sql::Db& db, const char* query) {
@@ -55,6 +92,21 @@ Result<std::unordered_set<std::string>> loadKeys(sql::Db& db, const char* query)
   return keys;
 }
 
+// A room text with the leading zeros of its numbers removed ("01栋1单元0101" -> "1栋1单元101").
+std::string looseRoomText(std::string_view text) {
+  std::string out;
+  bool atStart = true;  // at the start of a run of digits
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    bool digit = c >= '0' && c <= '9';
+    bool nextDigit = i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '9';
+    if (digit && atStart && c == '0' && nextDigit) continue;
+    out += c;
+    atStart = !digit;
+  }
+  return out;
+}
+
 // The house a row names: by 楼栋, 单元 and 房号 when the sheet has a 楼栋 column, else by the
 // room text in 房号 as the exports write it.
 Result<int64_t> findHouse(const HouseIndex& idx, const SheetRow& row) {
@@ -62,13 +114,21 @@ Result<int64_t> findHouse(const HouseIndex& idx, const SheetRow& row) {
     std::string b = row.text("楼栋"), u = row.text("单元"), n = row.text("房号");
     if (b.empty() || n.empty()) return fail("楼栋与房号为必填项");
     auto it = idx.byKey.find(key({b, u, n}));
-    if (it == idx.byKey.end()) return fail("房屋不存在：" + formatRoom(b, u, n));
-    return it->second;
+    if (it != idx.byKey.end()) return it->second;
+    if (auto near = nearHouse(idx, b, u, n)) return std::unexpected(*near);
+    return fail("房屋不存在：" + formatRoom(b, u, n));
   }
   std::string text = row.text("房号");
   if (text.empty()) return fail("请填写房号");
   auto it = idx.byText.find(text);
-  if (it == idx.byText.end()) return fail("房屋不存在：" + text);
+  if (it == idx.byText.end()) {
+    if (auto near = idx.byLooseText.find(looseRoomText(text)); near != idx.byLooseText.end()) {
+      const HouseNumbers& p = near->second;
+      return fail(fmt::format("房号 {} 与已有房屋 {} 仅差前导零，请核对", text,
+                              formatRoom(p.b, p.u, p.n)));
+    }
+    return fail("房屋不存在：" + text);
+  }
   if (it->second < 0) return fail("房号对应多套房屋，请分列填写楼栋、单元、房号：" + text);
   return it->second;
 }
@@ -83,12 +143,56 @@ Result<double> parseArea(const ImportCell& cell) {
   return v;
 }
 
-// A period typed as 2026-11 is turned into a date by the spreadsheet: its month is meant.
-std::string periodText(const SheetRow& row) {
-  const ImportCell& c = row.cell("费用期间");
-  if (c.number && *c.number > 10000 && !c.date.empty()) return c.date.substr(0, 7);
-  return trim(c.text);
-}
+// The columns of each kind and the other headers that mean them.
+const ColumnSpec kBuilding{"楼栋", {"楼号", "栋", "栋号", "楼栋号", "幢", "幢号", "楼宇"}};
+const ColumnSpec kUnit{"单元", {"单元号"}};
+const ColumnSpec kPhone{"联系电话", {"电话", "手机", "手机号", "手机号码", "联系方式"}};
+const ColumnSpec kRemark{"备注", {"说明"}};
+
+const std::vector<ColumnSpec> kHouseSpecs = {
+    kBuilding,
+    kUnit,
+    {"房号", {"房间号", "门牌号", "室号"}},
+    {"建筑面积(㎡)", {"建筑面积", "面积", "房屋面积", "建面"}},
+    {"房屋性质", {"性质", "房屋类型", "物业类型"}},
+    {"房屋状态", {"状态", "入住状态"}},
+    {"主业主", {"业主", "业主姓名", "户主"}},
+    kPhone,
+    {"交付日期", {"交付时间", "交房日期", "交房时间"}},
+    kRemark,
+};
+const std::vector<ColumnSpec> kOwnerSpecs = {
+    {"房号", {"房屋", "房间号", "门牌号"}},
+    kBuilding,
+    kUnit,
+    {"姓名", {"业主姓名", "住户姓名", "名字"}},
+    kPhone,
+    {"身份证号", {"身份证", "身份证号码", "证件号码"}},
+    {"与业主关系", {"关系"}},
+    {"入住日期", {"入住时间"}},
+    {"是否常住", {"常住"}},
+    kRemark,
+    {"登记时间", {}, false},
+};
+const std::vector<ColumnSpec> kFeeSpecs = {
+    {"房号", {"房屋", "房间号", "门牌号"}},
+    kBuilding,
+    kUnit,
+    {"收费项目", {"项目", "费用项目", "费用名称"}},
+    {"费用期间", {"期间", "所属期间", "账期"}},
+    {"应收金额(元)", {"应收金额", "应收", "应缴金额"}},
+    {"实收金额(元)", {"实收金额", "实收", "已缴金额", "已收金额", "实缴金额"}},
+    {"收费方式", {"支付方式", "缴费方式", "付款方式"}},
+    {"收费日期", {"缴费日期", "收款日期", "支付日期"}},
+    {"收据号", {"收据编号", "票据号"}},
+    // the fee export's other columns
+    {"业主", {}, false},
+    {"联系电话", {}, false},
+    {"欠费金额(元)", {}, false},
+    {"状态", {}, false},
+    {"收费员", {}, false},
+    {"调整原因", {}, false},
+};
 
 }  // namespace
 
@@ -97,7 +201,7 @@ Result<ImportResult> ImportHouses(Store& s, const ImportSource& src, const Impor
   auto houses = loadHouses(c.db);
   if (!houses) return std::unexpected(houses.error());
   return RunImport(
-      s, src, opt, {"楼栋", "房号"},
+      s, src, opt, kHouseSpecs, {"楼栋", "房号"},
       [&](const SheetRow& row, const SeenKey& seen) -> Result<RowOutcome> {
         HouseInput in{.buildingNo = row.text("楼栋"),
                       .unitNo = row.text("单元"),
@@ -109,6 +213,8 @@ Result<ImportResult> ImportHouses(Store& s, const ImportSource& src, const Impor
           std::string k = key({in.buildingNo, in.unitNo, in.roomNo});
           if (auto earlier = seen(k)) return fail(DuplicateOf(*earlier));
           if (houses->byKey.contains(k)) return RowOutcome::Skipped;
+          if (auto near = nearHouse(*houses, in.buildingNo, in.unitNo, in.roomNo))
+            return std::unexpected(*near);
         }
         auto area = parseArea(row.cell("建筑面积(㎡)"));
         if (!area) return std::unexpected(area.error());
@@ -136,7 +242,7 @@ Result<ImportResult> ImportOwners(Store& s, const ImportSource& src, const Impor
   auto present = loadKeys(c.db, "SELECT house_id || char(31) || name || char(31) FROM owner");
   if (!present) return std::unexpected(present.error());
   return RunImport(
-      s, src, opt, {"房号", "姓名"},
+      s, src, opt, kOwnerSpecs, {"房号", "姓名"},
       [&](const SheetRow& row, const SeenKey& seen) -> Result<RowOutcome> {
         auto house = findHouse(*houses, row);
         if (!house) return std::unexpected(house.error());
@@ -182,7 +288,7 @@ Result<ImportResult> ImportOpeningFees(Store& s, const ImportSource& src,
                           "char(31) FROM fee_record");
   if (!present) return std::unexpected(present.error());
   return RunImport(
-      s, src, opt, {"房号", "收费项目", "费用期间", "应收金额(元)"},
+      s, src, opt, kFeeSpecs, {"房号", "收费项目", "费用期间", "应收金额(元)"},
       [&](const SheetRow& row, const SeenKey& seen) -> Result<RowOutcome> {
         auto house = findHouse(*houses, row);
         if (!house) return std::unexpected(house.error());
@@ -190,7 +296,7 @@ Result<ImportResult> ImportOpeningFees(Store& s, const ImportSource& src,
         if (itemName.empty()) return fail("请选择收费项目");
         auto item = items.find(itemName);
         if (item == items.end()) return fail("收费项目不存在：" + itemName);
-        FeeInput in{.houseId = *house, .itemId = item->second, .period = periodText(row)};
+        FeeInput in{.houseId = *house, .itemId = item->second, .period = row.text("费用期间")};
         if (!in.period.empty()) {
           std::string k =
               key({std::to_string(in.houseId), std::to_string(in.itemId), in.period});

@@ -81,6 +81,9 @@ Status SaveOwner(Store& s, OwnerInput in) {
   if (trim(in.name).empty()) return fail("请填写业主姓名");
   in.phone = trim(in.phone);
   if (!validMobile(in.phone)) return fail("联系电话需为 11 位手机号");
+  in.idCard = trim(in.idCard);
+  if (in.idCard.size() == 18 && in.idCard.back() == 'x') in.idCard.back() = 'X';
+  if (std::string problem = idCardProblem(in.idCard); !problem.empty()) return fail(problem);
 
   auto c = s.lease();
   auto house = sql::scalarInt(c.db, "SELECT COUNT(*) FROM house WHERE id = ?", {in.houseId});
@@ -99,7 +102,6 @@ Status SaveOwner(Store& s, OwnerInput in) {
   in.attachments = trim(in.attachments);
   if (in.attachments.empty()) in.attachments = "[]";
   in.name = trim(in.name);
-  in.idCard = trim(in.idCard);
 
   if (in.id <= 0) {
     sql::Stmt st(c.db,

@@ -49,4 +49,20 @@ bool validMobile(std::string_view p) {
   return true;
 }
 
+std::string idCardProblem(std::string_view id) {
+  if (id.empty()) return "";
+  auto digits = [](std::string_view d) {
+    return d.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (id.size() == 15 && digits(id)) return "";
+  if (id.size() != 18 || !digits(id.substr(0, 17)) || !(digits(id.substr(17)) || id[17] == 'X'))
+    return "身份证号需为 18 位（末位可为 X）或 15 位数字";
+  // ISO 7064 MOD 11-2 over the first 17 digits.
+  static constexpr int kWeights[] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
+  int sum = 0;
+  for (size_t i = 0; i < 17; ++i) sum += (id[i] - '0') * kWeights[i];
+  if ("10X98765432"[sum % 11] != id[17]) return "身份证号校验位不正确，请核对";
+  return "";
+}
+
 }  // namespace core

@@ -30,4 +30,9 @@ std::string naturalOrderSql(std::string_view h, bool withId, bool descending = f
 // An optional mobile number, already trimmed: empty, or 11 digits "1[3-9]" + 9 digits.
 bool validMobile(std::string_view phone);
 
+// An optional identity-card number, already trimmed (a final x taken as X): "" when it is
+// empty, 18 characters (17 digits and the check digit, 0-9 or X) or the old 15 digits; else
+// the owner rule's message.
+std::string idCardProblem(std::string_view id);
+
 }  // namespace core

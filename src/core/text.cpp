@@ -101,4 +101,30 @@ std::string yuan(int64_t cents) {
   return fmt::format("{}{}.{:02}", neg ? "-" : "", abs / 100, abs % 100);
 }
 
+std::string halfWidth(std::string_view s) {
+  // U+FF01..U+FF5E are EF BC 81..EF BC BF and EF BD 80..EF BD 9E; U+3000 is E3 80 80.
+  if (s.find('\xEF') == std::string_view::npos && s.find('\xE3') == std::string_view::npos)
+    return std::string(s);
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
+    if (i + 2 < s.size() && b(0) == 0xEF && (b(1) == 0xBC || b(1) == 0xBD)) {
+      unsigned cp = 0xFF00 + ((b(1) & 0x3) << 6) + (b(2) & 0x3F);
+      if (cp >= 0xFF01 && cp <= 0xFF5E) {
+        out += static_cast<char>(cp - 0xFF01 + 0x21);
+        i += 2;
+        continue;
+      }
+    }
+    if (i + 2 < s.size() && b(0) == 0xE3 && b(1) == 0x80 && b(2) == 0x80) {
+      out += ' ';
+      i += 2;
+      continue;
+    }
+    out += s[i];
+  }
+  return out;
+}
+
 }  // namespace core

@@ -12,6 +12,9 @@ namespace core {
 std::string trim(std::string_view s);
 std::vector<std::string> split(std::string_view s, char sep);
 std::string join(const std::vector<std::string>& parts, std::string_view sep);
+// Full-width ASCII forms (U+FF01..U+FF5E: "１栋Ａ") and the ideographic space as their
+// ASCII characters; everything else unchanged.
+std::string halfWidth(std::string_view s);
 // Number of Unicode code points of UTF-8 text.
 size_t codePoints(std::string_view s);
 std::string lower(std::string_view s);

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string_view>
+#include <unordered_set>
 
 namespace excel {
 
@@ -190,19 +192,34 @@ core::Status parsePart(zip_t* za, const std::string& name, Handler& h, bool opti
   }
 }
 
-// xl/workbook.xml: the relationship id of the first sheet.
+// xl/workbook.xml: the relationship id of the active sheet (the one the workbook opens on,
+// <workbookView activeTab>, which comes before the sheet list) and the date system.
 struct WorkbookHandler : Handler {
-  std::string firstSheetRel;
+  std::string sheetRel, firstSheetRel;
+  int64_t activeTab = 0, sheetIndex = 0;
+  bool date1904 = false;
   void start(std::string_view name, const XML_Char** atts) override {
-    if (name != "sheet" || !firstSheetRel.empty()) return;
-    if (const char* id = attr(atts, "id", true)) firstSheetRel = id;
+    if (name == "workbookView") {
+      if (const char* tab = attr(atts, "activeTab")) activeTab = std::max<int64_t>(std::atoll(tab), 0);
+    } else if (name == "workbookPr") {
+      const char* d = attr(atts, "date1904");
+      date1904 = d && (std::string_view(d) == "1" || std::string_view(d) == "true");
+    } else if (name == "sheet") {
+      const char* id = attr(atts, "id", true);
+      if (id && firstSheetRel.empty()) firstSheetRel = id;
+      if (id && sheetIndex == activeTab) sheetRel = id;
+      ++sheetIndex;
+    }
   }
   void end(std::string_view) override {}
+  // An active tab beyond the sheets counts as none.
+  const std::string& chosen() const { return sheetRel.empty() ? firstSheetRel : sheetRel; }
 };
 
-// xl/_rels/workbook.xml.rels: the targets of the first sheet and of the shared strings.
+// xl/_rels/workbook.xml.rels: the targets of the chosen sheet, the shared strings and the
+// styles.
 struct RelsHandler : Handler {
-  std::string sheetRel, sheetTarget, stringsTarget;
+  std::string sheetRel, sheetTarget, stringsTarget, stylesTarget;
   void start(std::string_view name, const XML_Char** atts) override {
     if (name != "Relationship") return;
     const char* id = attr(atts, "Id");
@@ -211,8 +228,59 @@ struct RelsHandler : Handler {
     if (!id || !target) return;
     if (sheetRel == id) sheetTarget = target;
     if (type && std::string_view(type).ends_with("/sharedStrings")) stringsTarget = target;
+    if (type && std::string_view(type).ends_with("/styles")) stylesTarget = target;
   }
   void end(std::string_view) override {}
+};
+
+// The built-in number formats that show a date or time (the CJK ones included).
+bool builtInDateFormat(int id) {
+  return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
+         (id >= 50 && id <= 58);
+}
+
+// A format code shows a date or time when, outside quoted text, escaped characters and
+// [bracketed] parts (colours, conditions, locales), it has a y, m, d, h or s.
+bool dateFormatCode(std::string_view code) {
+  for (size_t i = 0; i < code.size(); ++i) {
+    char c = code[i];
+    if (c == '"') {
+      i = code.find('"', i + 1);
+      if (i == std::string_view::npos) return false;
+    } else if (c == '\\' || c == '_' || c == '*') {
+      ++i;  // the next character is literal (or padding)
+    } else if (c == '[') {
+      i = code.find(']', i + 1);
+      if (i == std::string_view::npos) return false;
+    } else if (std::strchr("ymdhsYMDHS", c) && c != '\0') {
+      return true;
+    }
+  }
+  return false;
+}
+
+// xl/styles.xml: for each cell style (<cellXfs>, by index) whether its number format is a
+// date's; a cell's s attribute indexes this list.
+struct StylesHandler : Handler {
+  std::vector<bool> dateStyle;
+  std::unordered_set<int> customDates;
+  bool inCellXfs = false;
+  void start(std::string_view name, const XML_Char** atts) override {
+    if (name == "numFmt") {
+      const char* id = attr(atts, "numFmtId");
+      const char* code = attr(atts, "formatCode");
+      if (id && code && dateFormatCode(code)) customDates.insert(std::atoi(id));
+    } else if (name == "cellXfs") {
+      inCellXfs = true;
+    } else if (name == "xf" && inCellXfs) {
+      const char* id = attr(atts, "numFmtId");
+      int n = id ? std::atoi(id) : 0;
+      dateStyle.push_back(builtInDateFormat(n) || customDates.contains(n));
+    }
+  }
+  void end(std::string_view name) override {
+    if (name == "cellXfs") inCellXfs = false;
+  }
 };
 
 // xl/sharedStrings.xml: each <si>'s text runs joined; phonetic runs (<rPh>) left out.
@@ -265,12 +333,15 @@ struct SheetHandler : Handler {
   const std::vector<std::string>& strings;
   const RowSink& sink;
   const SizeSink* size = nullptr;
+  const std::vector<bool>* dateStyle = nullptr;
+  double serialShift = 0;  // 1462 days for a workbook in the 1904 date system
   std::vector<Value> row;
   size_t rowBytes = 0;  // the texts held in row
   int64_t rowNumber = 0;
   int nextCol = 0, col = 0;
   std::string type, value, inlineText;
   bool inValue = false, inInline = false, inInlineText = false;
+  bool dated = false, formula = false, sawValue = false;
   SheetHandler(const std::vector<std::string>& s, const RowSink& k) : strings(s), sink(k) {}
 
   void start(std::string_view name, const XML_Char** atts) override {
@@ -298,8 +369,14 @@ struct SheetHandler : Handler {
       type = t ? t : "n";
       value.clear();
       inlineText.clear();
+      const char* style = attr(atts, "s");
+      size_t xf = style ? std::strtoull(style, nullptr, 10) : 0;
+      dated = style && dateStyle && xf < dateStyle->size() && (*dateStyle)[xf];
+      formula = sawValue = false;
+    } else if (name == "f") {
+      formula = true;
     } else if (name == "v") {
-      inValue = true;
+      inValue = sawValue = true;
     } else if (name == "is") {
       inInline = true;
     } else if (name == "t" && inInline) {
@@ -332,6 +409,8 @@ struct SheetHandler : Handler {
 
   Value cellValue() const {
     if (type == "inlineStr") return inlineText.empty() ? Value{} : Value{unescape(inlineText)};
+    // A text formula's cached result may be empty; any other formula without one is unknown.
+    if (formula && (value.empty() && !(type == "str" && sawValue))) return Value{NoResult{}};
     if (value.empty()) return Value{};
     if (type == "s") {
       size_t i = std::strtoull(value.c_str(), nullptr, 10);
@@ -343,6 +422,7 @@ struct SheetHandler : Handler {
     char* end = nullptr;
     double d = std::strtod(value.c_str(), &end);
     if (end == value.c_str()) return Value{value};
+    if (dated) return Value{Date{d + serialShift}};
     return Value{d};
   }
 };
@@ -389,7 +469,8 @@ std::string isoDate(int y, int m, int d) {
 
 }  // namespace
 
-core::Status ReadFirstSheet(const std::string& path, const RowSink& onRow, const SizeSink& onSize) {
+core::Status ReadActiveSheet(const std::string& path, const RowSink& onRow,
+                             const SizeSink& onSize) {
   Archive a;
   int err = 0;
   a.za = zip_open(path.c_str(), ZIP_RDONLY, &err);
@@ -397,24 +478,37 @@ core::Status ReadFirstSheet(const std::string& path, const RowSink& onRow, const
 
   WorkbookHandler wb;
   if (auto r = parsePart(a.za, "xl/workbook.xml", wb); !r) return r;
-  if (wb.firstSheetRel.empty()) return core::fail("Excel 文件内容不完整：工作簿中没有工作表");
+  if (wb.chosen().empty()) return core::fail("Excel 文件内容不完整：工作簿中没有工作表");
   RelsHandler rels;
-  rels.sheetRel = wb.firstSheetRel;
+  rels.sheetRel = wb.chosen();
   if (auto r = parsePart(a.za, "xl/_rels/workbook.xml.rels", rels); !r) return r;
-  if (rels.sheetTarget.empty()) return core::fail("Excel 文件内容不完整：找不到第一个工作表");
+  if (rels.sheetTarget.empty()) return core::fail("Excel 文件内容不完整：找不到工作表");
 
   StringsHandler strings;
   std::string stringsPart =
       rels.stringsTarget.empty() ? "xl/sharedStrings.xml" : partPath(rels.stringsTarget);
   if (auto r = parsePart(a.za, stringsPart, strings, true); !r) return r;
+  StylesHandler styles;
+  if (!rels.stylesTarget.empty())
+    if (auto r = parsePart(a.za, partPath(rels.stylesTarget), styles, true); !r) return r;
 
   SheetHandler sheet(strings.strings, onRow);
   sheet.size = &onSize;
+  sheet.dateStyle = &styles.dateStyle;
+  sheet.serialShift = wb.date1904 ? 1462 : 0;
   return parsePart(a.za, partPath(rels.sheetTarget), sheet);
 }
 
 std::string ValueText(const Value& v) {
   if (const auto* s = std::get_if<std::string>(&v)) return *s;
+  if (const auto* date = std::get_if<Date>(&v)) {
+    std::string day = ValueDate(v);
+    if (day.empty()) return fmt::format("{}", date->serial);
+    // The time of day to the second, when there is one.
+    auto seconds = static_cast<int64_t>(std::llround((date->serial - std::floor(date->serial)) * 86400));
+    if (seconds == 0 || seconds >= 86400) return day;
+    return fmt::format("{} {:02}:{:02}:{:02}", day, seconds / 3600, seconds / 60 % 60, seconds % 60);
+  }
   if (const auto* d = std::get_if<double>(&v)) {
     if (std::isfinite(*d) && std::floor(*d) == *d && std::fabs(*d) < 1e15)
       return std::to_string(static_cast<int64_t>(*d));
@@ -425,7 +519,9 @@ std::string ValueText(const Value& v) {
 
 std::string ValueDate(const Value& v) {
   int y = 0, m = 0, d = 0;
-  if (const auto* serial = std::get_if<double>(&v)) {
+  const double* serial = std::get_if<double>(&v);
+  if (const auto* date = std::get_if<Date>(&v)) serial = &date->serial;
+  if (serial) {
     // Serials count days from 1899-12-30 (the 1900 system, its phantom 29 February included);
     // the time of day, if any, is dropped.
     if (!(*serial >= 61 && *serial < 2958466)) return "";

@@ -162,15 +162,89 @@ std::string cellText(const std::string& raw) {
   return s.substr(0, i);
 }
 
-void writeCell(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const Cell& cell) {
-  // Failures of single cells are ignored, as for the header cells.
-  if (const auto* s = std::get_if<std::string>(&cell)) {
-    (void)worksheet_write_string(ws, row, col, cellText(*s).c_str(), nullptr);
-  } else if (const auto* d = std::get_if<double>(&cell)) {
-    (void)worksheet_write_number(ws, row, col, *d, nullptr);
-  } else if (const auto* i = std::get_if<int64_t>(&cell)) {
-    (void)worksheet_write_number(ws, row, col, static_cast<double>(*i), nullptr);
+// The cell formats of the data rows, made once per workbook.
+struct Formats {
+  lxw_format *money = nullptr, *date = nullptr, *minute = nullptr, *second = nullptr,
+             *text = nullptr;
+};
+
+lxw_format* numberFormat(lxw_workbook* wb, const char* code) {
+  lxw_format* f = workbook_add_format(wb);
+  if (f) format_set_num_format(f, code);
+  return f;
+}
+
+bool digitsAt(std::string_view s, size_t at, size_t n, int& out) {
+  if (at + n > s.size()) return false;
+  out = 0;
+  for (size_t i = at; i < at + n; ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    out = out * 10 + (s[i] - '0');
   }
+  return true;
+}
+
+// Days from 1970-01-01 of a proleptic Gregorian date.
+int64_t daysFromCivil(int y, int m, int d) {
+  y -= m <= 2;
+  int64_t era = (y >= 0 ? y : y - 399) / 400;
+  int64_t yoe = y - era * 400;
+  int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+// "2026-11-06", "2026-11-06 08:30" or "2026-11-06 08:30:15" as a serial and the format it
+// takes; nullptr for any other text (a date that does not exist included).
+lxw_format* dateOf(std::string_view s, const Formats& f, double& serial) {
+  int y, m, d, hh = 0, mm = 0, ss = 0;
+  if (!(s.size() == 10 || s.size() == 16 || s.size() == 19)) return nullptr;
+  if (!digitsAt(s, 0, 4, y) || s[4] != '-' || !digitsAt(s, 5, 2, m) || s[7] != '-' ||
+      !digitsAt(s, 8, 2, d) || y < 1900 || m < 1 || m > 12 || d < 1)
+    return nullptr;
+  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  if (d > kDays[m - 1] || (m == 2 && d == 29 && !leap)) return nullptr;
+  lxw_format* format = f.date;
+  if (s.size() > 10) {
+    if (s[10] != ' ' || !digitsAt(s, 11, 2, hh) || s[13] != ':' || !digitsAt(s, 14, 2, mm) ||
+        hh > 23 || mm > 59)
+      return nullptr;
+    format = f.minute;
+    if (s.size() == 19) {
+      if (s[16] != ':' || !digitsAt(s, 17, 2, ss) || ss > 59) return nullptr;
+      format = f.second;
+    }
+  }
+  serial = static_cast<double>(daysFromCivil(y, m, d) + 25569) + (hh * 3600 + mm * 60 + ss) / 86400.0;
+  return format;
+}
+
+// Writes one data cell by its column's kind; widest keeps the column's widest content.
+void writeCell(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const Cell& cell,
+               ColumnKind kind, const Formats& f, double& widest) {
+  // Failures of single cells are ignored, as for the header cells.
+  std::string shown;
+  if (const auto* s = std::get_if<std::string>(&cell)) {
+    double serial = 0;
+    if (kind == ColumnKind::Date)
+      if (lxw_format* format = dateOf(*s, f, serial)) {
+        (void)worksheet_write_number(ws, row, col, serial, format);
+        widest = std::max(widest, ContentWidth(*s));
+        return;
+      }
+    std::string text = cellText(NeutralizeFormula(*s));
+    (void)worksheet_write_string(ws, row, col, text.c_str(), nullptr);
+    widest = std::max(widest, ContentWidth(text));
+    return;
+  }
+  double v = 0;
+  if (const auto* d = std::get_if<double>(&cell)) v = *d;
+  else if (const auto* i = std::get_if<int64_t>(&cell)) v = static_cast<double>(*i);
+  else return;
+  bool money = kind == ColumnKind::Money;
+  (void)worksheet_write_number(ws, row, col, v, money ? f.money : nullptr);
+  widest = std::max(widest, ContentWidth(money ? fmt::format("{:.2f}", v) : fmt::format("{}", v)));
 }
 
 lxw_format* headerFormat(lxw_workbook* wb) {
@@ -221,10 +295,67 @@ std::string Sanitize(std::string_view name) {
   return out;
 }
 
+ColumnKind ColumnKindOf(std::string_view h) {
+  if (h.ends_with("(元)")) return ColumnKind::Money;
+  if (h.ends_with("日期") || h.ends_with("时间") || h.ends_with("到期日") || h == "最后登录")
+    return ColumnKind::Date;
+  return ColumnKind::Plain;
+}
+
+// The characters that start a formula when a CSV is opened (OWASP's list).
+bool startsFormula(std::string_view s) {
+  return !s.empty() && std::strchr("=+-@\t\r", s[0]) && s[0] != '\0';
+}
+
+// A formula after any apostrophes: one more apostrophe guards it, and a text that already
+// began with one (a user's own) keeps it on the way back.
+bool guardable(std::string_view s) {
+  return startsFormula(s.substr(std::min(s.find_first_not_of('\''), s.size())));
+}
+
+std::string NeutralizeFormula(std::string text) {
+  if (guardable(text)) text.insert(0, 1, '\'');
+  return text;
+}
+
+std::string_view StripNeutralizer(std::string_view text) {
+  if (text.starts_with('\'') && guardable(text)) text.remove_prefix(1);
+  return text;
+}
+
+double ContentWidth(std::string_view text) {
+  double widest = 0, line = 0;
+  for (size_t i = 0; i < text.size();) {
+    char32_t cp = 0;
+    size_t n = decodeUtf8(text, i, cp);
+    if (n == 0) n = 1;
+    if (cp == '\n') {
+      widest = std::max(widest, line);
+      line = 0;
+    } else {
+      // East Asian wide characters (CJK, full-width forms) take two columns.
+      line += (cp >= 0x1100 && (cp <= 0x115F || (cp >= 0x2E80 && cp <= 0xA4CF) ||
+                                (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+                                (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
+                                (cp >= 0xFFE0 && cp <= 0xFFE6) || cp >= 0x20000))
+                  ? 2
+                  : 1;
+    }
+    i += n;
+  }
+  return std::min(std::max(widest, line) + 2, kMaxContentWidth);
+}
+
 core::Status Write(const std::string& path, const std::string& sheetName,
                    const std::vector<std::string>& headers, const RowSource& nextRow,
                    int64_t rowsPerSheet) {
-  rowsPerSheet = std::clamp<int64_t>(rowsPerSheet, 1, kMaxRows - 1);
+  return Write(path, sheetName, headers, nextRow, Layout{.rowsPerSheet = rowsPerSheet});
+}
+
+core::Status Write(const std::string& path, const std::string& sheetName,
+                   const std::vector<std::string>& headers, const RowSource& nextRow,
+                   const Layout& layout) {
+  int64_t rowsPerSheet = std::clamp<int64_t>(layout.rowsPerSheet, 1, kMaxRows - 1);
   const fs::path target(path);
   const std::string tmp = tempPathBeside(target);
   std::error_code ec;
@@ -236,6 +367,12 @@ core::Status Write(const std::string& path, const std::string& sheetName,
   const std::string name = sheetName.empty() ? "Sheet1" : sheetName;
   lxw_format* style = nullptr;
   const auto cols = static_cast<lxw_col_t>(headers.size());
+  Formats formats{numberFormat(wb.get(), "0.00"), numberFormat(wb.get(), "yyyy-mm-dd"),
+                  numberFormat(wb.get(), "yyyy-mm-dd hh:mm"),
+                  numberFormat(wb.get(), "yyyy-mm-dd hh:mm:ss"), numberFormat(wb.get(), "@")};
+  std::vector<ColumnKind> kinds;
+  for (const auto& h : headers) kinds.push_back(ColumnKindOf(h));
+  std::vector<double> widest(headers.size(), 0);  // of the sheet being written
 
   // Sheet n (from 1) named "name", then "name 2", "name 3", ...: each with the header row.
   auto addSheet = [&](int n) -> core::Result<lxw_worksheet*> {
@@ -245,9 +382,7 @@ core::Status Write(const std::string& path, const std::string& sheetName,
     lxw_worksheet* ws = wb.addSheet(sheet);
     if (!ws) return core::fail("创建工作表失败：" + sheet);
     if (!style && !(style = headerFormat(wb.get()))) return core::fail("创建表头样式失败");
-    // Widths come from the headers alone, so they can be set before any row is streamed.
-    for (lxw_col_t c = 0; c < cols; ++c)
-      (void)worksheet_set_column(ws, c, c, libraryWidth(ColumnWidth(headers[c])), nullptr);
+    std::fill(widest.begin(), widest.end(), 0);
     if (lxw_error e = worksheet_set_row(ws, 0, 24, nullptr); e != LXW_NO_ERROR)
       return core::fail(std::string("设置表头行高失败：") + lxw_strerror(e));
     for (lxw_col_t c = 0; c < cols; ++c)
@@ -256,6 +391,14 @@ core::Status Write(const std::string& path, const std::string& sheetName,
   };
   auto finishSheet = [&](lxw_worksheet* ws, lxw_row_t rows) {
     if (cols == 0) return;
+    // The column list is written when the workbook is closed, so widths found while the rows
+    // streamed can still be set.
+    for (lxw_col_t c = 0; c < cols; ++c) {
+      bool text = c < layout.textColumns.size() && layout.textColumns[c];
+      (void)worksheet_set_column(ws, c, c,
+                                 libraryWidth(std::max(ColumnWidth(headers[c]), widest[c])),
+                                 text ? formats.text : nullptr);
+    }
     (void)worksheet_freeze_panes(ws, 1, 0);
     (void)worksheet_autofilter(ws, 0, 0, rows, cols - 1);
   };
@@ -276,10 +419,22 @@ core::Status Write(const std::string& path, const std::string& sheetName,
       rows = 0;
     }
     ++rows;
-    for (size_t j = 0; j < row.size(); ++j)
-      writeCell(*ws, rows, static_cast<lxw_col_t>(j), row[j]);
+    for (size_t j = 0; j < row.size(); ++j) {
+      double ignored = 0;
+      bool known = j < kinds.size();
+      writeCell(*ws, rows, static_cast<lxw_col_t>(j), row[j],
+                known ? kinds[j] : ColumnKind::Plain, formats, known ? widest[j] : ignored);
+    }
   }
   finishSheet(*ws, rows);
+  if (!layout.notesSheet.empty()) {
+    lxw_worksheet* notes = wb.addSheet(layout.notesSheet);
+    if (!notes) return core::fail("创建工作表失败：" + layout.notesSheet);
+    (void)worksheet_set_column(notes, 0, 0, libraryWidth(kMaxContentWidth + 40), nullptr);
+    for (size_t i = 0; i < layout.notes.size(); ++i)
+      (void)worksheet_write_string(notes, static_cast<lxw_row_t>(i), 0,
+                                   cellText(layout.notes[i]).c_str(), nullptr);
+  }
 
   // Reserve the temporary name, so a missing folder or a missing right is reported plainly.
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

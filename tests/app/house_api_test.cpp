@@ -139,7 +139,7 @@ TEST_F(HouseApiTest, ExportsWriteEveryMatchingRowInListOrder) {
   ok("SaveOwner", {{{"houseId", list[0]["id"]},
                     {"name", "甲"},
                     {"phone", "13800138000"},
-                    {"idCard", "X1"},
+                    {"idCard", "11010519491231002X"},
                     {"moveInDate", "2026-01-01"},
                     {"remark", "r"},
                     {"resident", true}}});
@@ -184,7 +184,7 @@ TEST_F(HouseApiTest, ExportsWriteEveryMatchingRowInListOrder) {
                           "是否常住", "备注", "登记时间"}));
   EXPECT_EQ(value(1, 0), "A栋1单元101");
   EXPECT_EQ(value(1, 1), "甲");
-  EXPECT_EQ(value(1, 3), "X1");
+  EXPECT_EQ(value(1, 3), "11010519491231002X");
   EXPECT_EQ(value(1, 4), "主业主");
   EXPECT_EQ(value(1, 5), "2026-01-01");
   EXPECT_EQ(value(1, 6), "是");

@@ -9,6 +9,7 @@
 #include "core/store.h"
 #include "excel/reader.h"
 #include "excel/writer.h"
+#include "excel/xlsx_reader.h"
 #include "support/dialogs.h"
 #include "support/fixture.h"
 
@@ -28,7 +29,7 @@ class ImportApiTest : public AppTest {
   // The first sheet's rows as text.
   std::vector<std::vector<std::string>> sheet(const std::string& path) {
     std::vector<std::vector<std::string>> rows;
-    auto r = excel::ReadFirstSheet(path, [&](int64_t, const std::vector<excel::Value>& cells) {
+    auto r = excel::ReadActiveSheet(path, [&](int64_t, const std::vector<excel::Value>& cells) {
       rows.emplace_back();
       for (const auto& c : cells) rows.back().push_back(excel::ValueText(c));
       return true;
@@ -59,21 +60,23 @@ class ImportApiTest : public AppTest {
 
 }  // namespace
 
-TEST_F(ImportApiTest, TemplatesCarryTheExportsHeadersAndAnExampleThatChecksClean) {
+TEST_F(ImportApiTest, TemplatesCarryTheExportsHeadersTextColumnsNotesAndExamplesThatCheckClean) {
   house("1", "1", "101");  // the examples' house
   struct Case {
     const char *templ, *exportOp, *importOp;
     size_t exportColumns;  // the fee template has a subset of the fee export's columns
+    size_t examples;
+    const char* textColumns;  // the columns formatted as text, by letter
   } cases[] = {
-      {"HouseImportTemplate", "ExportHouses", "ImportHouses", 10},
-      {"OwnerImportTemplate", "ExportOwners", "ImportOwners", 9},
-      {"OpeningFeeImportTemplate", "ExportFees", "ImportOpeningFees", 14},
+      {"HouseImportTemplate", "ExportHouses", "ImportHouses", 10, 1, "ABCH"},
+      {"OwnerImportTemplate", "ExportOwners", "ImportOwners", 9, 1, "ACD"},
+      {"OpeningFeeImportTemplate", "ExportFees", "ImportOpeningFees", 14, 2, "ACH"},
   };
   for (const auto& c : cases) {
     std::string path = save(c.templ);
     auto templ = sheet(path);
     auto exported = sheet(save(c.exportOp, json::array({json::object()})));
-    ASSERT_EQ(templ.size(), 2u) << c.templ;
+    ASSERT_EQ(templ.size(), c.examples + 1) << c.templ;
     ASSERT_EQ(exported.at(0).size(), c.exportColumns) << c.exportOp;
     for (const auto& column : templ[0])
       EXPECT_NE(std::find(exported[0].begin(), exported[0].end(), column), exported[0].end())
@@ -81,12 +84,21 @@ TEST_F(ImportApiTest, TemplatesCarryTheExportsHeadersAndAnExampleThatChecksClean
     if (c.exportColumns == templ[0].size()) {
       EXPECT_EQ(templ[0], exported[0]) << c.templ;
     }
+    json wb = ReadXlsx(path);
+    EXPECT_EQ(wb["sheets"], json({"导入模板", "填写说明"})) << c.templ;
+    std::string text;
+    for (const auto& [letter, format] : wb["columnFormats"].items())
+      if (format == "@") text += letter;
+    EXPECT_EQ(text, c.textColumns) << c.templ;
     auto check = import(c.importOp, choose(path), true);
     EXPECT_EQ(check["errors"], json::array()) << c.templ;
-    EXPECT_EQ(check["rows"], 1) << c.templ;
-    if (c.exportColumns == 14) {
+    EXPECT_EQ(check["rows"], c.examples) << c.templ;
+    EXPECT_EQ(check["notes"], json({"表头：第 1 行"})) << c.templ;
+    if (c.examples == 2) {
       EXPECT_EQ(templ[0], (std::vector<std::string>{"房号", "收费项目", "费用期间", "应收金额(元)",
-                                                    "实收金额(元)", "收费日期", "收据号"}));
+                                                    "实收金额(元)", "收费方式", "收费日期", "收据号"}));
+      EXPECT_EQ(templ[2][4], "250") << "the second example is paid";
+      EXPECT_EQ(templ[2][6], "2026-09-05");
     }
   }
 }

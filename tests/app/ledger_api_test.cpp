@@ -66,7 +66,7 @@ TEST_F(LedgerApiTest, ExportHoldsEveryFilteredEntryInListOrder) {
   ASSERT_EQ(wb["rows"].size(), 3u);
   EXPECT_EQ(wb["rows"][0], json::parse(R"x([["日期","s"],["类型","s"],["分类","s"],
       ["金额(元)","s"],["往来单位/人","s"],["经办人","s"],["备注","s"]])x"));
-  EXPECT_EQ(wb["rows"][1], json::parse(R"x([["2026-11-03","s"],["支出","s"],["人员工资","s"],
+  EXPECT_EQ(wb["rows"][1], json::parse(R"x([["2026-11-03","d"],["支出","s"],["人员工资","s"],
       [8000,"n"],["某公司","s"],["系统管理员","s"],["备注","s"]])x"));
   EXPECT_EQ(wb["rows"][2][3], json::parse(R"x([0.99,"n"])x"));
 }

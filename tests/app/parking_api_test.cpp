@@ -101,7 +101,7 @@ TEST_F(ParkingApiTest, ExportsHoldTheFilteredListsInTheirOrder) {
   ASSERT_EQ(cars["rows"].size(), 2u);
   EXPECT_EQ(cars["rows"][0][7], json::parse(R"x(["停车到期日","s"])x"));
   EXPECT_EQ(cars["rows"][1], json::parse(R"x([["粤B12345","s"],["白色","s"],["小型车","s"],
-      ["李四","s"],["13800000001","s"],["A-001","s"],["3栋2单元1801","s"],["2026-11-09","s"],
+      ["李四","s"],["13800000001","s"],["A-001","s"],["3栋2单元1801","s"],["2026-11-09","d"],
       ["即将到期","s"],["访客车","s"]])x"));
   // Exports write no log row.
   EXPECT_EQ(changes().size(), 6u);  // the house and five saves

@@ -107,7 +107,7 @@ TEST_F(ImportTest, HeaderColumnsAreFoundByTextInAnyOrder) {
     const char* message;
   } cases[] = {
       {{{"楼栋", "单元"}, {"1", "1"}}, "导入文件缺少必需的列：房号"},
-      {{}, "导入文件是空的：第一张工作表没有表头行"},
+      {{}, "导入文件是空的：工作表中没有表头行"},
       {{{"楼栋", "房号"}, {"", ""}}, "导入文件中没有数据行"},
   };
   for (const auto& c : cases) {

@@ -81,10 +81,36 @@ TEST_F(OwnerTest, SaveValidationInOrder) {
   EXPECT_EQ(list.list[1].phone, "13800138000");
 }
 
+TEST_F(OwnerTest, IdentityCardNumbersAreCheckedWithTheirCheckDigit) {
+  int64_t h = house("3", "2", "1801");
+  struct Case {
+    std::string idCard, want, stored;
+  } cases[] = {
+      {"11010519491231002X", "ok", "11010519491231002X"},
+      {" 11010519491231002x ", "ok", "11010519491231002X"},  // a small x is the same digit
+      {"110101199001011237", "ok", "110101199001011237"},
+      {"110105491231002", "ok", "110105491231002"},  // the old 15 digits
+      {"", "ok", ""},
+      {"110101199001011234", "身份证号校验位不正确，请核对", ""},
+      {"11010519491231002Y", "身份证号需为 18 位（末位可为 X）或 15 位数字", ""},
+      {"1101051949123100", "身份证号需为 18 位（末位可为 X）或 15 位数字", ""},
+      {"11010549123100X", "身份证号需为 18 位（末位可为 X）或 15 位数字", ""},
+      {"１１０１０５１９４９１２３１００２Ｘ", "身份证号需为 18 位（末位可为 X）或 15 位数字", ""},
+  };
+  for (const auto& c : cases) {
+    auto in = input(h, "张三", "家庭成员");
+    in.idCard = c.idCard;
+    ASSERT_EQ(error(in), c.want) << c.idCard;
+    if (c.want != "ok") continue;
+    auto list = core::ListOwners(store(), {}).value().list;
+    EXPECT_EQ(list.back().idCard, c.stored);
+  }
+}
+
 TEST_F(OwnerTest, StoresTrimmedFieldsAndDefaults) {
   int64_t h = house("3", "2", "1801");
   auto in = input(h, " 王五 ", "");
-  in.idCard = " 110101199001011234 ";
+  in.idCard = " 110101199001011237 ";
   in.moveInDate = "2026-05-01";
   in.resident = false;
   in.remark = " 备注 ";
@@ -96,7 +122,7 @@ TEST_F(OwnerTest, StoresTrimmedFieldsAndDefaults) {
   const auto& o = list.list[0];
   EXPECT_EQ(o.houseId, h);
   EXPECT_EQ(o.name, "王五");
-  EXPECT_EQ(o.idCard, "110101199001011234");
+  EXPECT_EQ(o.idCard, "110101199001011237");
   EXPECT_EQ(o.relation, "主业主");
   EXPECT_EQ(o.moveInDate, "2026-05-01");
   EXPECT_FALSE(o.resident);
@@ -180,7 +206,7 @@ TEST_F(OwnerTest, ListFiltersOrderAndPaging) {
   };
   add(h10, "十号", "");
   add(h3, "三号乙", "13700000000");
-  add(h3, "三号甲", "", "44010619900101X");
+  add(h3, "三号甲", "", "44010619900010101X");
   add(h2, "二号", "13988887777");
 
   struct Case {

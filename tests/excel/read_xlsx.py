@@ -1,10 +1,20 @@
 """Reads an XLSX file with openpyxl and prints what the writer tests check, as JSON."""
+import datetime
 import json
 import sys
 
 import openpyxl
 from openpyxl.utils import get_column_letter
 from openpyxl.utils.escape import unescape
+
+
+def value(v):
+    """A cell's value as JSON can hold it: a date cell as 2026-11-06 (or 2026-11-06 08:30:15)."""
+    if isinstance(v, str):
+        return unescape(v)  # text as the spreadsheet programs show it
+    if isinstance(v, datetime.datetime):
+        return v.strftime("%Y-%m-%d") if v.time() == datetime.time() else v.strftime("%Y-%m-%d %H:%M:%S")
+    return v
 
 
 def colour(c):
@@ -30,15 +40,18 @@ def main(path):
     ws = wb.worksheets[0]
     pane = ws.sheet_view.pane
     rows = []
+    formats = []  # each cell's number format
     for row in ws.iter_rows(min_row=1, max_row=ws.max_row):
-        # Text as the spreadsheet programs show it: "_xHHHH_" escapes read as their character.
-        rows.append([[unescape(c.value) if isinstance(c.value, str) else c.value, c.data_type]
-                     for c in row])
+        rows.append([[value(c.value), c.data_type] for c in row])
+        formats.append([c.number_format for c in row])
     widths = {}
+    column_formats = {}
     for key, dim in ws.column_dimensions.items():
-        if dim.width:
-            for i in range(dim.min, dim.max + 1):
+        for i in range(dim.min, dim.max + 1):
+            if dim.width:
                 widths[get_column_letter(i)] = dim.width
+            if dim.number_format != "General":
+                column_formats[get_column_letter(i)] = dim.number_format
     out = {
         "sheets": wb.sheetnames,
         "rows": rows,
@@ -50,11 +63,13 @@ def main(path):
         "xSplit": pane.xSplit if pane is not None else None,
         "filter": ws.auto_filter.ref,
         "widths": widths,
+        "columnFormats": column_formats,
+        "formats": formats,
         "headerStyles": [style(c) for c in ws[1]] if ws.max_row >= 1 else [],
         "dataStyle": style(ws.cell(row=2, column=1)),
         # every sheet's values, pane and filter, for workbooks continued over several sheets
         "perSheet": [{"name": s.title,
-                      "values": [[c.value for c in r] for r in s.iter_rows(min_row=1, max_row=s.max_row)],
+                      "values": [[value(c.value) for c in r] for r in s.iter_rows(min_row=1, max_row=s.max_row)],
                       "freeze": s.freeze_panes, "filter": s.auto_filter.ref}
                      for s in wb.worksheets],
     }

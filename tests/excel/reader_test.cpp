@@ -22,7 +22,7 @@ struct Read {
 
 Read readAll(const std::string& path, int stopAfter = -1) {
   Read out;
-  auto r = excel::ReadFirstSheet(path, [&](int64_t n, const std::vector<Value>& cells) {
+  auto r = excel::ReadActiveSheet(path, [&](int64_t n, const std::vector<Value>& cells) {
     out.numbers.push_back(n);
     out.values.push_back(cells);
     std::vector<std::string> texts;
@@ -58,7 +58,7 @@ TEST(ExcelReader, ReadsOurOwnWorkbooksBack) {
   auto got = readAll(path);
   EXPECT_EQ(got.numbers, (std::vector<int64_t>{1, 2, 4}));
   std::vector<int64_t> sizes;  // the declared size (rows 1 to 4), before any row
-  ASSERT_TRUE(excel::ReadFirstSheet(
+  ASSERT_TRUE(excel::ReadActiveSheet(
       path,
       [&](int64_t, const std::vector<Value>&) {
         sizes.push_back(-1);
@@ -82,7 +82,7 @@ TEST(ExcelReader, ReadsOtherProducersHabits) {
   EXPECT_EQ(excel::ValueDate(shared.values[2][2]), "2021-01-05");
 
   bool sized = false;  // no <dimension>: no size
-  ASSERT_TRUE(excel::ReadFirstSheet(
+  ASSERT_TRUE(excel::ReadActiveSheet(
       sample("shared.xlsx"), [](int64_t, const std::vector<Value>&) { return true; },
       [&](int64_t) { sized = true; }));
   EXPECT_FALSE(sized);
@@ -97,10 +97,10 @@ TEST(ExcelReader, StopsWhenAskedAndRefusesWhatIsNoWorkbook) {
   testing_support::TempDir dir;
   std::string text = (dir.path() / "not.xlsx").string();
   std::ofstream(text) << "房号,楼栋\n";
-  auto r = excel::ReadFirstSheet(text, [](int64_t, const std::vector<Value>&) { return true; });
+  auto r = excel::ReadActiveSheet(text, [](int64_t, const std::vector<Value>&) { return true; });
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "无法打开 Excel 文件：文件不是有效的 .xlsx 工作簿");
-  auto missing = excel::ReadFirstSheet((dir.path() / "none.xlsx").string(),
+  auto missing = excel::ReadActiveSheet((dir.path() / "none.xlsx").string(),
                                        [](int64_t, const std::vector<Value>&) { return true; });
   ASSERT_FALSE(missing);
 }

@@ -227,3 +227,62 @@ TEST(ExcelWriter, SanitizeReplacesTheNineReservedCharacters) {
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(excel::Sanitize(in), want) << in;
 }
+
+TEST(ExcelWriter, MoneyDatesFormulaTextAndWidthsFollowTheColumns) {
+  TempDir dir;
+  const std::string path = (dir.path() / "rules.xlsx").string();
+  const std::string remark = repeat("备注很长", 20);
+  ASSERT_TRUE(excel::Write(
+      path, "规则", {"收费日期", "登记时间", "应收金额(元)", "备注", "联系电话", "排序"},
+      rowsOf({{std::string("2026-11-06"), std::string("2026-11-06 08:30:15"), 300.7, remark,
+               std::string("+86 13800138000"), int64_t{3}},
+              {std::string("2026-02-30"), std::string("2026-11-06 08:30"), -12.5,
+               std::string("=HYPERLINK(\"http://x\",\"点我\")"), std::string("-"), int64_t{-4}},
+              {std::string("长期"), std::string(""), int64_t{5}, std::string("@SUM(A1)"),
+               std::string("\tx"), 0.5},
+              {Cell{}, Cell{}, Cell{}, std::string("=cmd|' /C calc'!A0"), std::string("a=b"),
+               Cell{}}})));
+  json wb = ReadXlsx(path);
+  ASSERT_TRUE(wb.is_object());
+  const json& rows = wb["rows"];
+  const json& formats = wb["formats"];
+  ASSERT_EQ(rows.size(), 5u);
+  EXPECT_EQ(rows[1], json::parse(R"x([["2026-11-06","d"],["2026-11-06 08:30:15","d"],[300.7,"n"],
+      [")x" + remark + R"x(","s"],["'+86 13800138000","s"],[3,"n"]])x"));
+  EXPECT_EQ(formats[1], json({"yyyy-mm-dd", "yyyy-mm-dd hh:mm:ss", "0.00", "General", "General",
+                              "General"}));
+  // No such day, so text; a time to the minute; a negative amount is a number.
+  EXPECT_EQ(rows[2], json::parse(R"x([["2026-02-30","s"],["2026-11-06 08:30:00","d"],[-12.5,"n"],
+      ["'=HYPERLINK(\"http://x\",\"点我\")","s"],["'-","s"],[-4,"n"]])x"));
+  EXPECT_EQ(formats[2][1], "yyyy-mm-dd hh:mm");
+  EXPECT_EQ(formats[2][2], "0.00");
+  EXPECT_EQ(rows[3], json::parse(R"x([["长期","s"],[null,"n"],[5,"n"],["'@SUM(A1)","s"],
+      ["'\tx","s"],[0.5,"n"]])x"));
+  EXPECT_EQ(formats[3][2], "0.00");
+  EXPECT_EQ(rows[4][3][0], "'=cmd|' /C calc'!A0");
+  EXPECT_EQ(rows[4][4][0], "a=b");  // only a first character starts a formula
+  // The header's width or the content's, at most 60.
+  EXPECT_EQ(wb["widths"], json({{"A", 18}, {"B", 21}, {"C", 24}, {"D", 60}, {"E", 18}, {"F", 14}}));
+}
+
+TEST(ExcelWriter, ColumnKindsAndTheFormulaGuard) {
+  struct Case {
+    const char* header;
+    excel::ColumnKind kind;
+  } cases[] = {
+      {"应收金额(元)", excel::ColumnKind::Money}, {"月租金(元)", excel::ColumnKind::Money},
+      {"收费日期", excel::ColumnKind::Date},     {"日期", excel::ColumnKind::Date},
+      {"登记时间", excel::ColumnKind::Date},     {"停车到期日", excel::ColumnKind::Date},
+      {"最后登录", excel::ColumnKind::Date},     {"收缴率(%)", excel::ColumnKind::Plain},
+      {"最长逾期天数", excel::ColumnKind::Plain}, {"收费周期", excel::ColumnKind::Plain},
+  };
+  for (const auto& c : cases) EXPECT_EQ(excel::ColumnKindOf(c.header), c.kind) << c.header;
+  for (std::string text : {"=1+2", "+86", "-5", "@A1", "\tx", "\rx", "'=1", "", "普通", "1-2"}) {
+    std::string guarded = excel::NeutralizeFormula(text);
+    EXPECT_EQ(excel::StripNeutralizer(guarded), text) << text;
+    EXPECT_EQ(guarded.size(), text.size() + (guarded != text)) << text;
+  }
+  EXPECT_EQ(excel::NeutralizeFormula("=1+2"), "'=1+2");
+  EXPECT_EQ(excel::NeutralizeFormula("'=1"), "''=1");
+  EXPECT_EQ(excel::StripNeutralizer("'普通"), "'普通");  // an apostrophe of the user's stays
+}
