@@ -67,3 +67,17 @@ test('the refusal of a second import is shown as the error line', async () => {
   expect(document.querySelector('.modal-body').textContent).toContain('已有导入正在进行，请等待其完成后再试')
   expect(document.querySelector('[data-field=progress]')).toBeNull()
 })
+
+test("a check's notes say which row was the header and which columns were passed over", async () => {
+  fakeApp({
+    ChooseImportFile: () => ({ file: 'k.xlsx', name: '房屋.xlsx' }),
+    ImportHouses: () => ({ ...result, notes: ['表头：第 2 行', '未识别的列：车位（已忽略）'] }),
+    GetImportProgress: () => ({ phase: '', done: 0, total: 0 }),
+  })
+  mount(ImportDialog, { props: { show: true, kind: 'houses' }, attachTo: document.body })
+  document.querySelector('[data-action=choose]').click()
+  await flushPromises()
+  const notes = [...document.querySelectorAll('[data-field=notes] li')]
+  expect(notes.map((n) => n.textContent)).toEqual(['表头：第 2 行', '未识别的列：车位（已忽略）'])
+  expect(notes.map((n) => n.classList.contains('warn'))).toEqual([false, true])
+})

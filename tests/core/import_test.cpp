@@ -286,3 +286,182 @@ TEST_F(ImportTest, OpeningBalancesFollowTheFeeRules) {
   EXPECT_EQ(payments->front().receiptNo, paid.receiptNo);
   EXPECT_TRUE(core::ListFeePayments(store(), 2)->empty());
 }
+
+namespace {
+
+using Cells = std::vector<core::ImportCell>;
+
+core::ImportCell text(const std::string& t) { return {.text = t, .date = excel::ValueDate(excel::Value(t))}; }
+core::ImportCell number(double v) {
+  return {.text = excel::ValueText(excel::Value(v)), .date = excel::ValueDate(excel::Value(v)), .number = v};
+}
+core::ImportCell dateCell(double serial) {
+  excel::Value v{excel::Date{serial}};
+  return {.text = excel::ValueText(v), .date = excel::ValueDate(v), .number = serial, .dateCell = true};
+}
+core::ImportCell noResult() { return {.noResult = true}; }
+
+core::ImportSource cellSource(std::vector<Cells> rows) {
+  return [rows = std::move(rows)](const core::ImportRowSink& sink) -> core::Status {
+    for (size_t i = 0; i < rows.size(); ++i) {
+      Cells copy = rows[i];
+      if (!sink(static_cast<int64_t>(i + 1), copy)) break;
+    }
+    return {};
+  };
+}
+
+}  // namespace
+
+TEST_F(ImportTest, HeadersMatchAfterNormalisingAndWithTheirSynonyms) {
+  struct Case {
+    std::string area, date;
+    double storedArea;
+  } cases[] = {
+      {"建筑面积(㎡)", "交付日期", 89.5},    {"建筑面积（㎡）", "交付时间", 89.5},
+      {"建筑面积", "交房日期", 89.5},        {" 建筑 面积 （ ㎡ ） ", "交付日期", 89.5},
+      {"面积(平方米)", "交付日期", 89.5},    {"ＡＲＥＡ", "交付日期", 0},
+  };
+  int building = 0;
+  for (const auto& c : cases) {
+    std::string b = std::to_string(++building);
+    auto r = houses({{"楼号", "房间号", c.area, c.date}, {b, "101", "89.5", "2026-11-06"}});
+    EXPECT_EQ(r.created, 1) << c.area;
+    auto list = core::ListHouses(store(), {.building = b}).value().list;
+    ASSERT_EQ(list.size(), 1u) << c.area;
+    EXPECT_EQ(list[0].area, c.storedArea) << c.area;
+    EXPECT_EQ(list[0].handoverDate, "2026-11-06") << c.date;
+    if (c.storedArea == 0) {
+      EXPECT_EQ(r.notes.at(1), "未识别的列：ＡＲＥＡ（已忽略）");
+    }
+  }
+
+  // A title above the header is passed over; the header row and every unread column are said.
+  auto titled = houses({{"2026 年房屋登记表"},
+                        {"楼栋", "房号", "车位", "房号", "备注"},
+                        {"9", "1", "A-1", "2", "x"}});
+  EXPECT_EQ(titled.rows, 1);
+  EXPECT_EQ(titled.notes, (std::vector<std::string>{"表头：第 2 行", "未识别的列：车位（已忽略）",
+                                                    "重复的列：房号（已忽略）"}));
+  Sheet late(10, std::vector<std::string>{"说明"});
+  late.push_back({"楼栋", "房号"});
+  late.push_back({"9", "2"});
+  auto tooLate = core::ImportHouses(store(), source(late), {.checkOnly = true});
+  ASSERT_FALSE(tooLate);
+  EXPECT_EQ(tooLate.error().message, "导入文件缺少必需的列：楼栋");
+
+  // 实收金额（元） is the amount received: the balance is paid, not owing.
+  house("3", "", "1801");
+  auto fees = core::ImportOpeningFees(
+      store(),
+      source({{"房号", "收费项目", "费用期间", "应收金额（元）", "实收金额（元）", "支付方式", "缴费日期"},
+              {"3栋1801", "物业服务费", "2026-10", "250", "250", "现金", "2026-10-05"}}),
+      {.checkOnly = false, .cashier = "张会计"});
+  ASSERT_TRUE(fees) << fees.error().message;
+  EXPECT_EQ(fees->errors, std::vector<std::string>{});
+  auto paid = core::GetFeeRecord(store(), 1).value();
+  EXPECT_EQ(paid.receivedCents, 25000);
+  EXPECT_EQ(paid.status, "已结清");
+  EXPECT_EQ(paid.payDate, "2026-10-05");
+}
+
+// Each text column's cell as the spreadsheet program typed it: stored as typed, or the
+// row's error saying what arrived.
+TEST_F(ImportTest, TextColumnsAreReadAsTypedWhateverTheCellType) {
+  house("1", "1", "101");
+  struct Case {
+    const char* kind;  // houses, owners, fees
+    std::string column;
+    core::ImportCell cell;
+    const char* query;  // the stored value
+    const char* want;   // the stored value or the row's error
+  } cases[] = {
+      {"houses", "房号", number(101), "SELECT room_no FROM house WHERE building_no = '5'", "101"},
+      {"houses", "房号", text("０１０２"), "SELECT room_no FROM house WHERE building_no = '5'", "0102"},
+      {"houses", "单元", number(2), "SELECT unit_no FROM house WHERE building_no = '5'", "2"},
+      {"houses", "房号", dateCell(46082), "", "第 2 行：房号为日期格式，请将该列设为文本后重新填写"},
+      {"houses", "房号", number(1e17), "", "第 2 行：房号被表格软件转为数字，已丢失末位，请将该列设为文本"},
+      {"houses", "房号", noResult(), "", "第 2 行：房号 为公式且没有计算结果，请在表格软件中保存后再导入"},
+      {"houses", "建筑面积(㎡)", noResult(), "",
+       "第 2 行：建筑面积(㎡) 为公式且没有计算结果，请在表格软件中保存后再导入"},
+      {"owners", "身份证号", number(110101199003078515.0), "",
+       "第 2 行：身份证号被表格软件转为数字，已丢失末位，请将该列设为文本"},
+      {"owners", "身份证号", number(110105491231002.0), "",
+       "第 2 行：身份证号被表格软件转为数字，已丢失末位，请将该列设为文本"},
+      {"owners", "身份证号", text("１１０１０５１９４９１２３１００２ｘ"),
+       "SELECT id_card FROM owner WHERE name = '甲'", "11010519491231002X"},
+      {"owners", "身份证号", text("110101199001011234"), "", "第 2 行：身份证号校验位不正确，请核对"},
+      {"owners", "联系电话", number(13800138000), "SELECT phone FROM owner WHERE name = '甲'", "13800138000"},
+      {"owners", "联系电话", dateCell(46082), "", "第 2 行：联系电话为日期格式，请将该列设为文本后重新填写"},
+      {"fees", "费用期间", number(202612), "SELECT period FROM fee_record WHERE receivable_cents = 100", "2026-12"},
+      {"fees", "费用期间", number(2026), "SELECT period FROM fee_record WHERE receivable_cents = 100", "2026"},
+      {"fees", "费用期间", dateCell(46327), "SELECT period FROM fee_record WHERE receivable_cents = 100", "2026-11"},
+      {"fees", "收据号", number(20261005001), "SELECT receipt_no FROM fee_record WHERE receivable_cents = 100",
+       "20261005001"},
+      {"fees", "收据号", dateCell(46082), "", "第 2 行：收据号为日期格式，请将该列设为文本后重新填写"},
+  };
+  for (const auto& c : cases) {
+    std::string kind = c.kind;
+    std::vector<std::pair<std::string, core::ImportCell>> row;
+    if (kind == "houses") row = {{"楼栋", text("5")}, {"单元", text("1")}, {"房号", text("1")}, {"建筑面积(㎡)", text("")}};
+    if (kind == "owners") row = {{"房号", text("1栋1单元101")}, {"姓名", text("甲")}, {"与业主关系", text("家庭成员")}, {"身份证号", text("")}, {"联系电话", text("")}};
+    if (kind == "fees")
+      row = {{"房号", text("1栋1单元101")}, {"收费项目", text("物业服务费")}, {"费用期间", text("2027-01")},
+             {"应收金额(元)", text("1")}, {"实收金额(元)", text("1")}, {"收费方式", text("现金")},
+             {"收费日期", text("2026-10-05")}, {"收据号", text("")}};
+    Cells header, cells;
+    for (auto& [name, cell] : row) {
+      header.push_back(text(name));
+      cells.push_back(name == c.column ? c.cell : cell);
+    }
+    core::ImportOptions opt{.checkOnly = false, .cashier = "张会计"};
+    auto src = cellSource({header, cells});
+    auto r = kind == "houses" ? core::ImportHouses(store(), src, opt)
+             : kind == "owners" ? core::ImportOwners(store(), src, opt)
+                                : core::ImportOpeningFees(store(), src, opt);
+    ASSERT_TRUE(r) << r.error().message;
+    if (*c.query == '\0') {
+      EXPECT_EQ(r->errors, std::vector<std::string>{c.want}) << c.column;
+      continue;
+    }
+    ASSERT_EQ(r->errors, std::vector<std::string>{}) << c.column << " " << c.want;
+    auto conn = store().lease();
+    std::string stored;
+    core::sql::Stmt st(conn.db, c.query);
+    ASSERT_TRUE(core::sql::forEachRow(st, [&](core::sql::Row& row) { stored = row.text(); }));
+    EXPECT_EQ(stored, c.want) << c.column;
+    ASSERT_TRUE(conn.db.exec(std::string("DELETE FROM ") +
+                             (kind == "houses" ? "house WHERE building_no = '5'" : kind == "owners" ? "owner" : "fee_record")));
+  }
+}
+
+TEST_F(ImportTest, HousesMatchAcrossFullWidthFormsAndLeadingZerosAreReported) {
+  house("1", "1", "101");
+  house("12", "", "0101");
+  auto r = houses({{"楼栋", "单元", "房号"},
+                   {"１", "１", "１０１"},  // the present 1栋1单元101
+                   {"1", "1", "0101"},
+                   {"12", "", "101"},
+                   {"1", "01", "101"},
+                   {"1", "1", "1010"}});
+  EXPECT_EQ(r.skipped, 1);
+  EXPECT_EQ(r.created, 1);
+  EXPECT_EQ(r.errors, (std::vector<std::string>{
+                          "第 3 行：房号 0101 与已有房屋 101 仅差前导零，请核对",
+                          "第 4 行：房号 101 与已有房屋 0101 仅差前导零，请核对",
+                          "第 5 行：单元 01 与已有房屋 1 仅差前导零，请核对",
+                      }));
+
+  auto owners = core::ImportOwners(store(),
+                                   source({{"房号", "姓名"},
+                                           {"１栋１单元１０１", "甲"},
+                                           {"1栋1单元0101", "乙"},
+                                           {"12栋101", "丙"}}),
+                                   {.checkOnly = true});
+  ASSERT_TRUE(owners);
+  EXPECT_EQ(owners->created, 1);
+  EXPECT_EQ(owners->errors, (std::vector<std::string>{
+                                "第 3 行：房号 1栋1单元0101 与已有房屋 1栋1单元101 仅差前导零，请核对",
+                                "第 4 行：房号 12栋101 与已有房屋 12栋0101 仅差前导零，请核对",
+                            }));
+}

@@ -3,10 +3,9 @@
 // workbook, and what a read-only account may still do.
 import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { spawnSync } from 'node:child_process'
 import { existsSync, readdirSync, writeFileSync } from 'node:fs'
 import path from 'node:path'
-import { ok, png } from './lib.mjs'
+import { ok, png, readWorkbook } from './lib.mjs'
 import { dialog, eventually, openPage, serveSuite, signIn, signOut } from './ui.mjs'
 
 const PDF = `%PDF-1.4
@@ -16,18 +15,6 @@ const PDF = `%PDF-1.4
 trailer << /Root 1 0 R >>
 %%EOF
 `
-
-// Every row of the first sheet as a list of cell values.
-function readWorkbook(file) {
-  const script = [
-    'import json, sys, openpyxl',
-    'ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]',
-    'print(json.dumps([[c.value for c in row] for row in ws.iter_rows()], ensure_ascii=False))',
-  ].join('\n')
-  const r = spawnSync('/usr/bin/python3', ['-c', script, file], { encoding: 'utf8' })
-  assert.equal(r.status, 0, r.stderr)
-  return JSON.parse(r.stdout)
-}
 
 const rows = (page) => page.locator('.list-card tbody tr')
 const firstCells = (page) => rows(page).locator('td:first-child .cell-main, td.cell-main').allInnerTexts()

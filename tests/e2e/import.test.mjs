@@ -4,6 +4,8 @@
 import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync } from 'node:child_process'
+import { mkdirSync } from 'node:fs'
+import { tmpdir } from 'node:os'
 import path from 'node:path'
 import { dbRows, readWorkbook } from './lib.mjs'
 import { adminOn, dialog, openPage, serveSuite, toast } from './ui.mjs'
@@ -75,9 +77,11 @@ describe('import', () => {
 
     const header = rows[0]
     const bad = path.join(dataDir, '房屋.xlsx')
+    // A title above the header and a column the import does not know: both said in the check.
     writeWorkbook(bad, [
-      header,
-      ['5', '1', '501', '90', '住宅', '已入住', '王五', '13800138000', '2026-01-02', ''],
+      ['2026 年房屋登记'],
+      [...header, '车位'],
+      ['5', '1', '501', '90', '住宅', '已入住', '王五', '13800138000', '2026-01-02', '', 'A-1'],
       ['5', '1', '501', '', '', '', '', '', '', ''],
       ['5', '', '', '', '', '', '', '', '', ''],
       ['5', '1', '502', '-3', '', '', '', '', '', ''],
@@ -89,10 +93,14 @@ describe('import', () => {
     const errors = d.locator('[data-field="errors"] li')
     await errors.first().waitFor()
     assert.deepEqual(await errors.allInnerTexts(), [
-      '第 3 行：与第 2 行重复',
-      '第 4 行：楼栋与房号为必填项',
-      '第 5 行：建筑面积不能为负数',
+      '第 4 行：与第 3 行重复',
+      '第 5 行：楼栋与房号为必填项',
+      '第 6 行：建筑面积不能为负数',
     ])
+    assert.deepEqual(await d.locator('[data-field="notes"] li').allInnerTexts(), ['表头：第 2 行', '未识别的列：车位（已忽略）'])
+    const shots = path.join(process.env.HOLLENBY_SMOKE_OUT || tmpdir(), 'e2e-shots')
+    mkdirSync(shots, { recursive: true })
+    await d.screenshot({ path: path.join(shots, 'import-check-notes.png') })
     assert.equal(await d.locator('[data-action="confirm-import"]').isDisabled(), true)
     assert.equal(dbRows(dataDir, 'SELECT COUNT(*) FROM house')[0][0], 0)
 

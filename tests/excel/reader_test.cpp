@@ -7,6 +7,7 @@
 #include <random>
 
 #include "excel/writer.h"
+#include "excel/xlsx_reader.h"
 #include "support/fixture.h"
 #include "support/xlsx_bomb.h"
 
@@ -226,4 +227,47 @@ TEST(ExcelReader, RefusesWorkbooksThatWouldHoldTooMuch) {
   ASSERT_EQ(got.rows.size(), 1u);
   EXPECT_EQ(got.rows[0],
             (std::vector<std::string>{std::string(32 * 1024, 'z'), noise(cell32k.size(), 2)}));
+}
+
+namespace {
+
+// A workbook as openpyxl saves it: a notes sheet first and the data on the second, which is
+// the one it opens on; dates in a custom and in the default format; a formula never
+// calculated (openpyxl stores no result); argv[2] "1904" for the 1904 date system.
+constexpr const char* kTwoSheets = R"(import sys, datetime
+wb = openpyxl.Workbook()
+if sys.argv[2] == "1904":
+    wb.epoch = openpyxl.utils.datetime.CALENDAR_MAC_1904
+wb.active.title = "说明"
+wb.active["A1"] = "不是这一页"
+ws = wb.create_sheet("房屋")
+ws.append(["楼栋", "交付日期", "合计", "房号"])
+ws.append([3, datetime.date(2026, 11, 6), "=D2+1", 101])
+ws["B2"].number_format = "yyyy/m/d;@"
+ws["A3"] = datetime.datetime(2026, 3, 1, 8, 30)
+ws["B3"] = 0.5
+ws["B3"].number_format = '0.00" 元"'
+wb.active = 1
+wb.save(sys.argv[1])
+)";
+
+}  // namespace
+
+TEST(ExcelReader, TheActiveSheetDateCellsInBothSystemsAndFormulasWithoutAResult) {
+  testing_support::TempDir dir;
+  for (const char* system : {"1900", "1904"}) {
+    std::string path = (dir.path() / (std::string(system) + ".xlsx")).string();
+    testing_support::RunPython(kTwoSheets, {path, system});
+    auto got = readAll(path);
+    EXPECT_EQ(got.rows, (Rows{{"楼栋", "交付日期", "合计", "房号"},
+                              {"3", "2026-11-06", "", "101"},
+                              {"2026-03-01 08:30:00", "0.5"}}))
+        << system;
+    ASSERT_EQ(got.values.size(), 3u);
+    EXPECT_TRUE(std::holds_alternative<excel::Date>(got.values[1][1])) << system;
+    EXPECT_TRUE(std::holds_alternative<excel::NoResult>(got.values[1][2])) << system;
+    EXPECT_TRUE(std::holds_alternative<double>(got.values[1][3])) << system;
+    EXPECT_TRUE(std::holds_alternative<double>(got.values[2][1])) << "a quoted 元 is no date";
+    EXPECT_EQ(excel::ValueDate(got.values[2][0]), "2026-03-01") << system;
+  }
 }
