@@ -25,6 +25,17 @@ bool isTextColumn(std::string_view name) {
   return false;
 }
 
+// Whether trimming or half-width forms could change the text: blanks or non-ASCII at an end,
+// or the lead bytes of U+3000 and U+FF01..U+FF5E inside (most cells have none of these).
+bool mayChange(std::string_view s) {
+  if (s.empty()) return false;
+  auto edge = [](char ch) {
+    auto u = static_cast<unsigned char>(ch);
+    return u <= ' ' || u >= 0x80;
+  };
+  return edge(s.front()) || edge(s.back()) || s.find_first_of("\xEF\xE3") != std::string_view::npos;
+}
+
 // Whole numbers of a double exactly: up to 2^53 every integer is one.
 constexpr double kExactLimit = 9007199254740992.0;
 
@@ -65,18 +76,20 @@ HeaderMatch MatchHeader(const std::vector<ImportCell>& cells,
       m.notes.push_back(fmt::format("未识别的列：{}（已忽略）", text));
     } else if (spec->read && !m.columns.try_emplace(spec->name, i).second) {
       m.notes.push_back(fmt::format("重复的列：{}（已忽略）", text));
+    } else if (spec->read) {
+      m.read.push_back({i, spec->name, isTextColumn(spec->name)});
     }
   }
   return m;
 }
 
 Status ReadTextColumns(std::vector<ImportCell>& cells, const HeaderMatch& header) {
-  for (const auto& [name, index] : header.columns) {
+  for (const auto& [index, name, text] : header.read) {
     if (index >= cells.size()) continue;
     ImportCell& c = cells[index];
     if (c.noResult)
       return fail(header.texts[index] + " 为公式且没有计算结果，请在表格软件中保存后再导入");
-    if (!isTextColumn(name)) continue;
+    if (!text) continue;
     if (c.dateCell) {
       // A period typed as 2026-11 becomes a date in the spreadsheet: its month is meant.
       if (name == "费用期间" && c.date.size() >= 7) {
@@ -103,7 +116,7 @@ Status ReadTextColumns(std::vector<ImportCell>& cells, const HeaderMatch& header
       c.number.reset();
       c.date.clear();
     }
-    c.text = halfWidth(trim(c.text));
+    if (mayChange(c.text)) c.text = halfWidth(trim(c.text));
   }
   return {};
 }

@@ -52,6 +52,13 @@ struct HeaderMatch {
   ColumnIndex columns;
   std::vector<std::string> texts;
   std::vector<std::string> notes;
+  // The cells a row is read from: the index, the column and whether it is a text column.
+  struct Read {
+    size_t index;
+    std::string column;
+    bool text;
+  };
+  std::vector<Read> read;
 };
 HeaderMatch MatchHeader(const std::vector<ImportCell>& cells, const std::vector<ColumnSpec>& specs);
 

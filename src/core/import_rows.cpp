@@ -46,10 +46,27 @@ struct HouseNumbers {
 };
 
 // Every house by its three numbers and by its room text (-1: two houses share that text),
-// and by the same without leading zeros, to catch a "0101" that means the present 101.
+// and, built on the first row that names no house, by the same without leading zeros, to
+// catch a "0101" that means the present 101.
 struct HouseIndex {
   std::unordered_map<std::string, int64_t> byKey, byText;
-  std::unordered_map<std::string, HouseNumbers> byLooseKey, byLooseText;
+  struct Loose {
+    std::unordered_map<std::string, HouseNumbers> byKey, byText;
+  };
+  mutable std::optional<Loose> loose;
+  const Loose& looseIndex() const {
+    if (loose) return *loose;
+    loose.emplace();
+    for (const auto& [k, id] : byKey) {
+      auto parts = split(k, kSep);  // b, u, n and the empty rest after the last separator
+      HouseNumbers p{parts[0], parts[1], parts[2]};
+      loose->byText.emplace(formatRoom(withoutLeadingZeros(p.b), withoutLeadingZeros(p.u),
+                                       withoutLeadingZeros(p.n)),
+                            p);
+      loose->byKey.emplace(looseKey(p.b, p.u, p.n), std::move(p));
+    }
+    return *loose;
+  }
 };
 
 Result<HouseIndex> loadHouses(sql::Db& db) {
@@ -61,11 +78,6 @@ Result<HouseIndex> loadHouses(sql::Db& db) {
     idx.byKey.emplace(key({b, u, n}), id);
     auto [it, added] = idx.byText.emplace(formatRoom(b, u, n), id);
     if (!added) it->second = -1;
-    std::string loose = looseKey(b, u, n);
-    idx.byLooseText.emplace(formatRoom(withoutLeadingZeros(b), withoutLeadingZeros(u),
-                                       withoutLeadingZeros(n)),
-                            HouseNumbers{b, u, n});
-    idx.byLooseKey.emplace(std::move(loose), HouseNumbers{std::move(b), std::move(u), std::move(n)});
   });
   if (!r) return std::unexpected(r.error());
   return idx;
@@ -75,8 +87,9 @@ Result<HouseIndex> loadHouses(sql::Db& db) {
 // none otherwise.
 std::optional<Error> nearHouse(const HouseIndex& idx, std::string_view b, std::string_view u,
                                std::string_view n) {
-  auto it = idx.byLooseKey.find(looseKey(b, u, n));
-  if (it == idx.byLooseKey.end()) return std::nullopt;
+  const auto& loose = idx.looseIndex().byKey;
+  auto it = loose.find(looseKey(b, u, n));
+  if (it == loose.end()) return std::nullopt;
   const HouseNumbers& p = it->second;
   auto [label, given, present] = n != p.n   ? std::tuple{"房号", n, std::string_view(p.n)}
                                  : u != p.u ? std::tuple{"单元", u, std::string_view(p.u)}
@@ -122,7 +135,8 @@ Result<int64_t> findHouse(const HouseIndex& idx, const SheetRow& row) {
   if (text.empty()) return fail("请填写房号");
   auto it = idx.byText.find(text);
   if (it == idx.byText.end()) {
-    if (auto near = idx.byLooseText.find(looseRoomText(text)); near != idx.byLooseText.end()) {
+    const auto& loose = idx.looseIndex().byText;
+    if (auto near = loose.find(looseRoomText(text)); near != loose.end()) {
       const HouseNumbers& p = near->second;
       return fail(fmt::format("房号 {} 与已有房屋 {} 仅差前导零，请核对", text,
                               formatRoom(p.b, p.u, p.n)));
