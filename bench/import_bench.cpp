@@ -119,7 +119,7 @@ void report(const char* what, double ours, double insert, double read) {
 int readBomb(const char* path) {
   std::string answer = "read";
   double took = ms([&] {
-    auto r = excel::ReadFirstSheet(path, [](int64_t, const std::vector<excel::Value>&) {
+    auto r = excel::ReadActiveSheet(path, [](int64_t, const std::vector<excel::Value>&) {
       return true;
     });
     if (!r) answer = r.error().message;

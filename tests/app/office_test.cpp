@@ -154,7 +154,8 @@ TEST_F(OfficeTest, ExportsResavedByLibreOfficeImportBackUnchanged) {
 
   {
     auto c = (*app_->db())->lease();
-    ASSERT_TRUE(c.db.exec("DELETE FROM fee_record; DELETE FROM owner; DELETE FROM house"));
+    ASSERT_TRUE(c.db.exec("DELETE FROM payment_line; DELETE FROM payment; DELETE FROM fee_record; "
+                          "DELETE FROM owner; DELETE FROM house"));
   }
   EXPECT_EQ(import("ImportHouses", files[0], false)["created"], 2);
   EXPECT_EQ(import("ImportOwners", files[1], false)["skipped"], 1);  // 主业主 came with it

@@ -430,8 +430,11 @@ TEST_F(ImportTest, TextColumnsAreReadAsTypedWhateverTheCellType) {
     core::sql::Stmt st(conn.db, c.query);
     ASSERT_TRUE(core::sql::forEachRow(st, [&](core::sql::Row& row) { stored = row.text(); }));
     EXPECT_EQ(stored, c.want) << c.column;
-    ASSERT_TRUE(conn.db.exec(std::string("DELETE FROM ") +
-                             (kind == "houses" ? "house WHERE building_no = '5'" : kind == "owners" ? "owner" : "fee_record")));
+    const char* clear = kind == "houses"   ? "DELETE FROM house WHERE building_no = '5'"
+                        : kind == "owners" ? "DELETE FROM owner"
+                                           : "DELETE FROM payment_line; DELETE FROM payment; "
+                                             "DELETE FROM fee_record";
+    ASSERT_TRUE(conn.db.exec(clear));
   }
 }
 

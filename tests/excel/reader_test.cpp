@@ -207,7 +207,7 @@ TEST(ExcelReader, RefusesWorkbooksThatWouldHoldTooMuch) {
     std::string path = (dir.path() / "bomb.xlsx").string();
     ASSERT_TRUE(testing_support::WriteXlsxParts(path, c.parts)) << c.name;
     int rows = 0;
-    auto r = excel::ReadFirstSheet(path, [&](int64_t, const std::vector<Value>&) {
+    auto r = excel::ReadActiveSheet(path, [&](int64_t, const std::vector<Value>&) {
       ++rows;
       return true;
     });
