@@ -7,7 +7,7 @@ import assert from 'node:assert/strict'
 import { mkdirSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import path from 'node:path'
-import { dbRows as sql, ok } from './lib.mjs'
+import { dbRows as sql, ok, readWorkbook } from './lib.mjs'
 import { TIMEOUT, dialog, eventually, openPage, serveSuite, signIn, toast } from './ui.mjs'
 import { assertFits, measureTables } from './layout.mjs'
 
@@ -205,6 +205,16 @@ describe('cash book', () => {
     await page.screenshot({ path: path.join(shots, 'payments-list.png') })
     assert.deepEqual(sql(dataDir, 'SELECT voided, void_reason FROM payment WHERE receipt_no = ?', ids.first), [[1, '金额录错，已重收']])
     assert.equal(fee('101', '2026-11').received, 15000)
+
+    // The export holds the same payments, the voided one with its status and reason.
+    await page.getByRole('button', { name: '导出 Excel' }).click()
+    const file = (await page.locator('.toast', { hasText: '收款流水' }).first().innerText()).trim().replace('已导出到 ', '')
+    const [head, ...book] = readWorkbook(file)
+    const col = (name) => head.indexOf(name)
+    assert.deepEqual(
+      book.map((r) => [r[col('收据号')], r[col('状态')], r[col('作废原因')]]).sort(),
+      [[ids.first, '已作废', '金额录错，已重收'], [ids.second, '有效', null], [ids.house, '有效', null]].sort(),
+    )
 
     // Its receipt still prints, marked void with the reason.
     await voided.getByRole('button', { name: '收据' }).click()
