@@ -153,6 +153,9 @@ describe('cash book', () => {
     await sheet(page).getByText(`NO. ${ids.second}`).waitFor()
     assert.equal(await sheet(page).locator('[data-receipt-total]').innerText(), '¥150.00')
     assert.match(await sheet(page).innerText(), /收费方式\s*微信/)
+    // Printed above the record's payments, the receipt still prints alone on one page.
+    const second = await printedReceipt(page, 'payments-receipt-2')
+    assert.deepEqual([second.pages.count, second.stray, second.top], [1, [], 0])
   })
 
   test('one payment of three items of a house, one receipt listing them', async () => {
