@@ -532,7 +532,8 @@ std::string ValueDate(const Value& v) {
   // Every form starts with the year's four digits: other texts (most cells) end here.
   if (!s || s->size() < 8 || !digitsOnly(std::string_view(*s).substr(0, 4))) return "";
   std::string t = *s;
-  if (auto space = t.find(' '); space != std::string::npos) t.resize(space);  // "… 00:00:00"
+  // "… 00:00:00", or "…T00:00:00" as an ISO date cell (t="d") holds it
+  if (auto time = t.find_first_of(" T"); time != std::string::npos) t.resize(time);
   // Separators "-", "/", "." or 年/月/日 between the three numbers.
   std::vector<std::string> parts(1);
   for (size_t i = 0; i < t.size();) {

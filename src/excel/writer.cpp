@@ -33,11 +33,12 @@ class Workbook {
   }
   ~Workbook() {
     if (!wb_) return;
-    // Freeing an unclosed workbook leaves the sheet's row spill file open.
-    if (sheet_ && sheet_->optimize_tmpfile) {
-      std::fclose(sheet_->optimize_tmpfile);
-      sheet_->optimize_tmpfile = nullptr;
-    }
+    // Freeing an unclosed workbook leaves each sheet's row spill file open.
+    for (lxw_worksheet* sheet : sheets_)
+      if (sheet && sheet->optimize_tmpfile) {
+        std::fclose(sheet->optimize_tmpfile);
+        sheet->optimize_tmpfile = nullptr;
+      }
     lxw_workbook_free(wb_);
   }
   Workbook(const Workbook&) = delete;
@@ -45,8 +46,8 @@ class Workbook {
 
   lxw_workbook* get() const { return wb_; }
   lxw_worksheet* addSheet(const std::string& name) {
-    sheet_ = workbook_add_worksheet(wb_, name.c_str());
-    return sheet_;
+    sheets_.push_back(workbook_add_worksheet(wb_, name.c_str()));
+    return sheets_.back();
   }
   // workbook_close frees the workbook whatever its result.
   lxw_error close() {
@@ -58,7 +59,7 @@ class Workbook {
  private:
   std::string tmpdir_;
   lxw_workbook* wb_ = nullptr;
-  lxw_worksheet* sheet_ = nullptr;
+  std::vector<lxw_worksheet*> sheets_;
 };
 
 std::string sheetNameProblem(lxw_error e) {

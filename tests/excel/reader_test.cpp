@@ -119,6 +119,7 @@ TEST(ExcelReader, DatesAndNumbersAsText) {
       {Value{std::string("2026/1/5")}, "2026/1/5", "2026-01-05"},
       {Value{std::string("2026年11月6日")}, "2026年11月6日", "2026-11-06"},
       {Value{std::string("2026-11-06 00:00:00")}, "2026-11-06 00:00:00", "2026-11-06"},
+      {Value{std::string("2026-11-06T08:30:00")}, "2026-11-06T08:30:00", "2026-11-06"},
       {Value{std::string("2026-13-01")}, "2026-13-01", ""},
       {Value{std::string("下周")}, "下周", ""},
       {Value{13800138000.0}, "13800138000", ""},  // far past any serial date

@@ -207,12 +207,14 @@ TEST(ExcelWriter, FailuresKeepAnEarlierFileAndLeaveNoTemporaryFile) {
       {(dir.path() / "missing" / "x.xlsx").string(), "s", "保存 Excel 失败："},
       {folderTarget.string(), "s", "保存 Excel 失败："},
   };
-  for (const auto& c : cases) {
-    auto r = excel::Write(c.path, c.sheet, {"列"}, rowsOf({{std::string("v")}}));
-    ASSERT_FALSE(r) << c.path << " " << c.sheet;
-    EXPECT_TRUE(r.error().message.starts_with(c.prefix)) << r.error().message;
-    EXPECT_GT(r.error().message.size(), c.prefix.size()) << "the cause is named";
-  }
+  // Each with and without a second sheet (every sheet's spill file is closed on failure).
+  for (const auto& layout : {excel::Layout{}, excel::Layout{.notesSheet = "说明", .notes = {"x"}}})
+    for (const auto& c : cases) {
+      auto r = excel::Write(c.path, c.sheet, {"列"}, rowsOf({{std::string("v")}}), layout);
+      ASSERT_FALSE(r) << c.path << " " << c.sheet;
+      EXPECT_TRUE(r.error().message.starts_with(c.prefix)) << r.error().message;
+      EXPECT_GT(r.error().message.size(), c.prefix.size()) << "the cause is named";
+    }
   EXPECT_EQ(slurp(keep), "earlier export");
   EXPECT_TRUE(fs::is_directory(folderTarget));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
