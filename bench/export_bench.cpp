@@ -4,6 +4,7 @@
 // sheets of 1,048,575 rows. Both workbooks are read back and compared cell by cell first.
 #include "export_bench.h"
 
+#include <fmt/format.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "core/fee_rules.h"
 #include "core/property.h"
@@ -42,7 +44,18 @@ struct Owner {
   std::string name, phone;
 };
 
-// Writes every fee record, newest first, as the fee ledger export does.
+// A pay date "2026-10-05" as its serial (days from 1899-12-30); 0 when it is none.
+double serialOf(const std::string& d) {
+  if (d.size() != 10 || d[4] != '-' || d[7] != '-') return 0;
+  int y = std::atoi(d.c_str()), m = std::atoi(d.c_str() + 5), day = std::atoi(d.c_str() + 8);
+  y -= m <= 2;
+  int64_t era = (y >= 0 ? y : y - 399) / 400, yoe = y - era * 400;
+  int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  return static_cast<double>(era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468 + 25569);
+}
+
+// Writes every fee record, newest first, as the fee ledger export does: money formatted 0.00,
+// the pay date a date cell, widths from the longest content.
 void plainExport(core::sql::Db& raw, const std::string& path) {
   std::unordered_map<int64_t, Owner> owners;
   sqlite3_stmt* st = nullptr;
@@ -69,19 +82,27 @@ void plainExport(core::sql::Db& raw, const std::string& path) {
   format_set_align(head, LXW_ALIGN_VERTICAL_CENTER);
   format_set_border(head, LXW_BORDER_THIN);
   format_set_border_color(head, 0xD6DCEA);
+  lxw_format* money = workbook_add_format(wb);
+  format_set_num_format(money, "0.00");
+  lxw_format* date = workbook_add_format(wb);
+  format_set_num_format(date, "yyyy-mm-dd");
   const auto cols = static_cast<lxw_col_t>(kHeaders.size());
+  std::vector<double> widest(kHeaders.size(), 0);
   int sheets = 0;
   auto addSheet = [&] {
     ++sheets;
     std::string name = sheets == 1 ? "收费台账" : "收费台账 " + std::to_string(sheets);
     lxw_worksheet* ws = workbook_add_worksheet(wb, name.c_str());
-    for (lxw_col_t c = 0; c < cols; ++c)
-      worksheet_set_column(ws, c, c, (excel::ColumnWidth(kHeaders[c]) * 7 - 5) / 7 + 1e-9, nullptr);
+    std::fill(widest.begin(), widest.end(), 0);
     worksheet_set_row(ws, 0, 24, nullptr);
     for (lxw_col_t c = 0; c < cols; ++c) worksheet_write_string(ws, 0, c, kHeaders[c].c_str(), head);
     return ws;
   };
   auto finish = [&](lxw_worksheet* ws, lxw_row_t rows) {
+    for (lxw_col_t c = 0; c < cols; ++c)
+      worksheet_set_column(ws, c, c,
+                           (std::max(excel::ColumnWidth(kHeaders[c]), widest[c]) * 7 - 5) / 7 + 1e-9,
+                           nullptr);
     worksheet_freeze_panes(ws, 1, 0);
     worksheet_autofilter(ws, 0, 0, rows, cols - 1);
   };
@@ -103,25 +124,38 @@ void plainExport(core::sql::Db& raw, const std::string& path) {
       r = 0;
     }
     ++r;
-    auto put = [&](lxw_col_t c, int col) {
-      worksheet_write_string(ws, r, c, reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
-                             nullptr);
+    auto putText = [&](lxw_col_t c, const std::string& t) {
+      std::string v = excel::NeutralizeFormula(t);
+      worksheet_write_string(ws, r, c, v.c_str(), nullptr);
+      widest[c] = std::max(widest[c], excel::ContentWidth(v));
+    };
+    auto put = [&](lxw_col_t c, int col) { putText(c, text(st, col)); };
+    auto putMoney = [&](lxw_col_t c, int64_t cents) {
+      worksheet_write_number(ws, r, c, static_cast<double>(cents) / 100.0, money);
+      widest[c] = std::max(widest[c], excel::ContentWidth(fmt::format("{:.2f}", cents / 100.0)));
     };
     std::string room = core::formatRoom(text(st, 0), text(st, 1), text(st, 2));
     auto it = owners.find(sqlite3_column_int64(st, 3));
     const Owner& o = it == owners.end() ? kNone : it->second;
     int64_t due = sqlite3_column_int64(st, 6), got = sqlite3_column_int64(st, 7);
-    worksheet_write_string(ws, r, 0, room.c_str(), nullptr);
-    worksheet_write_string(ws, r, 1, o.name.c_str(), nullptr);
-    worksheet_write_string(ws, r, 2, o.phone.c_str(), nullptr);
+    putText(0, room);
+    putText(1, o.name);
+    putText(2, o.phone);
     put(3, 4);
     put(4, 5);
-    worksheet_write_number(ws, r, 5, static_cast<double>(due) / 100.0, nullptr);
-    worksheet_write_number(ws, r, 6, static_cast<double>(got) / 100.0, nullptr);
-    worksheet_write_number(ws, r, 7, static_cast<double>(due > got ? due - got : 0) / 100.0,
-                           nullptr);
-    worksheet_write_string(ws, r, 8, core::feeStatus(due, got), nullptr);
-    for (int k = 0; k < 5; ++k) put(static_cast<lxw_col_t>(9 + k), 8 + k);
+    putMoney(5, due);
+    putMoney(6, got);
+    putMoney(7, due > got ? due - got : 0);
+    putText(8, core::feeStatus(due, got));
+    put(9, 8);
+    std::string paid = text(st, 9);
+    if (double serial = serialOf(paid); serial > 0) {
+      worksheet_write_number(ws, r, 10, serial, date);
+      widest[10] = std::max(widest[10], excel::ContentWidth(paid));
+    } else {
+      putText(10, paid);
+    }
+    for (int k = 2; k < 5; ++k) put(static_cast<lxw_col_t>(9 + k), 8 + k);
   }
   sqlite3_finalize(st);
   finish(ws, r);
@@ -131,11 +165,14 @@ void plainExport(core::sql::Db& raw, const std::string& path) {
   }
 }
 
-// Rows and a hash of every cell's text of the first sheet.
+// Rows and a hash of every cell's text of the first sheet's first kDigestRows rows: the
+// import reader stops at 256 MB of sheet XML, which the whole community's ledger exceeds.
+constexpr int64_t kDigestRows = 400'000;
 std::pair<int64_t, size_t> sheetDigest(const std::string& path) {
   int64_t rows = 0;
   size_t h = 0;
   auto r = excel::ReadActiveSheet(path, [&](int64_t n, const std::vector<excel::Value>& cells) {
+    if (rows == kDigestRows) return false;
     ++rows;
     std::string line = std::to_string(n);
     for (const auto& c : cells) line += '\t' + excel::ValueText(c);
