@@ -165,9 +165,9 @@ void plainExport(core::sql::Db& raw, const std::string& path) {
   }
 }
 
-// Rows and a hash of every cell's text of the first sheet's first kDigestRows rows: the
-// import reader stops at 256 MB of sheet XML, which the whole community's ledger exceeds.
-constexpr int64_t kDigestRows = 400'000;
+// Rows and a hash of every cell's text of the first sheet's first kDigestRows rows (about
+// 210 MB of sheet XML): the import reader stops at 256 MB, which the whole ledger exceeds.
+constexpr int64_t kDigestRows = 300'000;
 std::pair<int64_t, size_t> sheetDigest(const std::string& path) {
   int64_t rows = 0;
   size_t h = 0;
