@@ -1,8 +1,5 @@
 // The three fee exports: the fee ledger (streamed from the store, it can be very long),
 // the arrears list and the fee items.
-#include <filesystem>
-#include <memory>
-
 #include "app/export.h"
 #include "app/operation.h"
 #include "app/rows.h"
@@ -17,52 +14,6 @@ using core::Result;
 
 namespace {
 
-// Rows of a fee cursor opened on the first call, i.e. after the save dialog, so the
-// connection is not held while the user chooses a file. A read error ends the rows and is
-// kept for the caller.
-struct FeeSheetRows {
-  core::Store* store;
-  core::Query query;
-  std::unique_ptr<core::FeeCursor> cursor;
-  std::optional<core::Error> error;
-
-  bool next(std::vector<excel::Cell>& row) {
-    if (error) return false;
-    if (!cursor) {
-      auto opened = core::OpenFeeCursor(*store, query);
-      if (!opened) return fail(opened.error());
-      cursor = std::move(*opened);
-    }
-    core::FeeRecord f;
-    auto more = cursor->next(f);
-    if (!more) return fail(more.error());
-    if (!*more) {
-      cursor.reset();  // hands the connection back before the workbook is closed
-      return false;
-    }
-    row = {f.roomText,
-           f.ownerName,
-           f.ownerPhone,
-           f.itemName,
-           f.period,
-           yuanCell(f.receivableCents),
-           yuanCell(f.receivedCents),
-           yuanCell(f.arrearsCents),
-           f.status,
-           f.payMethod,
-           f.payDate,
-           f.receiptNo,
-           f.cashier,
-           f.adjustReason};
-    return true;
-  }
-  bool fail(core::Error e) {
-    error = std::move(e);
-    cursor.reset();
-    return false;
-  }
-};
-
 Result<std::string> exportFees(Ctx& c, core::Query q) {
   q.size = 0;
   // The same filter read once up front, so a failing list fails before the dialog opens.
@@ -71,20 +22,27 @@ Result<std::string> exportFees(Ctx& c, core::Query q) {
   probe.size = 1;
   if (auto r = core::ListFeeRecords(*c.store, probe); !r) return std::unexpected(r.error());
 
-  auto rows = std::make_shared<FeeSheetRows>(FeeSheetRows{c.store, q, nullptr, std::nullopt});
-  auto path =
-      saveExcel(c.app, "物业费收费台账.xlsx", "收费台账",
-                {"房号", "业主", "联系电话", "收费项目", "费用期间", "应收金额(元)", "实收金额(元)",
-                 "欠费金额(元)", "状态", "收费方式", "收费日期", "收据号", "收费员", "调整原因"},
-                [rows](std::vector<excel::Cell>& row) { return rows->next(row); });
-  rows->cursor.reset();
-  if (path && rows->error) {
-    // A workbook cut short by a read error is not left behind as if it were complete.
-    std::error_code ec;
-    std::filesystem::remove(*path, ec);
-    return std::unexpected(*rows->error);
-  }
-  return path;
+  return saveCursorExcel<core::FeeRecord, core::FeeCursor>(
+      c.app, "物业费收费台账.xlsx", "收费台账",
+      {"房号", "业主", "联系电话", "收费项目", "费用期间", "应收金额(元)", "实收金额(元)",
+       "欠费金额(元)", "状态", "收费方式", "收费日期", "收据号", "收费员", "调整原因"},
+      [store = c.store, q] { return core::OpenFeeCursor(*store, q); },
+      [](const core::FeeRecord& f, std::vector<excel::Cell>& row) {
+        row = {f.roomText,
+               f.ownerName,
+               f.ownerPhone,
+               f.itemName,
+               f.period,
+               yuanCell(f.receivableCents),
+               yuanCell(f.receivedCents),
+               yuanCell(f.arrearsCents),
+               f.status,
+               f.payMethod,
+               f.payDate,
+               f.receiptNo,
+               f.cashier,
+               f.adjustReason};
+      });
 }
 
 // 物业服务费/2026-10 250.00元；垃圾清运费/2026 120.00元

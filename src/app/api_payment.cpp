@@ -2,10 +2,6 @@
 // cashier's day close.
 #include <fmt/format.h>
 
-#include <filesystem>
-#include <memory>
-#include <optional>
-
 #include "app/export.h"
 #include "app/operation.h"
 #include "app/rows.h"
@@ -45,59 +41,22 @@ Result<T> loggedChange(Ctx& c, F change, L logRow) {
   return r;
 }
 
-// Rows of a payment cursor opened on the first call, after the save dialog.
-struct PaymentSheetRows {
-  core::Store* store;
-  core::PaymentQuery query;
-  std::unique_ptr<core::PaymentCursor> cursor;
-  std::optional<core::Error> error;
-
-  bool next(std::vector<excel::Cell>& row) {
-    if (error) return false;
-    if (!cursor) {
-      auto opened = core::OpenPaymentCursor(*store, query);
-      if (!opened) return fail(opened.error());
-      cursor = std::move(*opened);
-    }
-    core::Payment p;
-    auto more = cursor->next(p);
-    if (!more) return fail(more.error());
-    if (!*more) {
-      cursor.reset();
-      return false;
-    }
-    row = {p.receiptNo, p.payDate,  p.roomText,   p.ownerName, p.items,
-           yuanCell(p.amountCents), p.payMethod, p.cashier,   p.status,
-           p.voidReason, p.remark,  p.createdAt};
-    return true;
-  }
-  bool fail(core::Error e) {
-    error = std::move(e);
-    cursor.reset();
-    return false;
-  }
-};
-
 Result<std::string> exportPayments(Ctx& c, core::PaymentQuery q) {
   // The same filter read once up front, so a failing list fails before the dialog opens.
   core::PaymentQuery probe = q;
   probe.page = 1;
   probe.size = 1;
   if (auto r = core::ListPayments(*c.store, probe); !r) return std::unexpected(r.error());
-  auto rows = std::make_shared<PaymentSheetRows>(
-      PaymentSheetRows{c.store, std::move(q), nullptr, std::nullopt});
-  auto path = saveExcel(c.app, "收款流水.xlsx", "收款流水",
-                        {"收据号", "收费日期", "房号", "业主", "收费明细", "金额(元)", "收费方式",
-                         "收费员", "状态", "作废原因", "备注", "登记时间"},
-                        [rows](std::vector<excel::Cell>& row) { return rows->next(row); });
-  rows->cursor.reset();
-  if (path && rows->error) {
-    // A workbook cut short by a read error is not left behind as if it were complete.
-    std::error_code ec;
-    std::filesystem::remove(*path, ec);
-    return std::unexpected(*rows->error);
-  }
-  return path;
+  return saveCursorExcel<core::Payment, core::PaymentCursor>(
+      c.app, "收款流水.xlsx", "收款流水",
+      {"收据号", "收费日期", "房号", "业主", "收费明细", "金额(元)", "收费方式", "收费员", "状态",
+       "作废原因", "备注", "登记时间"},
+      [store = c.store, q] { return core::OpenPaymentCursor(*store, q); },
+      [](const core::Payment& p, std::vector<excel::Cell>& row) {
+        row = {p.receiptNo,  p.payDate,  p.roomText, p.ownerName,  p.items,
+               yuanCell(p.amountCents), p.payMethod, p.cashier, p.status,
+               p.voidReason, p.remark,  p.createdAt};
+      });
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 // export see the workbook writer.
 #pragma once
 
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,5 +25,53 @@ core::Result<std::string> saveExcel(App& app, const std::string& defaultName,
                                     const std::vector<std::string>& headers,
                                     const excel::RowSource& nextRow,
                                     const excel::Layout& layout = {});
+
+// An export whose rows come from a cursor of the store (a long list read from a snapshot of
+// its own): `open` runs on the first row, i.e. after the save dialog, so no connection is held
+// while the user chooses a file; `toRow` fills a row from one record. A read error ends the
+// rows, removes the workbook cut short, and is the result.
+template <class Record, class Cursor>
+core::Result<std::string> saveCursorExcel(
+    App& app, const std::string& defaultName, const std::string& sheetName,
+    const std::vector<std::string>& headers,
+    std::function<core::Result<std::unique_ptr<Cursor>>()> open,
+    std::function<void(const Record&, std::vector<excel::Cell>&)> toRow) {
+  struct State {
+    std::unique_ptr<Cursor> cursor;
+    std::optional<core::Error> error;
+    bool opened = false;
+  };
+  auto st = std::make_shared<State>();
+  auto next = [st, open, toRow](std::vector<excel::Cell>& row) {
+    if (st->error) return false;
+    if (!st->opened) {
+      st->opened = true;
+      auto c = open();
+      if (!c) {
+        st->error = c.error();
+        return false;
+      }
+      st->cursor = std::move(*c);
+    }
+    if (!st->cursor) return false;
+    Record r;
+    auto more = st->cursor->next(r);
+    if (!more || !*more) {
+      if (!more) st->error = more.error();
+      st->cursor.reset();  // hands the connection back before the workbook is closed
+      return false;
+    }
+    toRow(r, row);
+    return true;
+  };
+  auto path = saveExcel(app, defaultName, sheetName, headers, next);
+  st->cursor.reset();
+  if (path && st->error) {
+    std::error_code ec;
+    std::filesystem::remove(*path, ec);
+    return std::unexpected(*st->error);
+  }
+  return path;
+}
 
 }  // namespace app
