@@ -1,7 +1,9 @@
 // Fee records: the list with its summary, a streaming cursor for exports, registration and
 // editing with receipt numbers, and the printable receipt.
 #include <fmt/format.h>
+#include <algorithm>
 #include <chrono>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -359,11 +361,19 @@ Result<std::vector<FeeRecord>> ListOwingFees(Store& s, int64_t houseId) {
   auto c = s.lease();
   sql::Stmt st(c.db, feeColumnsSql(true) + kFeeJoin +
                          " AND f.house_id = ? AND f.receivable_cents > f.received_cents "
-                         "ORDER BY f.period, f.id");
+                         "ORDER BY f.id");
   st.bind({houseId});
   std::vector<FeeRecord> out;
   auto r = sql::forEachRow(st, [&](sql::Row& row) { out.push_back(readFee(row)); });
   if (!r) return std::unexpected(r.error());
+  // Oldest first by the day each period ends (2026-10 before the year 2026); a period of no
+  // known form after them, then in registration order.
+  auto end = [](const FeeRecord& f) {
+    auto e = PeriodEnd(f.period);
+    return e ? *e : std::numeric_limits<std::time_t>::max();
+  };
+  std::stable_sort(out.begin(), out.end(),
+                   [&](const FeeRecord& a, const FeeRecord& b) { return end(a) < end(b); });
   return out;
 }
 

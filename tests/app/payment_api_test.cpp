@@ -101,6 +101,7 @@ TEST_F(PaymentApiTest, RegistrationAndEditsTakePayments) {
   auto owing = ok("ListOwingFees", json::array({house_}));
   ASSERT_EQ(owing.size(), 2u);
   EXPECT_EQ(owing[0]["id"], nov_);
+  EXPECT_EQ(owing[1]["id"], park_);
 }
 
 TEST_F(PaymentApiTest, ExportWritesEveryPaymentWithItsLines) {

@@ -398,6 +398,24 @@ TEST_F(PaymentTest, ReceiptOfOnePaymentListsItsOwnLines) {
   EXPECT_FALSE(core::GetPaymentReceipt(store(), 999));
 }
 
+// A house's owing records come oldest first by the day each period ends, whatever their text
+// order; a settled one is not among them.
+TEST_F(PaymentTest, OwingRecordsComeByTheEndOfTheirPeriod) {
+  int64_t h = rows().house("1", "", "101");
+  int64_t year = rows().fee(h, 3, "2026", 12000);
+  int64_t odd = rows().fee(h, 1, "2026-11月", 100);
+  int64_t quarter = rows().fee(h, 2, "2026Q4", 9000);
+  int64_t oct = rows().fee(h, 1, "2026-10", 100);
+  rows().fee(h, 1, "2026-09", 100, 100, "2026-09-05");
+  int64_t once = rows().fee(h, 6, "2026-10-15", 50000);
+  auto owing = core::ListOwingFees(store(), h);
+  ASSERT_TRUE(owing);
+  std::vector<int64_t> ids;
+  for (const auto& f : *owing) ids.push_back(f.id);
+  // The quarter and the year both end on 12-31: registration order between them.
+  EXPECT_EQ(ids, (std::vector<int64_t>{once, oct, year, quarter, odd}));
+}
+
 // Money collected counts on each payment's own day: November keeps the ¥300 of 11-06 after the
 // ¥200 of 12-06, and a voided payment counts nowhere.
 TEST_F(PaymentTest, CollectionFiguresReadPaymentsByTheirDate) {

@@ -167,9 +167,9 @@ describe('cash book', () => {
     assert.equal(owed, 20000 + 20000 + 12000)
     assert.equal(await payDialog(page).locator('[data-pay-total] strong').innerText(), yuan(owed))
     ids.house = await recordPayment(page, '支付宝', { print: true })
-    // In period order, as the house's owing list gives them.
+    // Oldest first by the end of each period, as the house's owing list gives them.
     assert.deepEqual(await sheet(page).locator('[data-receipt-lines] tbody tr').allInnerTexts(), [
-      '垃圾清运费\t2026\t¥120.00', '物业服务费\t2026-10\t¥200.00', '物业服务费\t2026-11\t¥200.00',
+      '物业服务费\t2026-10\t¥200.00', '物业服务费\t2026-11\t¥200.00', '垃圾清运费\t2026\t¥120.00',
     ])
     assert.equal(await sheet(page).locator('[data-receipt-total]').innerText(), '¥520.00')
     assert.equal(await sheet(page).locator('[data-amount-words]').innerText(), '人民币（大写）：伍佰贰拾元整')
