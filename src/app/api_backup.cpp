@@ -11,6 +11,7 @@ namespace app {
 namespace fs = std::filesystem;
 using core::BackupInfo;
 using core::Result;
+using core::Status;
 
 namespace {
 
@@ -74,6 +75,15 @@ void addBackupOperations(OperationTable& t) {
   t.add(
       "RestoreStartupBackup", none(), {},
       [](Ctx& c) -> Result<BackupInfo> { return c.app.restoreAtStartup(); }, false);
+  t.runsAlone();
+
+  // The second choice of that screen when the database file was emptied or lost: a new,
+  // empty database; the backups stay in the backup folder.
+  t.add(
+      "NewSystemOffered", none(), {}, [](Ctx& c) -> Result<bool> { return c.app.newSystemOffered(); },
+      false);
+  t.add(
+      "StartNewSystem", none(), {}, [](Ctx& c) -> Status { return c.app.startNewSystem(); }, false);
   t.runsAlone();
 }
 

@@ -81,7 +81,8 @@ Result<ImportFile> keepImportFile(core::Store& s, const std::string& fileName,
   if (!core::lower(fileName).ends_with(".xlsx")) return core::fail("请选择 .xlsx 格式的 Excel 文件");
   if (static_cast<int64_t>(bytes.size()) > kMaxImportBytes)
     return core::fail("导入文件不能超过 20MB");
-  (void)core::MakePrivateDirs(importDir(s));  // rwx------, like the other folders
+  if (auto r = core::MakePrivateDirs(importDir(s)); !r)  // rwx------, like the other folders
+    return core::wrap("保存导入文件失败", r.error());
   removeStaleImports(s);
   std::string stamp = stampOf(s.clock().now());
   auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(

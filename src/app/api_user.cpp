@@ -1,6 +1,7 @@
 // Session, sign-in and account operations.
 #include "app/export.h"
 #include "app/operation.h"
+#include "core/store.h"
 #include "app/rows.h"
 #include "core/access.h"
 #include "core/log.h"
@@ -17,7 +18,7 @@ void addSessionOperations(OperationTable& t) {
   t.add("Bootstrap", none(), {}, [](Ctx& c) -> Result<core::Bootstrap> {
     auto has = core::HasUsers(*c.store);
     if (!has) return std::unexpected(has.error());
-    return core::Bootstrap{*has, kVersion, c.app.dataDir()};
+    return core::Bootstrap{*has, kVersion, c.app.dataDir(), c.store->Warning};
   });
 
   t.add("CreateFirstAdmin", none(), {"username", "name", "password"},

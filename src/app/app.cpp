@@ -77,6 +77,35 @@ core::Result<core::BackupInfo> App::restoreAtStartup() {
   return restored;
 }
 
+bool App::newSystemOffered() const {
+  {
+    std::lock_guard lock(startMu_);
+    if (store_ || !startupErr_) return false;
+  }
+  auto dir = core::ResolveDataDir();
+  return dir && core::DatabaseEmptied(*dir);
+}
+
+core::Status App::startNewSystem() {
+  {
+    std::lock_guard lock(startMu_);
+    if (store_) return core::fail("数据库已正常打开，无需作为新系统开始");
+  }
+  if (!newSystemOffered()) return core::fail("当前数据库文件并非空文件或丢失，不能作为新系统开始");
+  {
+    std::lock_guard lock(startMu_);
+    auto opened = core::Store::Open(clock_, /*startNew=*/true);
+    if (!opened) {
+      startupErr_ = opened.error();
+      return core::wrap("无法创建新的数据库", opened.error());
+    }
+    store_ = std::move(*opened);
+    startupErr_.reset();
+  }
+  log("作为新系统开始", "", "数据库文件为空或丢失；以前的备份仍保留在备份目录中");
+  return {};
+}
+
 std::optional<core::SessionUser> App::currentSession() const {
   std::lock_guard lock(mu_);
   return session_;

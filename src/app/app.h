@@ -77,6 +77,10 @@ class App {
   // on a damaged database; the newest sound backup goes in its place and the store opens.
   std::optional<core::BackupInfo> startupBackup() const;
   core::Result<core::BackupInfo> restoreAtStartup();
+  // The second choice when the start failed because the database file was emptied or lost
+  // while backups exist: a new, empty database (the backups stay where they are).
+  bool newSystemOffered() const;
+  core::Status startNewSystem();
 
   // UploadAttachment for serve mode: the file the browser sent, with the same checks as the
   // desktop's dialog flow; result is the Attachment JSON (attachments.cpp).

@@ -137,7 +137,8 @@ Result<Attachment> SaveAttachment(Store& s, const std::string& fileName, std::st
   if (!allowedExtension(ext)) return fail(kBadType);
   if (static_cast<int64_t>(bytes.size()) > kMaxAttachmentBytes) return fail(kTooLarge);
 
-  (void)MakePrivateDirs(s.AttachmentDir);  // recreated if someone removed it
+  // Recreated if someone removed it; a file in its place is named in the refusal.
+  if (auto r = MakePrivateDirs(s.AttachmentDir); !r) return wrap(kSaveFailed, r.error());
   LocalTime t = toLocal(s.clock().now());
   const std::string stamp = fmt::format("{:04}{:02}{:02}{:02}{:02}{:02}", t.year, t.month, t.day,
                                         t.hour, t.minute, t.second);

@@ -67,9 +67,60 @@ std::vector<std::string> ownNames(const std::string& dir) {
   return names;
 }
 
-void prune(const std::string& dir) {
+// Houses, owners and fee records of a database (or a backup).
+struct Counts {
+  int64_t houses = 0, owners = 0, fees = 0;
+};
+
+std::optional<Counts> countsOf(sql::Db& db) {
+  sql::Stmt st(db,
+               "SELECT (SELECT COUNT(*) FROM house), (SELECT COUNT(*) FROM owner), "
+               "(SELECT COUNT(*) FROM fee_record)");
+  auto row = st.step();
+  if (!row || !*row) return std::nullopt;
+  return Counts{st.i64(0), st.i64(1), st.i64(2)};
+}
+
+// Keeps the newest 30, and also the newest backup that holds more houses, owners or fee
+// records than the database just backed up: when the data was emptied or lost, every start
+// would otherwise push the office's last good state out of the 30.
+void prune(const std::string& dir, const std::optional<Counts>& current) {
   auto names = ownNames(dir);
-  for (size_t i = 0; i + kBackupsKept < names.size(); ++i) removeQuiet(fs::path(dir) / names[i]);
+  if (names.size() <= static_cast<size_t>(kBackupsKept)) return;
+  std::string keep;
+  for (auto it = names.rbegin(); current && it != names.rend(); ++it) {
+    auto info = InspectBackup((fs::path(dir) / *it).string(), false);
+    if (info && (info->houses > current->houses || info->owners > current->owners ||
+                 info->fees > current->fees)) {
+      keep = *it;
+      break;
+    }
+  }
+  for (size_t i = 0; i + kBackupsKept < names.size(); ++i)
+    if (names[i] != keep) removeQuiet(fs::path(dir) / names[i]);
+}
+
+// Why `need` bytes do not fit into dir's disk, when they do not: "磁盘空间不足：…".
+std::optional<std::string> noRoom(uintmax_t need, const std::string& dir) {
+  std::error_code ec;
+  auto space = fs::space(dir, ec);
+  constexpr uintmax_t kSlack = 1 << 20;
+  if (ec || space.available >= need + kSlack) return std::nullopt;
+  return fmt::format("磁盘空间不足：需要约 {} MB，所在磁盘仅剩 {} MB 可用，请清理磁盘后重试",
+                     (need + kSlack) >> 20, space.available >> 20);
+}
+
+// The same for a copy of db's file.
+std::optional<std::string> noRoomForCopy(sql::Db& db, const std::string& dir) {
+  std::error_code ec;
+  const char* file = db.isOpen() ? sqlite3_db_filename(db.handle(), "main") : nullptr;
+  auto need = file && *file ? fs::file_size(file, ec) : 0;
+  return ec ? std::nullopt : noRoom(need, dir);
+}
+
+// ".hollenby-20261106-083015.db.tmp": the name a backup is written under until complete.
+std::string tempNameFor(const std::string& name) {
+  return "." + name + ".tmp";
 }
 
 Error internal(std::string message) {
@@ -80,7 +131,8 @@ Error internal(std::string message) {
 
 std::string IoReason(const std::error_code& ec) {
   switch (static_cast<std::errc>(ec.value())) {
-    case std::errc::no_space_on_device: return "磁盘空间不足";
+    case std::errc::no_space_on_device: return "磁盘空间已满，请清理磁盘后重试";
+    case std::errc::io_error: return "读写磁盘失败，请检查磁盘空间与磁盘状态";
     case std::errc::permission_denied:
     case std::errc::operation_not_permitted: return "没有该位置的写入权限";
     case std::errc::read_only_file_system: return "该位置为只读";
@@ -108,19 +160,24 @@ Result<std::string> WriteBackup(sql::Db& db, const std::string& dir, std::time_t
     name = nameFor(now + later);
   fs::path final = fs::path(dir) / name;
   // Not ending in ".db": a crash midway leaves nothing that looks like a backup.
-  fs::path tmp = fs::path(dir) / ("." + name + ".tmp");
+  fs::path tmp = fs::path(dir) / tempNameFor(name);
   if (fs::exists(final, ec)) return fail("本秒内已写过一份备份，请稍后再试");
   auto cleanup = [&] {
     removeQuiet(tmp);
     removeQuiet(withSuffix(tmp, "-journal"));
   };
   cleanup();  // left by an interrupted run
+  const auto counts = countsOf(db);
+  // A backup holds residents' ID numbers and phones like the database: owner-only from its
+  // first byte (VACUUM INTO fills an empty file; SQLite gives the journal the file's mode).
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
   sql::Stmt st(db, "VACUUM INTO ?");
   if (auto r = st.bind({tmp.string()}).run(); !r) {
     cleanup();
+    if (auto why = noRoomForCopy(db, dir)) return fail("写入备份文件失败：" + *why, ErrorCode::Internal);
     return fail("写入备份文件失败：请检查磁盘空间与备份目录的写入权限", ErrorCode::Internal);
   }
-  // A backup holds residents' ID numbers and phones like the database: owner-only.
   fs::permissions(tmp, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace,
                   ec);
   syncFile(tmp);
@@ -129,8 +186,22 @@ Result<std::string> WriteBackup(sql::Db& db, const std::string& dir, std::time_t
     cleanup();
     return fail("写入备份文件失败：" + IoReason(ec), ErrorCode::Internal);
   }
-  prune(dir);
+  prune(dir, counts);
   return name;
+}
+
+void RemoveBackupLeftovers(const std::string& dir) {
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string n = it->path().filename().string();
+    for (std::string_view suffix : {".tmp", ".tmp-journal"}) {
+      if (n.size() <= suffix.size() + 1 || n[0] != '.' || !n.ends_with(suffix)) continue;
+      std::error_code fec;
+      if (IsBackupName(std::string_view(n).substr(1, n.size() - 1 - suffix.size())) &&
+          it->symlink_status(fec).type() == fs::file_type::regular)
+        removeQuiet(it->path());
+    }
+  }
 }
 
 Result<std::string> BackupNow(Store& s) {
@@ -161,14 +232,13 @@ Result<BackupInfo> InspectBackup(const std::string& path, bool check) {
     auto row = st.step();
     if (!row || !*row || st.text(0) != "ok") return fail("备份文件已损坏", ErrorCode::Internal);
   }
-  sql::Stmt st(db,
-               "SELECT (SELECT COUNT(*) FROM house), (SELECT COUNT(*) FROM owner), "
-               "(SELECT COUNT(*) FROM fee_record), (SELECT COUNT(*) FROM sys_user)");
-  auto row = st.step();
-  if (!row || !*row) return fail("文件已损坏或不是本软件的数据备份", ErrorCode::Internal);
-  info.houses = st.i64(0);
-  info.owners = st.i64(1);
-  info.fees = st.i64(2);
+  // sys_user too: a file without the accounts table is not this program's backup.
+  auto users = sql::scalarInt(db, "SELECT COUNT(*) FROM sys_user");
+  auto counts = countsOf(db);
+  if (!users || !counts) return fail("文件已损坏或不是本软件的数据备份", ErrorCode::Internal);
+  info.houses = counts->houses;
+  info.owners = counts->owners;
+  info.fees = counts->fees;
   return info;
 }
 
@@ -223,6 +293,11 @@ Result<RestoreResult> RestoreBackup(Store& s, std::string_view name, const Resto
   // and the backup itself is kept.
   removeQuiet(tmp);
   if (auto r = step(RestoreStep::Copy); !r) return unchanged("复制备份文件失败", r.error());
+  // The copy and the safety backup both need room: said plainly before anything is written.
+  uintmax_t current = fs::file_size(db, ec);
+  if (ec) current = 0;
+  if (auto why = noRoom(static_cast<uintmax_t>(info->size) + current, s.DataDir))
+    return unchanged("复制备份文件失败", internal(*why));
   if (!fs::copy_file(*path, tmp, fs::copy_options::overwrite_existing, ec))
     return unchanged("复制备份文件失败", internal(IoReason(ec)));
   syncFile(tmp);
@@ -302,12 +377,23 @@ bool soundDatabase(const fs::path& p) {
   return row && *row && st.text(0) == "ok";
 }
 
+// Missing or 0 bytes: SQLite would open it as a new, empty database.
+bool emptiedFile(const fs::path& p) {
+  std::error_code ec;
+  auto size = fs::file_size(p, ec);
+  return ec ? !fs::exists(p, ec) : size == 0;
+}
+
 }  // namespace
+
+bool DatabaseEmptied(const std::string& dataDir) {
+  return emptiedFile(dbFileIn(dataDir)) && !ownNames((fs::path(dataDir) / "backup").string()).empty();
+}
 
 Result<std::optional<BackupInfo>> StartupBackup(const std::string& dataDir) {
   fs::path db = dbFileIn(dataDir);
-  std::error_code ec;
-  if (!fs::exists(db, ec) || soundDatabase(db)) return std::optional<BackupInfo>{};
+  if (!DatabaseEmptied(dataDir) && (emptiedFile(db) || soundDatabase(db)))
+    return std::optional<BackupInfo>{};
   std::string dir = (fs::path(dataDir) / "backup").string();
   auto names = ownNames(dir);
   for (auto it = names.rbegin(); it != names.rend(); ++it) {
@@ -333,6 +419,8 @@ Result<BackupInfo> RestoreAtStartup(const std::string& dataDir, std::time_t now)
   std::error_code ec;
 
   removeQuiet(tmp);
+  if (auto why = noRoom(static_cast<uintmax_t>(info.size), dataDir))
+    return fail("复制备份文件失败，当前数据未作任何更改：" + *why, ErrorCode::Internal);
   fs::copy_file(fs::path(dataDir) / "backup" / info.name, tmp, fs::copy_options::overwrite_existing,
                 ec);
   if (ec) {
@@ -344,7 +432,7 @@ Result<BackupInfo> RestoreAtStartup(const std::string& dataDir, std::time_t now)
   // The damaged file and its log are kept, never deleted: someone may still rescue rows.
   fs::path wal = withSuffix(db, "-wal");
   bool hadWal = fs::exists(wal, ec);
-  fs::rename(db, damaged, ec);
+  if (fs::exists(db, ec)) fs::rename(db, damaged, ec);
   if (!ec && hadWal) fs::rename(wal, withSuffix(damaged, "-wal"), ec);
   if (!ec) {
     removeQuiet(withSuffix(db, "-shm"));

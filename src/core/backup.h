@@ -53,6 +53,10 @@ Result<std::string> WriteBackup(sql::Db& db, const std::string& dir, std::time_t
                                 bool laterIfTaken = false);
 Result<std::string> BackupNow(Store& s);
 
+// Removes what interrupted backups left in dir: the program's own temporary names
+// (".hollenby-YYYYMMDD-HHMMSS.db.tmp") and their journals. Run at start-up, before the backup.
+void RemoveBackupLeftovers(const std::string& dir);
+
 // The program's backups in s.BackupDir, newest first, each with its counts (problem set for a
 // file that cannot be read).
 Result<std::vector<BackupInfo>> ListBackups(Store& s);
@@ -82,12 +86,16 @@ struct RestoreResult {
 Result<RestoreResult> RestoreBackup(Store& s, std::string_view name,
                                     const RestoreFault& fault = {});
 
-// For a start-up that failed on a damaged database, with no store open: the newest backup in
+// Whether dataDir/hollenby.db is missing or 0 bytes while dataDir/backup holds the program's
+// backups: the data was lost, not never there, so the start treats it as damage.
+bool DatabaseEmptied(const std::string& dataDir);
+
+// For a start-up that failed on a damaged (or emptied) database, with no store open: the newest backup in
 // dataDir/backup that passes the check, or nullopt. Refused when the database file itself
 // checks out, since restoring would then not mend what failed.
 Result<std::optional<BackupInfo>> StartupBackup(const std::string& dataDir);
 // Puts that backup in place of dataDir/hollenby.db; the damaged file (and its -wal) is kept
-// beside it as hollenby.db.damaged-<time>. Answers the backup restored.
+// beside it as hollenby.db.damaged-<time> (an emptied one too, when there is a file). Answers the backup restored.
 Result<BackupInfo> RestoreAtStartup(const std::string& dataDir, std::time_t now);
 
 }  // namespace core

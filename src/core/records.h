@@ -54,7 +54,9 @@ struct SessionUser {
 struct Bootstrap {
   bool hasUsers = false;
   std::string version, dataDir;
-  HOLLENBY_FIELDS(f("hasUsers", hasUsers); f("version", version); f("dataDir", dataDir);)
+  std::string warning;  // what the start went on despite, for the sign-in screen; "" if nothing
+  HOLLENBY_FIELDS(f("hasUsers", hasUsers); f("version", version); f("dataDir", dataDir);
+                  f("warning", warning);)
 };
 
 }  // namespace core

@@ -75,7 +75,10 @@ Status MakePrivateDirs(const std::string& path) {
     }
   }
   if (!ec && !fs::is_directory(dir, ec)) ec = std::make_error_code(std::errc::not_a_directory);
-  if (ec) return fail(fmt::format("mkdir {}: {}", dir.string(), ec.message()));
+  if (ec == std::errc::not_a_directory || ec == std::errc::file_exists)
+    return fail(fmt::format("{} 处是一个文件而不是文件夹，请将该文件移走或改名后重试",
+                            dir.string()));
+  if (ec) return fail(fmt::format("{}（{}），请检查该位置后重试", dir.string(), IoReason(ec)));
   return {};
 }
 
@@ -138,7 +141,7 @@ Status OpenConnection(sql::Db& db, const std::string& path) {
   return {};
 }
 
-Result<std::unique_ptr<Store>> Store::Open(std::shared_ptr<const Clock> clock) {
+Result<std::unique_ptr<Store>> Store::Open(std::shared_ptr<const Clock> clock, bool startNew) {
   auto dir = ResolveDataDir();
   if (!dir) return wrap("无法定位数据目录", dir.error());
   std::unique_ptr<Store> s(new Store(std::move(clock)));
@@ -148,8 +151,19 @@ Result<std::unique_ptr<Store>> Store::Open(std::shared_ptr<const Clock> clock) {
   s->BackupDir = (data / "backup").string();
   s->DBPath = (data / "hollenby.db").string();
 
-  if (auto r = MakePrivateDirs(s->AttachmentDir); !r) return wrap("无法创建数据目录", r.error());
-  if (auto r = MakePrivateDirs(s->BackupDir); !r) return wrap("无法创建备份目录", r.error());
+  if (auto r = MakePrivateDirs(s->DataDir); !r) return wrap("无法创建数据目录", r.error());
+  if (auto r = MakePrivateDirs(s->AttachmentDir); !r) return wrap("无法创建附件目录", r.error());
+  // Without a backup folder the data still opens: the office is told, and no backup is made.
+  bool backups = true;
+  if (auto r = MakePrivateDirs(s->BackupDir); !r) {
+    s->Warning = "无法创建备份目录：" + r.error().message + "；本次启动未备份数据";
+    backups = false;
+  }
+  // An emptied or missing file beside the program's backups is lost data, not a first run.
+  if (!startNew && DatabaseEmptied(s->DataDir))
+    return fail("数据库文件为空或已丢失，而备份目录中有以前的备份：可用最近一份完好的备份恢复，"
+                "或确认后作为新系统开始。备份目录：" + s->BackupDir,
+                ErrorCode::Internal);
   createPrivateFile(s->DBPath);
   if (auto r = checkIntact(s->DBPath, s->BackupDir); !r) return std::unexpected(r.error());
 
@@ -160,9 +174,10 @@ Result<std::unique_ptr<Store>> Store::Open(std::shared_ptr<const Clock> clock) {
   if (auto r = s->migrate(); !r) return std::unexpected(r.error());
   if (auto r = s->seed(); !r) return std::unexpected(r.error());
   s->cleanupLogs();
+  if (backups) RemoveBackupLeftovers(s->BackupDir);  // an interrupted backup's temporaries
   // A database without any account (new, or a file that was emptied) is not backed up: its
   // copy would push one of the good backups out of the 30 kept.
-  if (holdsAnAccount(s->lease().db)) s->startBackup();
+  if (backups && holdsAnAccount(s->lease().db)) s->startBackup();
   return s;
 }
 

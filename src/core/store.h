@@ -51,9 +51,12 @@ PageWindow pageWindow(const Query& q, int64_t total);
 class Store {
  public:
   // Resolves the data folder, creates it, opens the database, applies the schema, seeds,
-  // cleans old log rows and starts the start-up backup (startBackup). Errors carry the
-  // Chinese message.
-  static Result<std::unique_ptr<Store>> Open(std::shared_ptr<const Clock> clock);
+  // cleans old log rows, removes an interrupted backup's temporaries and starts the start-up
+  // backup (startBackup). Errors carry the Chinese message. A database file that is missing
+  // or empty while the backup folder holds backups is refused as damage, unless `startNew`
+  // (the office chose to start as a new system).
+  static Result<std::unique_ptr<Store>> Open(std::shared_ptr<const Clock> clock,
+                                             bool startNew = false);
   ~Store();
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
@@ -61,6 +64,8 @@ class Store {
   void Close();
 
   std::string DataDir, AttachmentDir, BackupDir, DBPath;
+  // What the start went on despite (a backup folder that cannot be made); "" when nothing.
+  std::string Warning;
 
   std::string Now() const { return formatNow(clock_->now()); }
   std::string Today() const { return formatToday(clock_->now()); }

@@ -71,12 +71,15 @@ std::string sheetNameProblem(lxw_error e) {
   }
 }
 
-std::string fileProblem(int err) {
+std::string fileProblem(int err, const fs::path& folder) {
   switch (err) {
     case ENOENT: return "文件夹不存在";
+    case ENOTDIR:
+      return fmt::format("{} 处是一个文件而不是文件夹，请将该文件移走或改名后重试",
+                         folder.string());
     case EACCES:
     case EPERM: return "没有写入权限";
-    case ENOSPC: return "磁盘空间不足";
+    case ENOSPC: return "磁盘空间已满，请清理磁盘后重试";
     case EROFS: return "磁盘为只读";
     case EISDIR: return "目标是一个文件夹";
     case EBUSY:
@@ -437,21 +440,22 @@ core::Status Write(const std::string& path, const std::string& sheetName,
                                    cellText(layout.notes[i]).c_str(), nullptr);
   }
 
-  // Reserve the temporary name, so a missing folder or a missing right is reported plainly.
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return core::fail("保存 Excel 失败：" + fileProblem(errno));
+  // Reserve the temporary name, so a missing folder or a missing right is reported plainly;
+  // rw------- like every data file: the rows are residents' names, phones and ID numbers.
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return core::fail("保存 Excel 失败：" + fileProblem(errno, target.parent_path()));
   ::close(fd);
   if (lxw_error e = wb.close(); e != LXW_NO_ERROR) {
     int err = errno;
     fs::remove(tmp, ec);
     if (e == LXW_ERROR_CREATING_XLSX_FILE || e == LXW_ERROR_CREATING_TMPFILE)
-      return core::fail("保存 Excel 失败：" + fileProblem(err));
+      return core::fail("保存 Excel 失败：" + fileProblem(err, target.parent_path()));
     return core::fail(std::string("保存 Excel 失败：") + lxw_strerror(e));
   }
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
     int err = errno;
     fs::remove(tmp, ec);
-    return core::fail("保存 Excel 失败：" + fileProblem(err));
+    return core::fail("保存 Excel 失败：" + fileProblem(err, target.parent_path()));
   }
   return {};
 }

@@ -116,3 +116,50 @@ TEST_F(BackupApiTest, TheStartupScreenRestoresOnlyADamagedDatabase) {
   ok("Login", {"admin", "admin123"});
   EXPECT_EQ(houses(), 1);
 }
+
+// Emptied or deleted beside the program's backups: the start-up screen offers the newest
+// sound backup, and a new system only as the second, explicit choice.
+TEST_F(BackupApiTest, AnEmptiedOrMissingDatabaseIsOfferedItsBackupOrANewStart) {
+  addHouse("101");
+  clock_->advance(1);
+  ok("BackupNow");
+  EXPECT_FALSE(ok("NewSystemOffered"));
+  EXPECT_EQ(err("StartNewSystem"), "数据库已正常打开，无需作为新系统开始");
+  const fs::path db = dir_.path() / "data" / "hollenby.db";
+  for (bool missing : {false, true}) {
+    app_->shutdown();
+    app_ = std::make_unique<app::App>(clock_);
+    fs::remove(dir_.path() / "data" / "hollenby.db-wal");
+    if (missing)
+      fs::remove(db);
+    else
+      std::ofstream(db, std::ios::trunc).close();
+    clock_->advance(1);
+    start();
+    EXPECT_EQ(err("Bootstrap"),
+              "本地数据库初始化失败：数据库文件为空或已丢失，而备份目录中有以前的备份："
+              "可用最近一份完好的备份恢复，或确认后作为新系统开始。备份目录：" +
+                  (dir_.path() / "data" / "backup").string());
+    EXPECT_TRUE(ok("NewSystemOffered"));
+    EXPECT_EQ(ok("StartupBackup")["houses"], 1);
+    if (!missing) continue;
+    json restored = ok("RestoreStartupBackup");  // a missing file has nothing to keep aside
+    EXPECT_EQ(restored["houses"], 1);
+    ok("Login", {"admin", "admin123"});
+    EXPECT_EQ(houses(), 1);
+  }
+
+  // The second choice: a new, empty database; the backups stay.
+  app_->shutdown();
+  app_ = std::make_unique<app::App>(clock_);
+  std::ofstream(db, std::ios::trunc).close();
+  fs::remove(dir_.path() / "data" / "hollenby.db-wal");
+  start();
+  auto backups = ok("StartupBackup");
+  ok("StartNewSystem");
+  EXPECT_FALSE(ok("NewSystemOffered"));
+  EXPECT_EQ(ok("Bootstrap")["hasUsers"], false);
+  EXPECT_EQ(logRows().back(),
+            "作为新系统开始||数据库文件为空或丢失；以前的备份仍保留在备份目录中|未登录||成功");
+  EXPECT_TRUE(fs::exists(dir_.path() / "data" / "backup" / backups["name"].get<std::string>()));
+}

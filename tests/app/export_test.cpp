@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "app/app.h"
 #include "app/export.h"
 #include "excel/xlsx_reader.h"
@@ -69,6 +71,11 @@ TEST_F(SaveExcelTest, AppendsTheExtensionOnlyWhenMissing) {
     EXPECT_EQ(wb["rows"][1][1], nlohmann::json({12.5, "n"}));
   }
   EXPECT_EQ(filesInDir(), std::size(cases));
+  // Residents' names, phones and ID numbers: owner-only like every other data file.
+  for (const auto& [typed, saved] : cases)
+    EXPECT_EQ(fs::status(dir_.path() / saved).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write)
+        << saved;
 }
 
 TEST_F(SaveExcelTest, WriteFailureIsReturned) {
@@ -76,6 +83,14 @@ TEST_F(SaveExcelTest, WriteFailureIsReturned) {
   auto r = save();
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().message.starts_with("保存 Excel 失败：")) << r.error().message;
+
+  // A file where the folder should be (serve mode's exports folder) is named, with what to do.
+  std::ofstream(dir_.path() / "exports") << "x";
+  dialogs_->answer = (dir_.path() / "exports" / "x.xlsx").string();
+  r = save();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "保存 Excel 失败：" + (dir_.path() / "exports").string() +
+                                   " 处是一个文件而不是文件夹，请将该文件移走或改名后重试");
 }
 
 TEST(SaveExcel, WithoutTheShellsDialogsTheAppIsNotReady) {

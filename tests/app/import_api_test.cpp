@@ -203,6 +203,12 @@ TEST_F(ImportApiTest, ServeModeUploadsKeepTheFileUnderImports) {
   EXPECT_EQ(app_->uploadImportBytes("a.txt", "x").error, "请选择 .xlsx 格式的 Excel 文件");
   EXPECT_EQ(app_->uploadImportBytes("big.xlsx", std::string(20 * 1024 * 1024 + 1, 'x')).error,
             "导入文件不能超过 20MB");
+  const fs::path imports = fs::path((*app_->db())->DataDir) / "imports";
+  fs::remove_all(imports);
+  std::ofstream(imports) << "x";
+  EXPECT_EQ(app_->uploadImportBytes("房屋.xlsx", "PK").error,
+            "保存导入文件失败：" + imports.string() +
+                " 处是一个文件而不是文件夹，请将该文件移走或改名后重试");
 }
 
 // A workbook is kept (20 MB, for a day) only for an account that may run its import.

@@ -36,7 +36,8 @@ TEST_F(SessionOps, FirstAdministratorThenSignInAndOut) {
   auto boot = ok("Bootstrap");
   EXPECT_EQ(boot, (json{{"hasUsers", false},
                         {"version", "V1.0.0"},
-                        {"dataDir", (dir_.path() / "data").string()}}));
+                        {"dataDir", (dir_.path() / "data").string()},
+                        {"warning", ""}}));
   auto admin = ok("CreateFirstAdmin", {" admin ", " 张经理 ", "admin123"});
   EXPECT_EQ(admin["username"], "admin");
   EXPECT_EQ(admin["name"], "张经理");

@@ -63,6 +63,7 @@ TEST(BackupName, OnlyTheProgramsOwnPattern) {
 }
 
 TEST_F(BackupTest, PrunesOnlyItsOwnNamesAndLeavesNoTemporaryFile) {
+  store();  // a database first: one missing beside backups would be refused as lost
   fs::create_directories(backupDir());
   for (int i = 1; i <= 30; ++i)
     write(backupDir() / fmt::format("hollenby-202610{:02}-080000.db", i), "x");

@@ -1,5 +1,6 @@
 // Start-up against a broken data folder: an emptied database, a damaged one, one that is no
-// database at all, and a disk that fills during the backup. None may cost a good backup.
+// database at all, a backup cut off half-way, and a disk that fills during the backup. None
+// may cost a good backup.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -33,6 +34,8 @@ class StartupFaults : public StoreTest {
       ASSERT_TRUE(
           raw.exec("INSERT INTO sys_user(username, name, role, password_hash, created_at) "
                    "VALUES ('admin', '管理员', '管理员', 'x', 'x')"));
+      ASSERT_TRUE(raw.exec("INSERT INTO house(building_no, unit_no, room_no, created_at) "
+                           "VALUES ('1', '1', '101', 'x')"));
       ASSERT_TRUE(raw.exec(fmt::format(
           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < {}) "
           "INSERT INTO op_log(log_time, username, action, remark) SELECT '2026-11-01 08:00:00', "
@@ -67,16 +70,37 @@ class StartupFaults : public StoreTest {
 
 }  // namespace
 
-TEST_F(StartupFaults, AnEmptiedDatabaseOpensNewAndPushesOutNoBackup) {
+TEST_F(StartupFaults, AnEmptiedDatabaseIsLostDataAndItsLastGoodBackupStays) {
   community(10);
   std::ofstream(db(), std::ios::trunc).close();  // 0 bytes
+  clock_->advance(1);
+  auto refused = core::Store::Open(clock_);
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().message.starts_with("数据库文件为空或已丢失"));
+  EXPECT_EQ(fs::file_size(db()), 0u) << "nothing is written into it";
+  auto offered = core::StartupBackup(data().string());
+  ASSERT_TRUE(offered && *offered);
+  EXPECT_EQ((*offered)->name, good_.back());
+  EXPECT_EQ((*offered)->houses, 1);
+
+  // Started as a new system and used (an account, so every start backs it up): 31 starts
+  // rotate the old backups out, except the newest one holding more than the empty data.
+  {
+    auto fresh = core::Store::Open(clock_, /*startNew=*/true);
+    ASSERT_TRUE(fresh) << fresh.error().message;
+    ASSERT_TRUE((*fresh)->lease().db.exec(
+        "INSERT INTO sys_user(username, name, role, password_hash, created_at) "
+        "VALUES ('new', '管理员', '管理员', 'x', 'x')"));
+  }
   for (int start = 0; start < 31; ++start) {
     clock_->advance(1);
-    auto s = open();
-    ASSERT_TRUE(s);
-    EXPECT_EQ(core::sql::scalarInt(s->lease().db, "SELECT COUNT(*) FROM sys_user").value(), 0);
+    ASSERT_TRUE(open());
   }
-  EXPECT_EQ(backupNames(), good_);
+  auto names = backupNames();
+  EXPECT_EQ(names.size(), 31u);
+  EXPECT_TRUE(std::find(names.begin(), names.end(), good_.back()) != names.end());
+  for (size_t i = 0; i + 1 < good_.size(); ++i)
+    EXPECT_TRUE(std::find(names.begin(), names.end(), good_[i]) == names.end()) << good_[i];
 }
 
 TEST_F(StartupFaults, ADamagedOrForeignFileIsRefusedAndNotBackedUp) {
@@ -128,4 +152,42 @@ TEST_F(StartupFaults, ADiskThatFillsDuringTheBackupCostsNoGoodBackup) {
   ASSERT_TRUE(s) << s.error().message;  // a failed backup never stops the start
   for (const auto& name : good_) EXPECT_TRUE(fs::exists(data() / "backup" / name)) << name;
   EXPECT_GE(backupNames().size(), good_.size());
+}
+
+TEST_F(StartupFaults, AnInterruptedBackupsTemporariesGoAtTheNextStart) {
+  community(10);
+  const fs::path dir = data() / "backup";
+  const char* own[] = {".hollenby-20261101-080000.db.tmp", ".hollenby-20261101-080000.db.tmp-journal"};
+  const char* others[] = {".hollenby-final.db.tmp", "notes.tmp", "hollenby-20261101-080000.db.tmp"};
+  for (const char* n : own) std::ofstream(dir / n) << std::string(4096, 'x');
+  for (const char* n : others) std::ofstream(dir / n) << "the office's";
+  clock_->advance(1);
+  ASSERT_TRUE(open());
+  for (const char* n : own) EXPECT_FALSE(fs::exists(dir / n)) << n;
+  for (const char* n : others) EXPECT_TRUE(fs::exists(dir / n)) << n;
+  EXPECT_EQ(backupNames().size(), good_.size() + std::size(others));  // pruned back to 30 own
+}
+
+// A file where a folder should be: the backup folder's only costs the backup (the sign-in
+// screen warns); the attachments folder's stops the start with a sentence naming it.
+TEST_F(StartupFaults, AFileWhereAFolderShouldBeIsNamedInChinese) {
+  community(10);
+  fs::rename(data() / "backup", dir_.path() / "kept-backups");
+  std::ofstream(data() / "backup") << "x";
+  clock_->advance(1);
+  auto s = core::Store::Open(clock_);
+  ASSERT_TRUE(s) << s.error().message;
+  (*s)->waitForBackup();
+  const std::string what = " 处是一个文件而不是文件夹，请将该文件移走或改名后重试";
+  EXPECT_EQ((*s)->Warning,
+            "无法创建备份目录：" + (data() / "backup").string() + what + "；本次启动未备份数据");
+  EXPECT_EQ(core::sql::scalarInt((*s)->lease().db, "SELECT COUNT(*) FROM house").value(), 1);
+  s->reset();
+
+  fs::remove_all(data() / "attachments");
+  std::ofstream(data() / "attachments") << "x";
+  auto refused = core::Store::Open(clock_);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message,
+            "无法创建附件目录：" + (data() / "attachments").string() + what);
 }

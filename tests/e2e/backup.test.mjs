@@ -2,7 +2,7 @@
 // was; a copy exported; and the start-up screen's restore of a damaged database.
 import { after, before, describe, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { existsSync, readdirSync, writeFileSync } from 'node:fs'
+import { existsSync, readdirSync, rmSync, writeFileSync } from 'node:fs'
 import path from 'node:path'
 import { dbRows as sql, freshDataDir, launchChromium, ok, removeDir, startServe } from './lib.mjs'
 import { eventually, nav, openApp, signIn } from './ui.mjs'
@@ -96,6 +96,28 @@ describe('backups', () => {
     await signIn(page, 'admin', 'secret123')
     await page.getByRole('heading', { name: '首页看板' }).waitFor()
     assert.equal(sql(dataDir, 'SELECT COUNT(*) FROM house')[0][0], 3)
+    await page.context().close()
+  })
+
+  test('an emptied database offers its backup first and a new system only when confirmed', async () => {
+    await server.stop()
+    writeFileSync(path.join(dataDir, 'hollenby.db'), '')
+    rmSync(path.join(dataDir, 'hollenby.db-wal'), { force: true })
+    server = await startServe({ dataDir })
+    const page = await openApp(browser, server)
+    await page.getByRole('heading', { name: '软件初始化失败' }).waitFor()
+    const offer = page.locator('[data-boot="restore"]')
+    await offer.getByText('数据库文件为空或已丢失。', { exact: false }).waitFor()
+    await offer.getByText('房屋 3 套', { exact: false }).waitFor()
+    if (process.env.HOLLENBY_SHOTS) await page.screenshot({ path: path.join(process.env.HOLLENBY_SHOTS, 'boot-emptied.png') })
+    await page.getByRole('button', { name: '作为新系统开始' }).click()
+    await dialog(page, '作为新系统开始').getByRole('button', { name: '取消' }).click()
+    await page.getByRole('heading', { name: '软件初始化失败' }).waitFor()
+    await page.getByRole('button', { name: '作为新系统开始' }).click()
+    await dialog(page, '作为新系统开始').getByRole('button', { name: '作为新系统开始' }).click()
+    await page.getByRole('heading', { name: '创建管理员账号' }).waitFor()
+    assert.equal(sql(dataDir, 'SELECT COUNT(*) FROM sys_user')[0][0], 0)
+    assert.ok(backups(dataDir).length > 0, 'the backups stay')
     await page.context().close()
   })
 })

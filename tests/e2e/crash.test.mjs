@@ -7,6 +7,8 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { spawn, spawnSync } from 'node:child_process'
+import { existsSync, readdirSync, renameSync, statSync } from 'node:fs'
+import path from 'node:path'
 import { binary, freshDataDir, ok, removeDir, startServe } from './lib.mjs'
 
 const ROUNDS = 14
@@ -161,6 +163,68 @@ test('SIGKILL at random moments loses no acknowledged write and breaks nothing',
     console.log(`crash consistency: ${counts.kills} kills (${counts.startupKills} during start-up), ${counts.calls} calls answered, ` +
       `${acked.batches.length} batches, ${acked.payments.length} payments, ${acked.houses.length} houses acknowledged, ${seconds} s, seed ${seed}`)
     assert.ok(acked.batches.length > 0 && acked.payments.length > 0 && acked.houses.length > 0, 'every kind of write was acknowledged')
+  } finally {
+    removeDir(dataDir)
+  }
+})
+
+// A backup killed half-way leaves its temporary file and journal; the next start removes
+// them before its own backup, and every file of the backup folder is owner-only throughout.
+test('a backup killed half-way leaves nothing behind after the next start', { timeout: 120000 }, async () => {
+  const dataDir = freshDataDir('hollenby-crash-backup-')
+  const folder = path.join(dataDir, 'backup')
+  const temporaries = () => readdirSync(folder).filter((n) => n.endsWith('.tmp') || n.endsWith('.tmp-journal'))
+  try {
+    const setup = await startServe({ dataDir })
+    await ok(setup, 'CreateFirstAdmin', 'admin', '管理员', 'admin123')
+    await setup.stop()
+    // 48 MB of rows, so the start-up backup takes long enough to be cut off.
+    const fill = spawnSync('python3', ['-c', String.raw`
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.execute('CREATE TABLE filler(b BLOB)')
+db.executemany('INSERT INTO filler VALUES (randomblob(1048576))', [()] * 48)
+db.commit()
+`, path.join(dataDir, 'hollenby.db')], { encoding: 'utf8' })
+    assert.equal(fill.status, 0, fill.stderr)
+
+    let cut = null
+    for (let attempt = 0; attempt < 5 && !cut; attempt++) {
+      const proc = spawn(binary, ['--serve', '--port', '0'], { env: { ...process.env, HOLLENBY_DATA_DIR: dataDir }, stdio: 'ignore' })
+      const exit = new Promise((r) => proc.once('exit', r))
+      for (let i = 0; i < 2000 && !cut && proc.exitCode === null; i++) {
+        const seen = existsSync(folder) ? readdirSync(folder).filter((n) => n.endsWith('.db.tmp')) : []
+        if (seen.length) {
+          proc.kill('SIGKILL')
+          cut = seen[0]
+          assert.equal(statSync(path.join(folder, cut)).mode & 0o777, 0o600, 'the temporary file is owner-only')
+        } else {
+          await sleep(2)
+        }
+      }
+      proc.kill('SIGKILL')
+      await exit
+      if (cut && !existsSync(path.join(folder, cut))) cut = null  // finished just before the kill
+    }
+    assert.ok(cut, 'a backup was cut off half-way')
+    assert.ok(temporaries().length > 0)
+    const written = () => readdirSync(folder).filter((n) => /^hollenby-\d{8}-\d{6}\.db$/.test(n)).length
+    const before = written()
+    // Moved to a second no new backup can take, so what the start removes is the killed one's.
+    const left = temporaries().filter((n) => n.startsWith(cut))
+    const moved = left.map((n) => n.replace(cut, '.hollenby-20000101-000000.db.tmp'))
+    left.forEach((n, i) => renameSync(path.join(folder, n), path.join(folder, moved[i])))
+
+    const server = await startServe({ dataDir })
+    try {
+      for (const n of moved) assert.ok(!existsSync(path.join(folder, n)), `${n} is gone at start-up`)
+      for (let i = 0; i < 5000 && (written() === before || temporaries().length); i++) await sleep(2)
+      assert.equal(written(), before + 1, 'the start-up backup was written')
+      assert.deepEqual(temporaries(), [])
+      for (const n of readdirSync(folder)) assert.equal(statSync(path.join(folder, n)).mode & 0o777, 0o600, n)
+    } finally {
+      await server.stop()
+    }
   } finally {
     removeDir(dataDir)
   }

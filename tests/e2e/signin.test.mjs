@@ -116,7 +116,7 @@ test('an unusable data folder shows the boot error screen with the back end text
     const detail = await page.locator('.boot-detail').innerText()
     assert.equal(`${lead}：${detail}`, boot.error)
     assert.equal(lead, '本地数据库初始化失败：无法创建数据目录')
-    assert.match(detail, /Not a directory$/)
+    assert.equal(detail, blocked + ' 处是一个文件而不是文件夹，请将该文件移走或改名后重试')
     await page.getByRole('button', { name: '重新加载' }).click()
     await page.getByRole('heading', { name: '软件初始化失败' }).waitFor()
   } finally {

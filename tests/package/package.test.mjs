@@ -129,7 +129,7 @@ describe('the Debian package', () => {
       const page = await fetch(server.url)
       assert.equal(page.status, 200)
       assert.match(await page.text(), /<title>筑邻 Hollenby<\/title>/)
-      assert.deepEqual(await lib.ok(server, 'Bootstrap'), { hasUsers: false, version: `V${version}`, dataDir })
+      assert.deepEqual(await lib.ok(server, 'Bootstrap'), { hasUsers: false, version: `V${version}`, dataDir, warning: '' })
     } finally {
       assert.equal(await server.stop(), 0)
     }

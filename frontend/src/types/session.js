@@ -17,6 +17,7 @@ export {}
  * @property {boolean} hasUsers
  * @property {string} version
  * @property {string} dataDir
+ * @property {string} warning  what the start went on despite (no backup folder, a full disk); "" if nothing
  */
 
 /**
