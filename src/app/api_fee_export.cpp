@@ -16,11 +16,7 @@ namespace {
 
 Result<std::string> exportFees(Ctx& c, core::Query q) {
   q.size = 0;
-  // The same filter read once up front, so a failing list fails before the dialog opens.
-  core::Query probe = q;
-  probe.page = 1;
-  probe.size = 1;
-  if (auto r = core::ListFeeRecords(*c.store, probe); !r) return std::unexpected(r.error());
+  if (auto r = core::ListFeeRecords(*c.store, firstRowOf(q)); !r) return std::unexpected(r.error());
 
   return saveCursorExcel<core::FeeRecord, core::FeeCursor>(
       c.app, "物业费收费台账.xlsx", "收费台账",

@@ -1,7 +1,6 @@
 // House register and owner operations, with their two exports.
 #include "app/export.h"
 #include "app/operation.h"
-#include "app/rows.h"
 #include "core/house.h"
 
 namespace app {
@@ -12,28 +11,26 @@ using core::Status;
 namespace {
 
 Result<std::string> exportHouses(Ctx& c, core::Query q) {
-  q.size = 0;  // every matching house, in the list's order
-  auto houses = core::ListHouses(*c.store, q);
-  if (!houses) return std::unexpected(houses.error());
-  return saveExcel(
+  if (auto r = core::ListHouses(*c.store, firstRowOf(q)); !r) return std::unexpected(r.error());
+  return saveCursorExcel<core::House, core::Cursor<core::House>>(
       c.app, "房屋档案.xlsx", "房屋档案",
       {"楼栋", "单元", "房号", "建筑面积(㎡)", "房屋性质", "房屋状态", "主业主", "联系电话",
        "交付日期", "备注"},
-      rowsOf(std::move(houses->list), [](const core::House& h, std::vector<excel::Cell>& row) {
+      [store = c.store, q] { return core::OpenHouseCursor(*store, q); },
+      [](const core::House& h, std::vector<excel::Cell>& row) {
         row = {h.buildingNo, h.unitNo,    h.roomNo,     h.area,         h.propertyType,
                h.status,     h.ownerName, h.ownerPhone, h.handoverDate, h.remark};
-      }));
+      });
 }
 
 Result<std::string> exportOwners(Ctx& c, core::Query q) {
-  q.size = 0;
-  auto owners = core::ListOwners(*c.store, q);
-  if (!owners) return std::unexpected(owners.error());
-  return saveExcel(
+  if (auto r = core::ListOwners(*c.store, firstRowOf(q)); !r) return std::unexpected(r.error());
+  return saveCursorExcel<core::Owner, core::Cursor<core::Owner>>(
       c.app, "业主档案.xlsx", "业主档案",
       {"房号", "姓名", "联系电话", "身份证号", "与业主关系", "入住日期", "是否常住", "备注",
        "登记时间"},
-      rowsOf(std::move(owners->list), [](const core::Owner& o, std::vector<excel::Cell>& row) {
+      [store = c.store, q] { return core::OpenOwnerCursor(*store, q); },
+      [](const core::Owner& o, std::vector<excel::Cell>& row) {
         row = {o.roomText,
                o.name,
                o.phone,
@@ -43,7 +40,7 @@ Result<std::string> exportOwners(Ctx& c, core::Query q) {
                std::string(o.resident ? "是" : "否"),
                o.remark,
                o.createdAt};
-      }));
+      });
 }
 
 }  // namespace

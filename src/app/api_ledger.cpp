@@ -3,7 +3,6 @@
 
 #include "app/export.h"
 #include "app/operation.h"
-#include "app/rows.h"
 #include "core/ledger.h"
 #include "core/text.h"
 
@@ -15,16 +14,15 @@ using core::Status;
 namespace {
 
 Result<std::string> exportLedger(Ctx& c, core::Query q) {
-  q.size = 0;
-  auto entries = core::ListLedger(*c.store, q);
-  if (!entries) return std::unexpected(entries.error());
-  return saveExcel(
+  if (auto r = core::ListLedger(*c.store, firstRowOf(q)); !r) return std::unexpected(r.error());
+  return saveCursorExcel<core::Ledger, core::Cursor<core::Ledger>>(
       c.app, "收支台账.xlsx", "收支台账",
       {"日期", "类型", "分类", "金额(元)", "往来单位/人", "经办人", "备注"},
-      rowsOf(std::move(entries->list), [](const core::Ledger& e, std::vector<excel::Cell>& row) {
+      [store = c.store, q] { return core::OpenLedgerCursor(*store, q); },
+      [](const core::Ledger& e, std::vector<excel::Cell>& row) {
         row = {e.date,        e.kind,    e.category, static_cast<double>(e.amountCents) / 100.0,
                e.counterpart, e.handler, e.remark};
-      }));
+      });
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The operation log, for the administrator.
 #include "app/export.h"
 #include "app/operation.h"
-#include "app/rows.h"
 #include "core/log.h"
 
 namespace app {
@@ -10,18 +9,17 @@ using core::Result;
 
 namespace {
 
-// The log row is written once the rows are read, before the dialog: a cancel still leaves it.
+// The log row is written before the dialog: a cancel still leaves it. The filter is tried on
+// one row first, so a failing read fails before the dialog opens.
 Result<std::string> exportLogs(Ctx& c, core::Query q) {
-  q.size = 0;
-  auto logs = core::ListLogs(*c.store, q);
-  if (!logs) return std::unexpected(logs.error());
+  if (auto r = core::ListLogs(*c.store, firstRowOf(q)); !r) return std::unexpected(r.error());
   c.app.log("导出日志", "操作日志", "");
-  return saveExcel(
-      c.app, "操作日志.xlsx", "操作日志",
-      {"时间", "操作人", "角色", "操作", "对象", "结果", "备注"},
-      rowsOf(std::move(logs->list), [](const core::Log& l, std::vector<excel::Cell>& row) {
+  return saveCursorExcel<core::Log, core::Cursor<core::Log>>(
+      c.app, "操作日志.xlsx", "操作日志", {"时间", "操作人", "角色", "操作", "对象", "结果", "备注"},
+      [store = c.store, q] { return core::OpenLogCursor(*store, q); },
+      [](const core::Log& l, std::vector<excel::Cell>& row) {
         row = {l.logTime, l.username, l.role, l.action, l.target, l.result, l.remark};
-      }));
+      });
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 
 #include "app/export.h"
 #include "app/operation.h"
-#include "app/rows.h"
 #include "core/visitor.h"
 
 namespace app {
@@ -14,17 +13,16 @@ using core::Status;
 namespace {
 
 Result<std::string> exportVisitors(Ctx& c, core::Query q) {
-  q.size = 0;
-  auto visitors = core::ListVisitors(*c.store, q);
-  if (!visitors) return std::unexpected(visitors.error());
-  return saveExcel(
+  if (auto r = core::ListVisitors(*c.store, firstRowOf(q)); !r) return std::unexpected(r.error());
+  return saveCursorExcel<core::Visitor, core::Cursor<core::Visitor>>(
       c.app, "访客登记.xlsx", "访客登记",
       {"访客姓名", "联系电话", "来访房号", "被访业主", "来访事由", "来访时间", "离开时间", "状态",
        "登记人"},
-      rowsOf(std::move(visitors->list), [](const core::Visitor& v, std::vector<excel::Cell>& row) {
+      [store = c.store, q] { return core::OpenVisitorCursor(*store, q); },
+      [](const core::Visitor& v, std::vector<excel::Cell>& row) {
         row = {v.name,      v.phone,     v.roomText, v.hostName, v.reason,
                v.visitTime, v.leaveTime, v.state,    v.registrar};
-      }));
+      });
 }
 
 }  // namespace

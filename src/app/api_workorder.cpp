@@ -3,7 +3,6 @@
 
 #include "app/export.h"
 #include "app/operation.h"
-#include "app/rows.h"
 #include "core/access.h"
 #include "core/workorder.h"
 
@@ -19,18 +18,17 @@ std::string orderTarget(int64_t id) {
 }
 
 Result<std::string> exportWorkOrders(Ctx& c, core::Query q) {
-  q.size = 0;  // every matching order, in the list's order
-  auto orders = core::ListWorkOrders(*c.store, q);
-  if (!orders) return std::unexpected(orders.error());
-  return saveExcel(
+  if (auto r = core::ListWorkOrders(*c.store, firstRowOf(q)); !r) return std::unexpected(r.error());
+  return saveCursorExcel<core::WorkOrder, core::Cursor<core::WorkOrder>>(  // every matching order, in the list's order
       c.app, "报修工单.xlsx", "工单",
       {"工单号", "房号/位置", "报修类型", "报修内容", "紧急程度", "联系电话", "状态", "维修人员",
        "派单时间", "维修结果", "使用材料", "完工时间", "驳回原因", "登记时间"},
-      rowsOf(std::move(orders->list), [](const core::WorkOrder& w, std::vector<excel::Cell>& row) {
+      [store = c.store, q] { return core::OpenWorkOrderCursor(*store, q); },
+      [](const core::WorkOrder& w, std::vector<excel::Cell>& row) {
         row = {w.orderNo,   w.roomText,   w.wtype,        w.content,      w.urgent,
                w.phone,     w.status,     w.assignee,     w.dispatchTime, w.result,
                w.materials, w.finishTime, w.rejectReason, w.createdAt};
-      }));
+      });
 }
 
 }  // namespace

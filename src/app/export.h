@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/records.h"
 #include "excel/writer.h"
 
 namespace app {
@@ -25,6 +26,14 @@ core::Result<std::string> saveExcel(App& app, const std::string& defaultName,
                                     const std::vector<std::string>& headers,
                                     const excel::RowSource& nextRow,
                                     const excel::Layout& layout = {});
+
+// The export's filter as a one-row page: listed first, a failing filter fails before the
+// dialog opens.
+inline core::Query firstRowOf(core::Query q) {
+  q.page = 1;
+  q.size = 1;
+  return q;
+}
 
 // An export whose rows come from a cursor of the store (a long list read from a snapshot of
 // its own): `open` runs on the first row, i.e. after the save dialog, so no connection is held

@@ -85,37 +85,6 @@ struct HouseOwner {
 };
 using OwnersByHouse = std::unordered_map<int64_t, HouseOwner>;
 
-class StmtFeeCursor final : public FeeCursor {
- public:
-  // The rows' statement leaves the owner out; it comes from `owners`, read beforehand.
-  StmtFeeCursor(std::unique_ptr<Store::Reader> reader, const std::string& sql,
-                const std::vector<sql::Value>& args, OwnersByHouse owners)
-      : reader_(std::move(reader)), owners_(std::move(owners)), st_(reader_->db, sql) {
-    st_.bind(args);
-  }
-  Result<bool> next(FeeRecord& row) override {
-    auto more = st_.step();
-    if (!more || !*more) return more;
-    sql::Row r(st_);
-    row = readFee(r);
-    if (!checked_) {
-      checked_ = true;
-      if (auto ok = r.check(); !ok) return std::unexpected(ok.error());
-    }
-    if (auto it = owners_.find(row.houseId); it != owners_.end()) {
-      row.ownerName = it->second.name;
-      row.ownerPhone = it->second.phone;
-    }
-    return true;
-  }
-
- private:
-  std::unique_ptr<Store::Reader> reader_;  // declared first: closed after the statement
-  OwnersByHouse owners_;
-  sql::Stmt st_;
-  bool checked_ = false;  // the column count, checked on the first row
-};
-
 }  // namespace
 
 Result<FeeListResult> ListFeeRecords(Store& s, const Query& q) {
@@ -169,8 +138,17 @@ Result<std::unique_ptr<FeeCursor>> OpenFeeCursor(Store& s, const Query& q) {
     owners.emplace(houseId, HouseOwner{.name = row.text(), .phone = row.text()});
   });
   if (!r) return std::unexpected(r.error());
-  return std::make_unique<StmtFeeCursor>(std::move(*reader), feeRowsSql(filter, false),
-                                         filter.args, std::move(owners));
+  // The rows' statement leaves the owner out; it comes from `owners`.
+  auto byHouse = std::make_shared<const OwnersByHouse>(std::move(owners));
+  return std::make_unique<StmtCursor<FeeRecord>>(
+      std::move(*reader), feeRowsSql(filter, false), filter.args, [byHouse](sql::Row& r) {
+        FeeRecord row = readFee(r);
+        if (auto it = byHouse->find(row.houseId); it != byHouse->end()) {
+          row.ownerName = it->second.name;
+          row.ownerPhone = it->second.phone;
+        }
+        return row;
+      });
 }
 
 Result<int64_t> SaveFeeRecord(Store& s, const std::string& cashier,

@@ -85,13 +85,7 @@ struct GenerateResult {
 Result<FeeListResult> ListFeeRecords(Store& s, const Query& q);
 
 // The fee list's rows one at a time, unpaged, for exports too large to hold in memory.
-// The cursor holds the connection until it is destroyed: read it and drop it promptly.
-class FeeCursor {
- public:
-  virtual ~FeeCursor() = default;
-  // true with `row` filled, false at the end.
-  virtual Result<bool> next(FeeRecord& row) = 0;
-};
+using FeeCursor = Cursor<FeeRecord>;
 Result<std::unique_ptr<FeeCursor>> OpenFeeCursor(Store& s, const Query& q);
 
 // Who takes or voids a payment: the signed-in user (id 0: no account, as in tests and

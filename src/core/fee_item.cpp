@@ -43,12 +43,11 @@ constexpr const char* kItemColumns =
 
 Result<std::vector<FeeItem>> ListFeeItems(Store& s, bool all) {
   auto c = s.lease();
-  // One pass counts the records of every item; a count per item would read the whole
-  // table once for each item.
+  // Each item's records counted on idx_fee_item: a range of the index per item, never the
+  // table.
   sql::Stmt st(c.db, std::string(kItemColumns) +
-                         ", COALESCE(n.refs, 0) FROM fee_item LEFT JOIN (SELECT item_id, "
-                         "COUNT(*) AS refs FROM fee_record GROUP BY item_id) n "
-                         "ON n.item_id = fee_item.id" +
+                         ", (SELECT COUNT(*) FROM fee_record r WHERE r.item_id = fee_item.id) "
+                         "FROM fee_item" +
                          (all ? "" : " WHERE enabled = 1") + " ORDER BY fee_item.id");
   std::vector<FeeItem> out;
   auto r = sql::forEachRow(st, [&](sql::Row& row) {

@@ -30,6 +30,17 @@ std::string feeStatusSql(std::string_view f) {
       f, kFeeSettled, kFeePartial, kFeeUnpaid);
 }
 
+const char* feeStatusCondition(std::string_view status) {
+  // Spelled as the partial indexes' WHERE clauses in schema.cpp (idx_fee_unpaid, ...).
+  if (status == kFeeUnpaid) return "f.received_cents <= 0";
+  if (status == kFeePartial)
+    return "f.received_cents > 0 AND (f.received_cents < f.receivable_cents OR "
+           "f.receivable_cents <= 0)";
+  if (status == kFeeSettled)
+    return "f.received_cents >= f.receivable_cents AND f.receivable_cents > 0";
+  return nullptr;
+}
+
 FeeFilter feeWhere(const Query& q) {
   FeeFilter out;
   if (std::string kw = trim(q.keyword); !kw.empty()) {
@@ -45,7 +56,12 @@ FeeFilter feeWhere(const Query& q) {
   out.addTrimmed("f.house_id IN (SELECT bh.id FROM house bh WHERE bh.building_no = ?)",
                  q.building);
   if (q.itemId > 0) out.add("f.item_id = ?", {q.itemId});
-  out.addTrimmed(feeStatusSql("f") + " = ?", q.status);
+  if (std::string st = trim(q.status); !st.empty()) {
+    // A known status as its own condition, which its partial index answers; feeStatus's
+    // rule either way.
+    if (const char* cond = feeStatusCondition(st)) out.add(cond);
+    else out.add(feeStatusSql("f") + " = ?", {st});
+  }
   // A pay-date range keeps the records that took a valid payment dated within it: each
   // payment counts on its own day, whatever came later.
   if (!q.from.empty() || !q.to.empty()) {

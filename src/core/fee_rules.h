@@ -35,6 +35,10 @@ int64_t houseAmountCents(std::string_view method, int64_t unitPriceCents, double
 // The same status rule as SQL over fee_record alias `f`.
 std::string feeStatusSql(std::string_view f);
 
+// The condition over `f` that keeps the records of one status (feeStatus's rule), or null
+// for a text that is no status.
+const char* feeStatusCondition(std::string_view status);
+
 // Conditions of the fee lists over fee_record f alone (a join with house h and fee_item i
 // may follow).
 using FeeFilter = sql::Filter;

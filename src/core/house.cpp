@@ -49,6 +49,16 @@ House readHouse(sql::Row& r) {
   return h;
 }
 
+// The list's rows in the natural order, the window's part of them (all by default).
+std::string houseRowsSql(const sql::Filter& f, const PageWindow& w = {}) {
+  return fmt::format("SELECT h.id, h.building_no, h.unit_no, h.room_no, h.area, "
+                     "h.property_type, h.status, h.handover_date, h.remark, {}, {}, "
+                     "(SELECT COUNT(*) FROM owner oc WHERE oc.house_id = h.id), h.created_at "
+                     "FROM house h WHERE 1=1{} ORDER BY {}{}",
+                     principalOwnerSql("h", "name"), principalOwnerSql("h", "phone"), f.sql,
+                     naturalOrderSql("h", true, w.reversed), w.clause());
+}
+
 }  // namespace
 
 Result<ListResult<House>> ListHouses(Store& s, const Query& q) {
@@ -59,18 +69,17 @@ Result<ListResult<House>> ListHouses(Store& s, const Query& q) {
   if (!total) return std::unexpected(total.error());
   out.total = *total;
   PageWindow w = pageWindow(q, out.total);
-  sql::Stmt st(c.db,
-               fmt::format("SELECT h.id, h.building_no, h.unit_no, h.room_no, h.area, "
-                           "h.property_type, h.status, h.handover_date, h.remark, {}, {}, "
-                           "(SELECT COUNT(*) FROM owner oc WHERE oc.house_id = h.id), h.created_at "
-                           "FROM house h WHERE 1=1{} ORDER BY {}{}",
-                           principalOwnerSql("h", "name"), principalOwnerSql("h", "phone"), f.sql,
-                           naturalOrderSql("h", true, w.reversed), w.clause()));
+  sql::Stmt st(c.db, houseRowsSql(f, w));
   st.bind(f.args);
   auto r = sql::forEachRow(st, [&](sql::Row& row) { out.list.push_back(readHouse(row)); });
   if (!r) return std::unexpected(r.error());
   if (w.reversed) std::reverse(out.list.begin(), out.list.end());
   return out;
+}
+
+Result<CursorPtr<House>> OpenHouseCursor(Store& s, const Query& q) {
+  sql::Filter f = houseWhere(q);
+  return OpenStmtCursor<House>(s, houseRowsSql(f), f.args, readHouse);
 }
 
 Result<std::vector<std::string>> HouseBuildings(Store& s) {

@@ -69,6 +69,8 @@ struct OwnerInput {
 
 // Houses in natural order with their principal owner; total counts before paging.
 Result<ListResult<House>> ListHouses(Store& s, const Query& q);
+// Every row of the list's filter in its order, for the export.
+Result<CursorPtr<House>> OpenHouseCursor(Store& s, const Query& q);
 // Distinct building numbers by integer value.
 Result<std::vector<std::string>> HouseBuildings(Store& s);
 // Every house for the picker, in natural order.
@@ -77,6 +79,8 @@ Status SaveHouse(Store& s, HouseInput in);
 // Refused while fee records, work orders or visitors point to the house; owners cascade.
 Status DeleteHouse(Store& s, int64_t id);
 Result<ListResult<Owner>> ListOwners(Store& s, const Query& q);
+// Every row of the list's filter in its order, for the export.
+Result<CursorPtr<Owner>> OpenOwnerCursor(Store& s, const Query& q);
 // At most one "主业主" per house.
 Status SaveOwner(Store& s, OwnerInput in);
 Status DeleteOwner(Store& s, int64_t id);

@@ -26,6 +26,25 @@ sql::Filter ledgerWhere(const Query& q) {
   return f;
 }
 
+std::string ledgerRowsSql(const sql::Filter& f) {
+  return "SELECT id, date, kind, category, amount_cents, counterpart, handler, remark, "
+         "attachment, created_at FROM ledger" +
+         f.where() + " ORDER BY date DESC, id DESC";
+}
+
+Ledger readLedger(sql::Row& row) {
+  return Ledger{.id = row.i64(),
+                .date = row.text(),
+                .kind = row.text(),
+                .category = row.text(),
+                .amountCents = row.i64(),
+                .counterpart = row.text(),
+                .handler = row.text(),
+                .remark = row.text(),
+                .attachment = row.text(),
+                .createdAt = row.text()};
+}
+
 }  // namespace
 
 Result<LedgerListResult> ListLedger(Store& s, const Query& q) {
@@ -48,25 +67,16 @@ Result<LedgerListResult> ListLedger(Store& s, const Query& q) {
     out.summary.balanceCents = out.summary.incomeCents - out.summary.expenseCents;
     out.total = out.summary.count;
   }
-  sql::Stmt st(c.db,
-               "SELECT id, date, kind, category, amount_cents, counterpart, handler, remark, "
-               "attachment, created_at FROM ledger" +
-                   f.where() + " ORDER BY date DESC, id DESC" + pageClause(q));
+  sql::Stmt st(c.db, ledgerRowsSql(f) + pageClause(q));
   st.bind(f.args);
-  auto r = sql::forEachRow(st, [&](sql::Row& row) {
-    out.list.push_back(Ledger{.id = row.i64(),
-                              .date = row.text(),
-                              .kind = row.text(),
-                              .category = row.text(),
-                              .amountCents = row.i64(),
-                              .counterpart = row.text(),
-                              .handler = row.text(),
-                              .remark = row.text(),
-                              .attachment = row.text(),
-                              .createdAt = row.text()});
-  });
+  auto r = sql::forEachRow(st, [&](sql::Row& row) { out.list.push_back(readLedger(row)); });
   if (!r) return std::unexpected(r.error());
   return out;
+}
+
+Result<CursorPtr<Ledger>> OpenLedgerCursor(Store& s, const Query& q) {
+  sql::Filter f = ledgerWhere(q);
+  return OpenStmtCursor<Ledger>(s, ledgerRowsSql(f), f.args, readLedger);
 }
 
 Status SaveLedger(Store& s, const Ledger& e) {

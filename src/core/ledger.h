@@ -54,6 +54,8 @@ struct LedgerReportRow {
 // Newest date first, then newest entry; keyword over category, counterpart, handler and
 // remark; kind, category exact (untrimmed); from/to compare the date text.
 Result<LedgerListResult> ListLedger(Store& s, const Query& q);
+// Every entry of the list's filter in its order, for the export.
+Result<CursorPtr<Ledger>> OpenLedgerCursor(Store& s, const Query& q);
 // Creates (id <= 0) or updates an entry; texts are stored exactly as sent.
 Status SaveLedger(Store& s, const Ledger& e);
 Status DeleteLedger(Store& s, int64_t id);

@@ -1,4 +1,6 @@
 // The operation log: the writer that never fails, the administrator's list and its options.
+#include <algorithm>
+
 #include "core/log.h"
 #include "core/store.h"
 #include "core/text.h"
@@ -15,7 +17,9 @@ void AddLog(Store& s, const std::string& username, const std::string& role,
   (void)st.bind({s.Now(), username, role, action, target, result, remark}).run();
 }
 
-Result<ListResult<Log>> ListLogs(Store& s, const Query& q) {
+namespace {
+
+sql::Filter logWhere(const Query& q) {
   sql::Filter f;
   if (std::string kw = trim(q.keyword); !kw.empty()) {
     std::string p = "%" + kw + "%";
@@ -26,28 +30,46 @@ Result<ListResult<Log>> ListLogs(Store& s, const Query& q) {
   if (!trim(q.username).empty()) f.add("username = ?", {q.username});
   if (!trim(q.from).empty()) f.add("log_time >= ?", {q.from + " 00:00:00"});
   if (!trim(q.to).empty()) f.add("log_time <= ?", {q.to + " 23:59:59"});
+  return f;
+}
 
+constexpr const char* kLogColumns =
+    "SELECT id, log_time, username, role, action, target, result, remark FROM op_log";
+
+Log readLog(sql::Row& row) {
+  return Log{.id = row.i64(),
+             .logTime = row.text(),
+             .username = row.text(),
+             .role = row.text(),
+             .action = row.text(),
+             .target = row.text(),
+             .result = row.text(),
+             .remark = row.text()};
+}
+
+}  // namespace
+
+Result<ListResult<Log>> ListLogs(Store& s, const Query& q) {
+  sql::Filter f = logWhere(q);
   auto c = s.lease();
   ListResult<Log> out;
   auto total = sql::scalarInt(c.db, "SELECT COUNT(*) FROM op_log" + f.clause(), f.args);
   if (!total) return std::unexpected(total.error());
   out.total = *total;
-  sql::Stmt st(c.db,
-               "SELECT id, log_time, username, role, action, target, result, remark FROM op_log" +
-                   f.clause() + " ORDER BY id DESC" + pageClause(q));
+  // A late page is read from the oldest end and turned round, not walked to from the newest.
+  PageWindow w = pageWindow(q, out.total);
+  sql::Stmt st(c.db, kLogColumns + f.clause() + (w.reversed ? " ORDER BY id" : " ORDER BY id DESC") +
+                         w.clause());
   st.bind(f.args);
-  auto r = sql::forEachRow(st, [&](sql::Row& row) {
-    out.list.push_back(Log{.id = row.i64(),
-                           .logTime = row.text(),
-                           .username = row.text(),
-                           .role = row.text(),
-                           .action = row.text(),
-                           .target = row.text(),
-                           .result = row.text(),
-                           .remark = row.text()});
-  });
+  auto r = sql::forEachRow(st, [&](sql::Row& row) { out.list.push_back(readLog(row)); });
   if (!r) return std::unexpected(r.error());
+  if (w.reversed) std::reverse(out.list.begin(), out.list.end());
   return out;
+}
+
+Result<CursorPtr<Log>> OpenLogCursor(Store& s, const Query& q) {
+  sql::Filter f = logWhere(q);
+  return OpenStmtCursor<Log>(s, kLogColumns + f.clause() + " ORDER BY id DESC", f.args, readLog);
 }
 
 Result<LogFilterOptions> GetLogFilterOptions(Store& s) {

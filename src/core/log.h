@@ -28,6 +28,8 @@ void AddLog(Store& s, const std::string& username, const std::string& role,
             const std::string& action, const std::string& target, const std::string& result,
             const std::string& remark);
 Result<ListResult<Log>> ListLogs(Store& s, const Query& q);
+// Every row of the list's filter, newest first, for the export.
+Result<CursorPtr<Log>> OpenLogCursor(Store& s, const Query& q);
 Result<LogFilterOptions> GetLogFilterOptions(Store& s);
 
 }  // namespace core

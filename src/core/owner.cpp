@@ -46,14 +46,26 @@ Owner readOwner(sql::Row& r) {
                .createdAt = r.text()};
 }
 
+// Houses outside, in index order, and each house's owners by id: the page is read in the
+// list's order without sorting every owner first.
+std::string ownerFrom(const sql::Filter& f) {
+  return " FROM house h CROSS JOIN owner o ON o.house_id = h.id WHERE 1=1" + f.sql;
+}
+
+std::string ownerRowsSql(const std::string& from, const PageWindow& w = {}) {
+  return fmt::format("SELECT o.id, o.house_id, o.name, o.phone, o.id_card, "
+                     "o.relation, o.move_in_date, o.resident, o.remark, "
+                     "o.attachments, h.building_no, h.unit_no, h.room_no, "
+                     "h.building_no, o.created_at{} ORDER BY {}, o.id{}{}",
+                     from, naturalOrderSql("h", true, w.reversed), w.reversed ? " DESC" : "",
+                     w.clause());
+}
+
 }  // namespace
 
 Result<ListResult<Owner>> ListOwners(Store& s, const Query& q) {
   sql::Filter f = ownerWhere(q);
-  // Houses outside, in index order, and each house's owners by id: the page is read in the
-  // list's order without sorting every owner first.
-  const std::string from =
-      " FROM house h CROSS JOIN owner o ON o.house_id = h.id WHERE 1=1" + f.sql;
+  const std::string from = ownerFrom(f);
   auto c = s.lease();
   ListResult<Owner> out;
   // Unfiltered, every owner counts (owner.house_id is a foreign key kept on at every open):
@@ -63,17 +75,17 @@ Result<ListResult<Owner>> ListOwners(Store& s, const Query& q) {
   if (!total) return std::unexpected(total.error());
   out.total = *total;
   PageWindow w = pageWindow(q, out.total);
-  sql::Stmt st(c.db, fmt::format("SELECT o.id, o.house_id, o.name, o.phone, o.id_card, "
-                                 "o.relation, o.move_in_date, o.resident, o.remark, "
-                                 "o.attachments, h.building_no, h.unit_no, h.room_no, "
-                                 "h.building_no, o.created_at{} ORDER BY {}, o.id{}{}",
-                                 from, naturalOrderSql("h", true, w.reversed),
-                                 w.reversed ? " DESC" : "", w.clause()));
+  sql::Stmt st(c.db, ownerRowsSql(from, w));
   st.bind(f.args);
   auto r = sql::forEachRow(st, [&](sql::Row& row) { out.list.push_back(readOwner(row)); });
   if (!r) return std::unexpected(r.error());
   if (w.reversed) std::reverse(out.list.begin(), out.list.end());
   return out;
+}
+
+Result<CursorPtr<Owner>> OpenOwnerCursor(Store& s, const Query& q) {
+  sql::Filter f = ownerWhere(q);
+  return OpenStmtCursor<Owner>(s, ownerRowsSql(ownerFrom(f)), f.args, readOwner);
 }
 
 Status SaveOwner(Store& s, OwnerInput in) {

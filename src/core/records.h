@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "core/error.h"
 
 #define HOLLENBY_FIELDS(...) \
   template <class F>         \
@@ -43,6 +46,19 @@ struct ListResult {
   int64_t total = 0;
   HOLLENBY_FIELDS(f("list", list); f("total", total);)
 };
+
+// A list's rows one at a time, unpaged, for exports: read from a connection of its own in one
+// snapshot, so memory stays flat however long the list. It holds that connection until it is
+// destroyed: read it and drop it promptly.
+template <class T>
+class Cursor {
+ public:
+  virtual ~Cursor() = default;
+  // true with `row` filled, false at the end.
+  virtual Result<bool> next(T& row) = 0;
+};
+template <class T>
+using CursorPtr = std::unique_ptr<Cursor<T>>;
 
 struct SessionUser {
   int64_t id = 0;

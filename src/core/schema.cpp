@@ -93,6 +93,23 @@ const std::vector<std::string_view>& SchemaStatements() {
       // The owing records in house order, with every column the arrears list reads.
       "CREATE INDEX IF NOT EXISTS idx_fee_owing ON fee_record(house_id, id, item_id, period, "
       "receivable_cents, received_cents, pay_date) WHERE receivable_cents > received_cents",
+      // An item's records counted from the index alone (the items' reference counts, the
+      // check before deleting an item, the foreign key's own check).
+      "CREATE INDEX IF NOT EXISTS idx_fee_item ON fee_record(item_id)",
+      // The fee list's summary: the narrowest index with both amounts, and per house for the
+      // building and keyword filters.
+      "CREATE INDEX IF NOT EXISTS idx_fee_amounts ON fee_record(receivable_cents, received_cents)",
+      "CREATE INDEX IF NOT EXISTS idx_fee_house_amounts ON fee_record(house_id, "
+      "receivable_cents, received_cents)",
+      // One per status the list filters by, newest first with the summed amounts; each WHERE
+      // is spelled exactly as feeStatusCondition writes it, so the planner can use it.
+      "CREATE INDEX IF NOT EXISTS idx_fee_unpaid ON fee_record(id, receivable_cents, "
+      "received_cents) WHERE received_cents <= 0",
+      "CREATE INDEX IF NOT EXISTS idx_fee_partial ON fee_record(id, receivable_cents, "
+      "received_cents) WHERE received_cents > 0 AND (received_cents < receivable_cents OR "
+      "receivable_cents <= 0)",
+      "CREATE INDEX IF NOT EXISTS idx_fee_settled ON fee_record(id, receivable_cents, "
+      "received_cents) WHERE received_cents >= receivable_cents AND receivable_cents > 0",
       R"(CREATE TABLE IF NOT EXISTS urge (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   fee_id INTEGER NOT NULL REFERENCES fee_record(id) ON DELETE CASCADE,
@@ -189,6 +206,8 @@ const std::vector<std::string_view>& SchemaStatements() {
   expire_date TEXT NOT NULL DEFAULT '',
   remark TEXT NOT NULL DEFAULT '',
   created_at TEXT NOT NULL))",
+      // A space's vehicles: the spaces list counts them, every save recomputes a status.
+      "CREATE INDEX IF NOT EXISTS idx_vehicle_parking ON vehicle(parking_id)",
       R"(CREATE TABLE IF NOT EXISTS workorder (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   order_no TEXT NOT NULL UNIQUE,
@@ -222,6 +241,8 @@ const std::vector<std::string_view>& SchemaStatements() {
   registrar TEXT NOT NULL DEFAULT '',
   created_at TEXT NOT NULL))",
       "CREATE INDEX IF NOT EXISTS idx_visitor_time ON visitor(visit_time)",
+      // Visitors still inside (leave_time empty), newest first.
+      "CREATE INDEX IF NOT EXISTS idx_visitor_inside ON visitor(id) WHERE leave_time = ''",
       R"(CREATE TABLE IF NOT EXISTS ledger (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   date TEXT NOT NULL,
@@ -234,6 +255,8 @@ const std::vector<std::string_view>& SchemaStatements() {
   attachment TEXT NOT NULL DEFAULT '',
   created_at TEXT NOT NULL))",
       "CREATE INDEX IF NOT EXISTS idx_ledger_date ON ledger(date)",
+      // The ledger's sums, over all dates or a range, from the index alone.
+      "CREATE INDEX IF NOT EXISTS idx_ledger_sums ON ledger(date, kind, amount_cents)",
       R"(CREATE TABLE IF NOT EXISTS notice (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   title TEXT NOT NULL,
@@ -262,6 +285,9 @@ const std::vector<std::string_view>& SchemaStatements() {
   result TEXT NOT NULL DEFAULT '',
   remark TEXT NOT NULL DEFAULT ''))",
       "CREATE INDEX IF NOT EXISTS idx_log_time ON op_log(log_time)",
+      // The log page's filter options (its distinct actions and users) and both filters.
+      "CREATE INDEX IF NOT EXISTS idx_log_action ON op_log(action)",
+      "CREATE INDEX IF NOT EXISTS idx_log_username ON op_log(username)",
       R"(CREATE TABLE IF NOT EXISTS config (
   key TEXT PRIMARY KEY,
   value TEXT NOT NULL DEFAULT ''))",

@@ -116,4 +116,45 @@ class Store {
 // What a read of one row by id answers when the row is missing.
 inline constexpr const char* kNoRows = "未找到对应的记录";
 
+// A cursor over one statement on a reader connection (Store::openReader): `read` builds a
+// row from the statement's columns in order, as in sql::forEachRow; the column count is
+// checked on the first row.
+template <class T>
+class StmtCursor final : public Cursor<T> {
+ public:
+  using ReadFn = std::function<T(sql::Row&)>;
+  StmtCursor(std::unique_ptr<Store::Reader> reader, const std::string& sql,
+             const std::vector<sql::Value>& args, ReadFn read)
+      : reader_(std::move(reader)), st_(reader_->db, sql), read_(std::move(read)) {
+    st_.bind(args);
+  }
+  Result<bool> next(T& row) override {
+    auto more = st_.step();
+    if (!more || !*more) return more;
+    sql::Row r(st_);
+    row = read_(r);
+    if (!checked_) {
+      checked_ = true;
+      if (auto ok = r.check(); !ok) return std::unexpected(ok.error());
+    }
+    return true;
+  }
+
+ private:
+  std::unique_ptr<Store::Reader> reader_;  // declared first: closed after the statement
+  sql::Stmt st_;
+  ReadFn read_;
+  bool checked_ = false;
+};
+
+// Opens a reader and a StmtCursor on it.
+template <class T>
+Result<CursorPtr<T>> OpenStmtCursor(Store& s, const std::string& sql,
+                                    const std::vector<sql::Value>& args,
+                                    typename StmtCursor<T>::ReadFn read) {
+  auto reader = s.openReader();
+  if (!reader) return std::unexpected(reader.error());
+  return CursorPtr<T>(std::make_unique<StmtCursor<T>>(std::move(*reader), sql, args, std::move(read)));
+}
+
 }  // namespace core

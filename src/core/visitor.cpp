@@ -13,28 +13,64 @@ namespace {
 
 constexpr const char* kVisitorMissing = "访客记录不存在";
 
-}  // namespace
-
-Result<ListResult<Visitor>> ListVisitors(Store& s, const Query& q) {
+struct VisitorFilter {
   sql::Filter f;
   bool needsHouse = false;
+};
+
+VisitorFilter visitorWhere(const Query& q) {
+  VisitorFilter out;
+  sql::Filter& f = out.f;
   if (std::string kw = trim(q.keyword); !kw.empty()) {
     std::string p = "%" + kw + "%";
     f.add(
         "(v.name LIKE ? OR v.phone LIKE ? OR v.host_name LIKE ? OR "
         "(h.building_no || h.unit_no || h.room_no) LIKE ?)",
         {p, p, p, p});
-    needsHouse = true;
+    out.needsHouse = true;
   }
   if (std::string b = trim(q.building); !b.empty()) {
     f.add("h.building_no = ?", {b});
-    needsHouse = true;
+    out.needsHouse = true;
   }
   if (!q.from.empty()) f.add("v.visit_time >= ?", {q.from + " 00:00:00"});
   if (!q.to.empty()) f.add("v.visit_time <= ?", {q.to + " 23:59:59"});
+  // As idx_visitor_inside's WHERE, so the visitors still inside are read from it alone.
   if (q.status == kVisitorInside) f.add("v.leave_time = ''");
   if (q.status == kVisitorLeft) f.add("v.leave_time <> ''");
+  return out;
+}
 
+// The list's rows, newest first, with the paging clause given.
+std::string visitorRowsSql(const sql::Filter& f, const std::string& paging) {
+  return fmt::format("SELECT v.id, v.name, v.phone, v.house_id, v.host_name, v.reason, "
+                     "v.visit_time, v.leave_time, v.registrar, "
+                     "CASE WHEN v.house_id > 0 THEN COALESCE({}, '') ELSE '' END, "
+                     "v.created_at FROM visitor v "
+                     "LEFT JOIN house h ON h.id = v.house_id{} ORDER BY v.id DESC{}",
+                     roomTextSql("h"), f.clause(), paging);
+}
+
+Visitor readVisitor(sql::Row& row) {
+  Visitor v{.id = row.i64(),
+            .name = row.text(),
+            .phone = row.text(),
+            .houseId = row.i64(),
+            .hostName = row.text(),
+            .reason = row.text(),
+            .visitTime = row.text(),
+            .leaveTime = row.text(),
+            .registrar = row.text(),
+            .roomText = row.text(),
+            .createdAt = row.text()};
+  v.state = v.leaveTime.empty() ? kVisitorInside : kVisitorLeft;
+  return v;
+}
+
+}  // namespace
+
+Result<ListResult<Visitor>> ListVisitors(Store& s, const Query& q) {
+  auto [f, needsHouse] = visitorWhere(q);
   auto c = s.lease();
   ListResult<Visitor> out;
   auto total =
@@ -44,30 +80,16 @@ Result<ListResult<Visitor>> ListVisitors(Store& s, const Query& q) {
                      f.args);
   if (!total) return std::unexpected(total.error());
   out.total = *total;
-  sql::Stmt st(c.db, fmt::format("SELECT v.id, v.name, v.phone, v.house_id, v.host_name, v.reason, "
-                                 "v.visit_time, v.leave_time, v.registrar, "
-                                 "CASE WHEN v.house_id > 0 THEN COALESCE({}, '') ELSE '' END, "
-                                 "v.created_at FROM visitor v "
-                                 "LEFT JOIN house h ON h.id = v.house_id{} ORDER BY v.id DESC{}",
-                                 roomTextSql("h"), f.clause(), pageClause(q)));
+  sql::Stmt st(c.db, visitorRowsSql(f, pageClause(q)));
   st.bind(f.args);
-  auto r = sql::forEachRow(st, [&](sql::Row& row) {
-    Visitor v{.id = row.i64(),
-              .name = row.text(),
-              .phone = row.text(),
-              .houseId = row.i64(),
-              .hostName = row.text(),
-              .reason = row.text(),
-              .visitTime = row.text(),
-              .leaveTime = row.text(),
-              .registrar = row.text(),
-              .roomText = row.text(),
-              .createdAt = row.text()};
-    v.state = v.leaveTime.empty() ? kVisitorInside : kVisitorLeft;
-    out.list.push_back(std::move(v));
-  });
+  auto r = sql::forEachRow(st, [&](sql::Row& row) { out.list.push_back(readVisitor(row)); });
   if (!r) return std::unexpected(r.error());
   return out;
+}
+
+Result<CursorPtr<Visitor>> OpenVisitorCursor(Store& s, const Query& q) {
+  auto vf = visitorWhere(q);
+  return OpenStmtCursor<Visitor>(s, visitorRowsSql(vf.f, ""), vf.f.args, readVisitor);
 }
 
 Status SaveVisitor(Store& s, Visitor v) {

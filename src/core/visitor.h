@@ -30,6 +30,8 @@ struct Visitor {
 // Newest first; keyword over name, phone, host and the house's numbers run together;
 // building; from/to on the visit time; status "在场" or "已离开" (any other adds nothing).
 Result<ListResult<Visitor>> ListVisitors(Store& s, const Query& q);
+// Every row of the list's filter, newest first, for the export.
+Result<CursorPtr<Visitor>> OpenVisitorCursor(Store& s, const Query& q);
 // Registers (id <= 0) or edits a visit. An edit keeps the registrar of the registration.
 Status SaveVisitor(Store& s, Visitor v);
 // A blank leave time is now; an earlier leave time is overwritten.

@@ -119,13 +119,43 @@ Status dispatch(Store& s, int64_t id, const std::string& assignee, const char* b
                     kWoPending, id, refusal);
 }
 
+// The orders of the filter in the list's order (rank, then newest first), paged as q asks.
+// Each rank is read newest first on its own, so page 1 comes from the status index instead of
+// sorting every order; LIMIT offset+size per rank is enough for any page.
+std::pair<std::string, std::vector<sql::Value>> rankedRowsSql(const Query& q, sql::Filter f,
+                                                             const std::string& from) {
+  if (std::string status = trim(q.status); !status.empty()) f.add("w.status = ?", {status});
+  const int64_t size = q.size > 0 ? q.size : 0;
+  const int64_t offset = size > 0 ? (q.page > 1 ? q.page - 1 : 0) * size : 0;
+  const std::string cap = size > 0 ? fmt::format(" LIMIT {}", offset + size) : "";
+  static const char* kRanks[] = {"w.status = '待派单'", "w.status = '维修中'", "w.status = '驳回'",
+                                 "w.status NOT IN ('待派单', '维修中', '驳回')"};
+  std::string ids;
+  std::vector<sql::Value> args;
+  for (int rank = 0; rank < 4; ++rank) {
+    sql::Filter ranked = f;
+    ranked.add(kRanks[rank]);
+    if (rank > 0) ids += " UNION ALL ";
+    ids += fmt::format("SELECT * FROM (SELECT w.id AS id, {} AS rk{}{} ORDER BY w.id DESC{})", rank,
+                       from, ranked.clause(), cap);
+    args.insert(args.end(), ranked.args.begin(), ranked.args.end());
+  }
+  return {fmt::format("{} JOIN (SELECT id, rk FROM ({}) ORDER BY rk, id DESC{}) p "
+                      "ON p.id = w.id ORDER BY p.rk, w.id DESC",
+                      selectSql(), ids, pageClause(q)),
+          std::move(args)};
+}
+
+std::string orderFrom(bool needsHouse) {
+  return needsHouse ? " FROM workorder w LEFT JOIN house h ON h.id = w.house_id" : " FROM workorder w";
+}
+
 }  // namespace
 
 Result<WorkOrderListResult> ListWorkOrders(Store& s, const Query& q) {
   bool needsHouse = false;
   sql::Filter f = orderWhere(q, needsHouse);
-  const std::string from =
-      needsHouse ? " FROM workorder w LEFT JOIN house h ON h.id = w.house_id" : " FROM workorder w";
+  const std::string from = orderFrom(needsHouse);
   auto c = s.lease();
   WorkOrderListResult out;
   {
@@ -143,31 +173,21 @@ Result<WorkOrderListResult> ListWorkOrders(Store& s, const Query& q) {
   }
   out.total = out.pending + out.processing + out.done + out.rejected;
 
-  if (std::string status = trim(q.status); !status.empty()) f.add("w.status = ?", {status});
-  // Each rank is read newest first on its own, so page 1 comes from the status index instead
-  // of sorting every order; LIMIT offset+size per rank is enough for any page.
-  const int64_t size = q.size > 0 ? q.size : 0;
-  const int64_t offset = size > 0 ? (q.page > 1 ? q.page - 1 : 0) * size : 0;
-  const std::string cap = size > 0 ? fmt::format(" LIMIT {}", offset + size) : "";
-  static const char* kRanks[] = {"w.status = '待派单'", "w.status = '维修中'", "w.status = '驳回'",
-                                 "w.status NOT IN ('待派单', '维修中', '驳回')"};
-  std::string ids;
-  std::vector<sql::Value> args;
-  for (int rank = 0; rank < 4; ++rank) {
-    sql::Filter ranked = f;
-    ranked.add(kRanks[rank]);
-    if (rank > 0) ids += " UNION ALL ";
-    ids += fmt::format("SELECT * FROM (SELECT w.id AS id, {} AS rk{}{} ORDER BY w.id DESC{})", rank,
-                       from, ranked.clause(), cap);
-    args.insert(args.end(), ranked.args.begin(), ranked.args.end());
-  }
-  sql::Stmt st(c.db, fmt::format("{} JOIN (SELECT id, rk FROM ({}) ORDER BY rk, id DESC{}) p "
-                                 "ON p.id = w.id ORDER BY p.rk, w.id DESC",
-                                 selectSql(), ids, pageClause(q)));
+  auto [sql, args] = rankedRowsSql(q, f, from);
+  sql::Stmt st(c.db, sql);
   st.bind(args);
   auto r = sql::forEachRow(st, [&](sql::Row& row) { out.list.push_back(readOrder(row)); });
   if (!r) return std::unexpected(r.error());
   return out;
+}
+
+Result<CursorPtr<WorkOrder>> OpenWorkOrderCursor(Store& s, const Query& q) {
+  bool needsHouse = false;
+  sql::Filter f = orderWhere(q, needsHouse);
+  Query all = q;
+  all.size = 0;
+  auto [sql, args] = rankedRowsSql(all, f, orderFrom(needsHouse));
+  return OpenStmtCursor<WorkOrder>(s, sql, args, readOrder);
 }
 
 Result<WorkOrder> GetWorkOrder(Store& s, int64_t id) {

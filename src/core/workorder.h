@@ -57,6 +57,8 @@ struct WorkOrderListResult {
 // from/to on created_at. Rows: status (trimmed) when given; ordered 待派单, 维修中, 驳回, the
 // rest, each newest first.
 Result<WorkOrderListResult> ListWorkOrders(Store& s, const Query& q);
+// Every order of the list's filter in its order, for the export.
+Result<CursorPtr<WorkOrder>> OpenWorkOrderCursor(Store& s, const Query& q);
 // NotFound "工单不存在" when there is no such order.
 Result<WorkOrder> GetWorkOrder(Store& s, int64_t id);
 // Registers (id <= 0, with the next number of the year) or edits an order still "待派单".

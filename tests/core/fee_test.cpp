@@ -403,6 +403,47 @@ TEST_F(FeeListTest, Filters) {
   EXPECT_EQ(ids(q([](auto& x) { x.onlyArrears = true; })), (V{partial2_, partial_, unpaid_}));
 }
 
+// Each status filter keeps exactly the records feeStatus names so, stored amounts at their
+// edges included, and is answered by its own partial index (the condition and the index's
+// WHERE are two spellings that must stay the same).
+TEST_F(FeeListTest, EachStatusIsTheRuleOfItsRecordsAndReadsItsOwnIndex) {
+  auto& r = rows();
+  // Rows no save writes today, but an older file may hold: nothing owed, more than owed.
+  const std::tuple<const char*, int64_t, int64_t> odd[] = {
+      {"2025-01", 0, 0}, {"2025-02", 0, 500}, {"2025-03", -100, 0}, {"2025-04", 3000, 4000}};
+  for (auto [period, due, got] : odd)
+    r.exec("INSERT INTO fee_record(house_id, item_id, period, receivable_cents, received_cents, "
+           "created_at, updated_at) VALUES (?, 1, ?, ?, ?, 'x', 'x')",
+           {c_, period, due, got});
+  auto all = core::ListFeeRecords(store(), {});
+  ASSERT_TRUE(all);
+  ASSERT_EQ(all->list.size(), 8u);
+  const std::pair<const char*, const char*> cases[] = {
+      {"未缴纳", "idx_fee_unpaid"}, {"部分缴纳", "idx_fee_partial"}, {"已结清", "idx_fee_settled"}};
+  for (auto [status, index] : cases) {
+    std::vector<int64_t> want;
+    int64_t due = 0;
+    for (const auto& f : all->list)
+      if (std::string(core::feeStatus(f.receivableCents, f.receivedCents)) == status) {
+        want.push_back(f.id);
+        due += f.receivableCents;
+      }
+    core::Query q;
+    q.status = status;
+    auto got = core::ListFeeRecords(store(), q);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(ids(q), want) << status;
+    EXPECT_EQ(got->summary.receivableCents, due) << status;
+    std::string plan;
+    core::sql::Db db;
+    ASSERT_TRUE(db.open(store().DBPath));
+    core::sql::Stmt st(db, std::string("EXPLAIN QUERY PLAN SELECT f.id FROM fee_record f WHERE ") +
+                               core::feeStatusCondition(status) + " ORDER BY f.id DESC LIMIT 20");
+    ASSERT_TRUE(core::sql::forEach(st, [&](auto& s) { plan += s.text(3); }));
+    EXPECT_NE(plan.find(index), std::string::npos) << status << ": " << plan;
+  }
+}
+
 TEST_F(FeeListTest, CursorStreamsTheWholeFilteredListWhateverThePage) {
   core::Query q;
   q.page = 2;

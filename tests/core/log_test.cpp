@@ -51,6 +51,27 @@ TEST_F(LogTest, FiltersAndNewestFirst) {
   EXPECT_EQ(page.list[0].logTime, "2026-01-31 23:59:59");
 }
 
+// A late page is read from the oldest end; every page is still its slice of the whole list.
+TEST_F(LogTest, EveryPageIsItsSliceFromWhicheverEndItIsRead) {
+  for (int i = 0; i < 7; ++i)
+    at(2026, 2, 1, 8, 0, i, i % 2 ? "clerk" : "admin", "登录", "t" + std::to_string(i));
+  for (const std::string action : {"", "登录"}) {
+    core::Query whole;
+    whole.action = action;
+    auto all = targets(whole);
+    ASSERT_EQ(all.size(), 7u);
+    for (int64_t size = 1; size <= 4; ++size)
+      for (int64_t page = 1; page <= 8; ++page) {
+        core::Query q = whole;
+        q.page = page;
+        q.size = size;
+        size_t from = std::min<size_t>((page - 1) * size, 7), to = std::min<size_t>(from + size, 7);
+        EXPECT_EQ(targets(q), std::vector<std::string>(all.begin() + from, all.begin() + to))
+            << "page " << page << " size " << size;
+      }
+  }
+}
+
 TEST_F(LogTest, FilterOptionsAreDistinctAndSorted) {
   EXPECT_TRUE(core::GetLogFilterOptions(store())->actions.empty());
   at(2026, 2, 1, 0, 0, 0, "zed", "登录", "a");

@@ -83,13 +83,15 @@ TEST_F(OpenTest, EmptyFolderTwiceCreatesSchemaAndSeedOnceAndBacksUpOnlyWithAnAcc
   std::vector<std::string> indexes;
   ASSERT_TRUE(core::sql::forEach(st, [&](auto& s) { indexes.push_back(s.text(0)); }));
   EXPECT_EQ(core::join(indexes, " "),
-            "idx_day_close_method idx_fee_created idx_fee_house idx_fee_owing idx_fee_paydate "
-            "idx_fee_period idx_fee_receipt idx_house_natural idx_ledger_date idx_log_time "
+            "idx_day_close_method idx_fee_amounts idx_fee_created idx_fee_house "
+            "idx_fee_house_amounts idx_fee_item idx_fee_owing idx_fee_partial idx_fee_paydate "
+            "idx_fee_period idx_fee_receipt idx_fee_settled idx_fee_unpaid idx_house_natural "
+            "idx_ledger_date idx_ledger_sums idx_log_action idx_log_time idx_log_username "
             "idx_owner_house idx_owner_phone idx_owner_principal idx_payline_fee "
             "idx_payline_payment idx_payment_cashier idx_payment_date idx_payment_house "
             "idx_payment_receipt idx_payment_sums idx_payment_valid idx_urge_fee "
-            "idx_visitor_time idx_wo_created idx_wo_status uk_day_close uk_dict uk_fee "
-            "uk_house uk_payment_receipt");
+            "idx_vehicle_parking idx_visitor_inside idx_visitor_time idx_wo_created "
+            "idx_wo_status uk_day_close uk_dict uk_fee uk_house uk_payment_receipt");
 }
 
 TEST_F(OpenTest, ConnectionSettings) {
