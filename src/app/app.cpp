@@ -1,5 +1,11 @@
 #include "app/app.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "app/field_words.h"
 #include "app/operation.h"
 #include "core/access.h"
 #include "core/log.h"
@@ -142,6 +148,26 @@ core::Result<core::SessionUser> App::requireAdmin() const {
   return s;
 }
 
+void App::diagnose(std::string_view line) const {
+  std::string dir = dataDir();
+  if (dir.empty()) {
+    auto resolved = core::ResolveDataDir();
+    if (!resolved) return;
+    dir = *resolved;
+  }
+  const std::filesystem::path file = std::filesystem::path(dir) / "diagnostic.log";
+  std::lock_guard lock(diagMu_);
+  std::error_code ec;
+  // Kept small: past 1 MB the older half of its life is dropped.
+  if (std::filesystem::file_size(file, ec) > (1u << 20) && !ec)
+    std::filesystem::rename(file, file.string() + ".1", ec);
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) return;  // a diagnostic never stops a call
+  std::string text = core::formatNow(clock_->now()) + " " + std::string(line) + "\n";
+  (void)!::write(fd, text.data(), text.size());
+  ::close(fd);
+}
+
 void App::log(const std::string& action, const std::string& target, const std::string& remark) {
   auto store = db();
   if (!store) return;
@@ -195,7 +221,9 @@ Reply run(App& app, const Operation& op, json args) {
     }
     return op.run(ctx, args);
   } catch (const DecodeError& e) {
-    return failure("操作 " + op.name + " 的参数 " + e.path + " 类型不正确，应为" + e.expected);
+    // The path is for the diagnostic log; the user reads which field, in the page's words.
+    app.diagnose("操作 " + op.name + " 的参数 " + e.path + " 类型不正确，应为" + e.expected);
+    return failure(FieldWords(op.name, e.path) + "应为" + KindWords(e.expected));
   } catch (const TooLongError& e) {
     return failure("操作 " + op.name + " 的参数 " + e.path + " 过长，一段文本最多 " +
                    std::to_string(kMaxTextBytes / 1024) + " KB");

@@ -69,6 +69,9 @@ class App {
   core::Result<core::SessionUser> requireLogin() const;
   core::Result<core::SessionUser> requirePage(std::string_view page, bool write) const;
   core::Result<core::SessionUser> requireAdmin() const;
+  // One line (with the time) in <data folder>/diagnostic.log: what a user's message leaves out
+  // (the internal argument path of a refused call), for whoever has to find a cause.
+  void diagnose(std::string_view line) const;
   // One "成功" log row as the signed-in user (or "未登录"); nothing when the store is missing.
   void log(const std::string& action, const std::string& target, const std::string& remark);
   const core::Clock& clock() const { return *clock_; }
@@ -116,6 +119,7 @@ class App {
 
   ImportRun importRun_;
 
+  mutable std::mutex diagMu_;     // one diagnostic line at a time
   mutable std::mutex uploadsMu_;  // guards uploads_
   std::unordered_map<std::string, int64_t> uploads_;
 };

@@ -9,6 +9,7 @@
 
 using namespace testing_support;
 using nlohmann::json;
+namespace fs = std::filesystem;
 
 class SessionOps : public AppTest {};
 
@@ -158,14 +159,17 @@ TEST_F(Bridge, DecodingIsStrictAboutTypesAndLenientAboutPresence) {
       {"NoSuchOp", "[]", "未知的操作：NoSuchOp"},
       {"ListDict", "{}", "操作 ListDict 的参数格式不正确：应为数组"},
       {"ListDict", "[1,", "操作 ListDict 的参数不是有效的 JSON"},
-      {"ListDict", "[12]", "操作 ListDict 的参数 dtype 类型不正确，应为文本"},
-      {"DeleteDict", "[\"5\"]", "操作 DeleteDict 的参数 id 类型不正确，应为整数"},
-      {"DeleteDict", "[1.5]", "操作 DeleteDict 的参数 id 类型不正确，应为整数"},
-      {"DeleteDict", "[18446744073709551615]", "操作 DeleteDict 的参数 id 类型不正确，应为整数"},
-      {"ListUsers", "[{\"page\": \"1\"}]", "操作 ListUsers 的参数 query.page 类型不正确，应为整数"},
-      {"ListUsers", "[[]]", "操作 ListUsers 的参数 query 类型不正确，应为对象"},
+      {"ListDict", "[12]", "字典类型应为文本"},
+      {"DeleteDict", "[\"5\"]", "字典项编号应为整数"},
+      {"DeleteDict", "[1.5]", "字典项编号应为整数"},
+      {"DeleteDict", "[18446744073709551615]", "字典项编号应为整数"},
+      {"ListUsers", "[{\"page\": \"1\"}]", "页码应为整数"},
+      {"ListUsers", "[[]]", "查询条件应为一组内容"},
       {"SaveDict", "[{\"dtype\":\"x\",\"value\":\"y\",\"enabled\":1}]",
-       "操作 SaveDict 的参数 dict.enabled 类型不正确，应为布尔值"},
+       "是否启用应为是或否"},
+      {"CreateUser", "[{\"id\": \"x\"}]", "账号编号应为整数"},
+      {"SaveWorkOrder", "[{\"houseId\": true}]", "房屋应为整数"},
+      {"SaveLedger", "[7]", "收支记录信息应为一组内容"},
       {"ListUsers", "[{\"page\":1,\"size\":20,\"bogus\":[1]}]", ""},
       {"ListUsers", "[null]", ""},
       {"ListUsers", "", ""},
@@ -177,6 +181,14 @@ TEST_F(Bridge, DecodingIsStrictAboutTypesAndLenientAboutPresence) {
     EXPECT_EQ(r.ok, std::string(c.want).empty()) << c.op << " " << c.args << ": " << r.error;
     EXPECT_EQ(r.error, c.want) << c.op << " " << c.args;
   }
+  // The argument path is kept for whoever looks for a cause, in the diagnostic log only.
+  std::ifstream log(dir_.path() / "data" / "diagnostic.log");
+  std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("2026-11-06 08:30:15 操作 CreateUser 的参数 input.id 类型不正确，应为整数\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(fs::status(dir_.path() / "data" / "diagnostic.log").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(Bridge, ResultsCarryEveryFieldAndEmptyListsAreArrays) {

@@ -3,6 +3,7 @@
 import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import http from 'node:http'
+import net from 'node:net'
 import { writeFileSync } from 'node:fs'
 import path from 'node:path'
 import { call, freshDataDir, ok, removeDir, servedFolder, startServe } from './lib.mjs'
@@ -52,6 +53,60 @@ describe('serve mode under bad input', () => {
       assert.deepEqual(res, { status: c.status, body: { ok: false, error: c.error } }, c.name)
     }
     assert.deepEqual(await ok(server, 'ListDict', 'x'.repeat(65536)), [])
+  })
+
+  test('a request without a Host header is refused like one naming another host', async () => {
+    const { server } = served
+    const raw = (head) => new Promise((resolve, reject) => {
+      const sock = net.connect(server.port, '127.0.0.1', () => sock.write(head))
+      let text = ''
+      sock.setEncoding('utf8')
+      sock.on('data', (d) => { text += d })
+      sock.on('end', () => resolve(text))
+      sock.on('error', reject)
+    })
+    const body = '{"op":"Bootstrap","args":[]}'
+    const request = (host) => `POST /api/call HTTP/1.1\r\n${host}X-Hollenby-Token: ${server.token}\r\n` +
+      `Content-Type: application/json\r\nContent-Length: ${body.length}\r\nConnection: close\r\n\r\n${body}`
+    const refusal = '{"ok":false,"error":"拒绝访问：请求的主机名不正确"}'
+    for (const host of ['', 'Host: evil.example:1\r\n', `Host: 127.0.0.1:${server.port + 1}\r\n`]) {
+      const answer = await raw(request(host))
+      assert.match(answer, /^HTTP\/1\.1 403 /, JSON.stringify(host))
+      assert.ok(answer.endsWith(refusal), answer)
+    }
+    assert.match(await raw(request(`Host: 127.0.0.1:${server.port}\r\n`)), /^HTTP\/1\.1 200 /)
+  })
+
+  test("an attachment is read and deleted on its record's page only", async () => {
+    const { server } = served
+    await ok(server, 'Login', 'admin', 'admin123')
+    const upload = async (name) => {
+      const res = await fetch(`${server.origin}/api/upload`, {
+        method: 'POST', body: Buffer.from('PNG'),
+        headers: { 'X-Hollenby-Token': server.token, 'X-Hollenby-File-Name': encodeURIComponent(name) },
+      })
+      return (await res.json()).result.path
+    }
+    const idCard = await upload('id.png')
+    const voucher = await upload('voucher.png')
+    await ok(server, 'SaveHouse', { buildingNo: '3', roomNo: '301' })
+    const house = (await ok(server, 'RoomOptions'))[0].id
+    await ok(server, 'SaveOwner', { houseId: house, name: '王五', attachments: JSON.stringify([idCard]) })
+    await ok(server, 'SaveLedger', { date: '2026-11-06', kind: '支出', category: '维修材料', amountCents: 100, attachment: voucher })
+    await ok(server, 'CreateUser', { username: 'engineer', name: '维修', role: '工程维修', password: 'secret123' })
+    await ok(server, 'CreateUser', { username: 'clerk', name: '文员', role: '普通员工', password: 'secret123', perms: 'workorder' })
+    const cases = [
+      { user: 'engineer', op: 'GetAttachmentDataURL', path: idCard, error: null },
+      { user: 'engineer', op: 'DeleteAttachment', path: idCard, error: '当前账号仅有查询权限，不能修改数据' },
+      { user: 'engineer', op: 'GetAttachmentDataURL', path: voucher, error: '当前账号没有该功能的访问权限' },
+      { user: 'clerk', op: 'GetAttachmentDataURL', path: voucher, error: '当前账号没有该功能的访问权限' },
+      { user: 'clerk', op: 'GetAttachmentDataURL', path: idCard, error: '当前账号没有该功能的访问权限' },
+    ]
+    for (const c of cases) {
+      await ok(server, 'Login', c.user, 'secret123')
+      const { body } = await call(server, c.op, [c.path])
+      assert.equal(body.ok ? null : body.error, c.error, `${c.user} ${c.op} ${c.path}`)
+    }
   })
 })
 

@@ -33,6 +33,7 @@
 
 #include "app/app.h"
 #include "app/operation.h"
+#include "support/xlsx_bomb.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/common_interface_defs.h>
@@ -105,6 +106,32 @@ struct Harness {
                             {"payMethod", "现金"},
                             {"payDate", "2026-11-06"}}});
     std::ofstream(dir / "data" / "attachments" / "a.png") << "\x89PNG\r\n";
+    writeBombs(dir / "data" / "imports");
+  }
+  // Workbooks of a few hundred kilobytes that would unpack to far more, kept where the
+  // import operations find them (tests/fuzz/regressions/import-*.case name them).
+  static void writeBombs(const fs::path& imports) {
+    using testing_support::SheetPart;
+    using testing_support::StringsPart;
+    fs::create_directories(imports);
+    const std::string k(1024, 'x');
+    std::string copies = R"(<row r="1">)";
+    for (int i = 0; i < 200; ++i) copies += R"(<c t="s"><v>0</v></c>)";
+    copies += "</row>";
+    const std::pair<const char*, std::vector<testing_support::XlsxPart>> bombs[] = {
+        {"bomb-cell.xlsx",
+         {SheetPart(R"(<row r="1"><c t="inlineStr"><is><t>)", k, 64 * 1024, "</t></is></c></row>")}},
+        {"bomb-copies.xlsx",
+         {StringsPart("<si><t>" + std::string(32 * 1024 - 8, 'y') + "</t></si>", "", 0, ""),
+          SheetPart(copies, "", 0, "")}},
+        {"bomb-attribute.xlsx", {SheetPart(R"(<row r="1"><c r=")", k, 8 * 1024, R"("/></row>)")}},
+        {"bomb-ratio.xlsx", {SheetPart("", "<row/>" + std::string(1018, ' '), 32 * 1024, "")}},
+    };
+    for (const auto& [name, parts] : bombs)
+      if (!testing_support::WriteXlsxParts((imports / name).string(), parts)) {
+        std::fprintf(stderr, "fuzz set-up: %s not written\n", name);
+        std::abort();
+      }
   }
   ~Harness() {
     app->shutdown();

@@ -63,7 +63,7 @@ test('every desktop call is answered, and dialogs answer from the script', async
   assert.equal(JSON.parse(outcome[2]).ok, false)
   assert.deepEqual(outcome[3], ['resolved', 1])
   assert.equal(outcome[4][0], 'Error')
-  assert.match(outcome[4][1], /ListUsers/)
+  assert.equal(outcome[4][1], '查询条件应为一组内容')
   const saved = path.join(d.dataDir, 'fee-items.xlsx')
   assert.deepEqual(outcome.slice(5), [['resolved', saved], ['resolved', '']], 'a path, then an empty line: cancel')
   assert.equal(readFileSync(saved).subarray(0, 2).toString(), 'PK')
