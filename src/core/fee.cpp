@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -184,10 +185,17 @@ Result<int64_t> SaveFeeRecord(Store& s, const Cashier& who, const std::string& r
   std::string status = feeStatus(in.receivableCents, in.receivedCents);
 
   auto c = s.lease();
-  // The record and its payment are kept or refused together.
-  sql::Transaction tx(c.db);
-  if (!tx.begun()) return std::unexpected(tx.begun().error());
+  // The record and its payment are kept or refused together; a save without a payment is one
+  // statement, atomic by itself (an import saves tens of thousands).
+  std::optional<sql::Transaction> tx;
+  auto begin = [&]() -> Status {
+    tx.emplace(c.db);
+    return tx->begun();
+  };
+  auto commit = [&]() -> Status { return tx ? tx->commit() : Status{}; };
   if (in.id <= 0) {
+    if (in.receivedCents >= 1)
+      if (auto b = begin(); !b) return std::unexpected(b.error());
     // A period registered already is refused by uk_fee at the insert below (one probe fewer
     // per save; an import saves tens of thousands).
     in.receiptNo = trim(in.receiptNo);
@@ -214,7 +222,7 @@ Result<int64_t> SaveFeeRecord(Store& s, const Cashier& who, const std::string& r
                                    in.receiptNo, broughtOver);
       if (!paid) return std::unexpected(paid.error());
     }
-    if (auto done = tx.commit(); !done) return std::unexpected(done.error());
+    if (auto done = commit(); !done) return std::unexpected(done.error());
     return id;
   }
 
@@ -232,8 +240,10 @@ Result<int64_t> SaveFeeRecord(Store& s, const Cashier& who, const std::string& r
     return fail("调整应收金额时必须填写调整原因");
   // Money taken stays in the cash book: only a payment's voiding lowers it.
   if (in.receivedCents < was->receivedCents) return fail("已收金额不能直接减少，请作废对应的收款记录");
-  if (in.receivedCents > was->receivedCents)
+  if (in.receivedCents > was->receivedCents) {
     if (auto ok = checkPayment(); !ok) return std::unexpected(ok.error());
+    if (auto b = begin(); !b) return std::unexpected(b.error());
+  }
   // House, item and period stay as registered; the received amount, method, date and number
   // follow the payments.
   sql::Stmt st(c.db,
@@ -253,7 +263,7 @@ Result<int64_t> SaveFeeRecord(Store& s, const Cashier& who, const std::string& r
     if (!paid) return std::unexpected(paid.error());
     if (auto synced = syncFeeRecords(s, {in.id}); !synced) return std::unexpected(synced.error());
   }
-  if (auto done = tx.commit(); !done) return std::unexpected(done.error());
+  if (auto done = commit(); !done) return std::unexpected(done.error());
   return in.id;
 }
 
