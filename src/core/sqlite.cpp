@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cctype>
+#include <cerrno>
 
 #include "core/text.h"
 
@@ -20,9 +21,20 @@ ErrorCode codeOf(int rc) {
 }
 
 // What the user reads for a failure no rule anticipated: Chinese, never SQLite's English,
-// with the extended result code kept for whoever has to find the cause.
-std::string describe(int rc) {
+// with the extended result code kept for whoever has to find the cause. `sysErr` is the
+// system's errno behind it, when SQLite kept one: a full disk or a folder that cannot be
+// written is said as such, with what to do.
+std::string describe(int rc, int sysErr = 0) {
   const char* what = "数据库操作失败";
+  const int primary = rc & 0xFF;
+  const bool io = primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN ||
+                  primary == SQLITE_READONLY || primary == SQLITE_FULL;
+  if (primary == SQLITE_FULL || (io && sysErr == ENOSPC))
+    return "磁盘空间已满，数据未能保存：请清理数据文件夹所在磁盘的空间后重试（错误码 " +
+           std::to_string(rc) + "）";
+  if (io && (sysErr == EACCES || sysErr == EPERM || sysErr == EROFS))
+    return "数据文件夹不可写：请检查数据文件夹的权限，或磁盘是否为只读（错误码 " +
+           std::to_string(rc) + "）";
   switch (rc) {
     case SQLITE_CONSTRAINT_UNIQUE:
     case SQLITE_CONSTRAINT_PRIMARYKEY: what = "已存在相同的记录"; break;
@@ -59,8 +71,9 @@ Status Db::openWith(const std::string& name, int flags) {
   int rc = sqlite3_open_v2(name.c_str(), &db_, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     int code = db_ ? sqlite3_extended_errcode(db_) : rc;
+    int sysErr = db_ ? sqlite3_system_errno(db_) : 0;
     close();
-    return fail(describe(code), ErrorCode::Internal);
+    return fail(describe(code, sysErr), ErrorCode::Internal);
   }
   sqlite3_extended_result_codes(db_, 1);
   return {};
@@ -90,7 +103,9 @@ Error Db::lastError() const {
   int rc = sqlite3_extended_errcode(db_);
   // A trigger's RAISE text is the schema's own words, not SQLite's.
   if (rc == SQLITE_CONSTRAINT_TRIGGER) return Error{sqlite3_errmsg(db_), ErrorCode::Internal};
-  return Error{describe(rc), codeOf(rc)};
+  if ((rc & 0xFF) == SQLITE_READONLY && !readOnlyMessage_.empty())
+    return Error{readOnlyMessage_, ErrorCode::Internal};
+  return Error{describe(rc, sqlite3_system_errno(db_)), codeOf(rc)};
 }
 
 void Db::close() {

@@ -42,6 +42,9 @@ class Db {
   std::string errorText() const { return db_ ? sqlite3_errmsg(db_) : "database is closed"; }
   // The connection's last failure as an Error whose code comes from the extended result code.
   Error lastError() const;
+  // What a refused write reads on a connection opened only for reading because the data
+  // cannot be written (a full disk): that sentence instead of "数据库文件为只读".
+  void setReadOnlyMessage(std::string message) { readOnlyMessage_ = std::move(message); }
 
  private:
   friend class Stmt;
@@ -54,6 +57,7 @@ class Db {
 
   sqlite3* db_ = nullptr;
   std::deque<std::pair<std::string, sqlite3_stmt*>> idle_;
+  std::string readOnlyMessage_;
 };
 
 // The value of one bound parameter.

@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "core/backup.h"
@@ -119,6 +121,28 @@ bool holdsAnAccount(sql::Db& db) {
 
 constexpr int kBusyTimeoutMs = 5000;
 
+// Why nothing can be written into the data folder, when that is the cause: its disk is full,
+// or it is not writable (permissions, a read-only disk).
+std::optional<std::string> unwritableReason(const std::string& dir) {
+  std::error_code ec;
+  auto space = fs::space(dir, ec);
+  if (!ec && space.available < (1u << 20))
+    return "磁盘空间已满，数据无法保存：请清理数据文件夹所在磁盘的空间后重新打开软件";
+  struct statvfs vfs{};
+  if ((::statvfs(dir.c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY)) ||
+      ::access(dir.c_str(), W_OK) != 0)
+    return "数据文件夹不可写，数据无法保存：请检查数据文件夹 " + dir +
+           " 的权限，或磁盘是否为只读，然后重新打开软件";
+  return std::nullopt;
+}
+
+// Whether the -wal beside path holds nothing (missing or empty): the file alone is the data.
+bool walEmpty(const std::string& path) {
+  std::error_code ec;
+  auto size = fs::file_size(path + "-wal", ec);
+  return ec || size == 0;
+}
+
 // A connection that only reads (a long read, the start-up backup), waiting on locks like the
 // shared one.
 Status openReading(sql::Db& db, const std::string& path) {
@@ -167,18 +191,50 @@ Result<std::unique_ptr<Store>> Store::Open(std::shared_ptr<const Clock> clock, b
   createPrivateFile(s->DBPath);
   if (auto r = checkIntact(s->DBPath, s->BackupDir); !r) return std::unexpected(r.error());
 
-  {
-    auto c = s->lease();
-    if (auto r = OpenConnection(c.db, s->DBPath); !r) return std::unexpected(r.error());
+  Status writable = OpenConnection(s->lease().db, s->DBPath);
+  if (writable) writable = s->migrate();
+  if (writable) writable = s->seed();
+  if (!writable) {
+    // A full disk or a folder that cannot be written: the office can still look up and print.
+    auto why = unwritableReason(s->DataDir);
+    if (!why) return std::unexpected(writable.error());
+    if (auto r = s->openForReading(*why); !r) return std::unexpected(r.error());
+    s->Warning = *why + "；当前只能查询和打印，不能保存任何修改";
+    return s;
   }
-  if (auto r = s->migrate(); !r) return std::unexpected(r.error());
-  if (auto r = s->seed(); !r) return std::unexpected(r.error());
   s->cleanupLogs();
   if (backups) RemoveBackupLeftovers(s->BackupDir);  // an interrupted backup's temporaries
   // A database without any account (new, or a file that was emptied) is not backed up: its
   // copy would push one of the good backups out of the 30 kept.
   if (backups && holdsAnAccount(s->lease().db)) s->startBackup();
   return s;
+}
+
+Status Store::openForReading(const std::string& why) {
+  auto c = lease();
+  c.db.close();
+  // Without a log to replay the file is read as it is, taking no lock and making no -shm;
+  // with one (a crash before), a connection holding the file alone keeps the log's index in
+  // memory instead of the -shm it cannot grow.
+  readOnlyImmutable_ = walEmpty(DBPath);
+  Status r = readOnlyImmutable_ ? c.db.openReadOnly(DBPath, true) : c.db.open(DBPath);
+  if (r && !readOnlyImmutable_) r = c.db.exec("PRAGMA locking_mode=EXCLUSIVE; PRAGMA query_only=1;");
+  sql::Stmt check(c.db, "PRAGMA quick_check");
+  std::string verdict;
+  if (r) r = sql::forEach(check, [&](const sql::Stmt& row) {
+    if (verdict.empty()) verdict = row.text(0);
+  });
+  if (r && verdict != "ok")
+    return fail("数据库文件已损坏，无法使用；可用备份文件恢复，备份保存在备份目录：" + BackupDir,
+                ErrorCode::Internal);
+  if (r && !sql::scalarInt(c.db, "SELECT COUNT(*) FROM sys_user")) r = fail(why);
+  if (!r) {
+    c.db.close();
+    return fail(why, ErrorCode::Internal);
+  }
+  c.db.setReadOnlyMessage(why);
+  readOnly_ = why;
+  return {};
 }
 
 Store::~Store() {
@@ -193,7 +249,13 @@ void Store::Close() {
 
 Result<std::unique_ptr<Store::Reader>> Store::openReader() const {
   auto r = std::make_unique<Reader>();
-  if (auto ok = openReading(r->db, DBPath); !ok) return wrap("无法打开数据库", ok.error());
+  if (!readOnly_.empty()) {
+    // Only the file as it is can be read beside the shared connection.
+    if (!readOnlyImmutable_) return fail(readOnly_, ErrorCode::Internal);
+    if (auto ok = r->db.openReadOnly(DBPath, true); !ok) return wrap("无法打开数据库", ok.error());
+  } else if (auto ok = openReading(r->db, DBPath); !ok) {
+    return wrap("无法打开数据库", ok.error());
+  }
   r->snapshot.emplace(r->db, "BEGIN");
   if (!r->snapshot->begun()) return wrap("无法打开数据库", r->snapshot->begun().error());
   return r;
@@ -233,6 +295,7 @@ void Store::cleanupLogs() {
 
 void Store::startBackup(std::function<void()> beforeCopy) {
   std::lock_guard lock(backupMu_);
+  if (!readOnly_.empty()) return;  // nothing can be written
   if (backupThread_.joinable()) return;
   backupThread_ = std::thread([this, now = clock_->now(), beforeCopy = std::move(beforeCopy)] {
     if (beforeCopy) beforeCopy();

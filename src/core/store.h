@@ -64,14 +64,20 @@ class Store {
   void Close();
 
   std::string DataDir, AttachmentDir, BackupDir, DBPath;
-  // What the start went on despite (a backup folder that cannot be made); "" when nothing.
+  // What the start went on despite (a backup folder that cannot be made, a full disk); ""
+  // when nothing.
   std::string Warning;
+  // Why the database was opened for reading only (a full disk, a folder that cannot be
+  // written): every write is refused with this sentence. "" when it can be written.
+  const std::string& ReadOnlyReason() const { return readOnly_; }
 
   std::string Now() const { return formatNow(clock_->now()); }
   std::string Today() const { return formatToday(clock_->now()); }
   const Clock& clock() const { return *clock_; }
 
   // Start-up steps, public for tests.
+  // The shared connection opened for reading only, when the data cannot be written (`why`).
+  Status openForReading(const std::string& why);
   Status migrate();
   Status seed();
   void cleanupLogs();
@@ -109,6 +115,8 @@ class Store {
   std::shared_ptr<const Clock> clock_;
   std::recursive_mutex mu_;
   sql::Db db_;
+  std::string readOnly_;            // set once at start-up (openForReading)
+  bool readOnlyImmutable_ = false;  // ...and the file read as it is, without its log
   std::mutex backupMu_;  // guards backupThread_
   std::thread backupThread_;
 };

@@ -109,7 +109,6 @@ describe('backups', () => {
     const offer = page.locator('[data-boot="restore"]')
     await offer.getByText('数据库文件为空或已丢失。', { exact: false }).waitFor()
     await offer.getByText('房屋 3 套', { exact: false }).waitFor()
-    if (process.env.HOLLENBY_SHOTS) await page.screenshot({ path: path.join(process.env.HOLLENBY_SHOTS, 'boot-emptied.png') })
     await page.getByRole('button', { name: '作为新系统开始' }).click()
     await dialog(page, '作为新系统开始').getByRole('button', { name: '取消' }).click()
     await page.getByRole('heading', { name: '软件初始化失败' }).waitFor()
