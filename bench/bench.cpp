@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     if (a == "--houses") size.houses = v;
     if (a == "--months") size.months = v;
     if (a == "--runs") runs = v;
-    if (a == "--scale") size.houses *= v, size.logs *= v;  // --scale 3: three times the community
+    if (a == "--scale") size.scale(v);  // --scale 3: three times every table
   }
   // As the program itself does (main.cpp): the system's zone, its file named once.
   if (std::getenv("TZ") == nullptr) setenv("TZ", ":/etc/localtime", 1);
@@ -129,10 +129,13 @@ int main(int argc, char** argv) {
     auto admin = core::CreateFirstAdmin(**seeded, "admin", "管理员", "admin123");
     if (!admin) return std::fprintf(stderr, "%s\n", admin.error().message.c_str()), 1;
     std::printf(
-        "community: %lld houses, %lld owners, %lld fee records, %lld urges, %lld logs "
-        "(%.1f s)\n",
-        (long long)g->houses, (long long)g->owners, (long long)g->fees, (long long)g->urges,
-        (long long)g->logs, std::chrono::duration<double>(Clock::now() - t0).count());
+        "community: %lld houses, %lld owners, %lld fee records, %lld payments, %lld urges, "
+        "%lld logs, %d spaces, %d vehicles, %d ledger entries, %d work orders, %d visitors, "
+        "%d notices (%.1f s)\n",
+        (long long)g->houses, (long long)g->owners, (long long)g->fees, (long long)g->payments,
+        (long long)g->urges, (long long)g->logs, size.spaces, size.vehicles, size.ledger,
+        size.workorders, size.visitors, size.notices,
+        std::chrono::duration<double>(Clock::now() - t0).count());
   }
 
   clock->advance(1);  // a new second: the start-up backup gets its own name
@@ -162,18 +165,9 @@ int main(int argc, char** argv) {
            }),
       0);
 
-  auto timeCall = [&](const char* name, const char* op, const std::string& args,
-                      const std::string& plain) {
-    double ours = best(runs, [&] { mustOk(a.call(op, args), op); });
-    double base = best(runs, [&] { rawQuery(raw, plain); });
-    row(name, ours, base);
-  };
 
   if (want("lists")) bench::BenchLists(a, raw, runs, best, row);
   if (want("serve")) bench::BenchServe(a, serveBinary(argv[0]), runs);
-  if (want("lists"))
-    timeCall("ListFeeItems (with reference counts)", "ListFeeItems", "[true]",
-           "SELECT item_id, COUNT(*) FROM fee_record GROUP BY item_id");
 
   if (want("pay")) {
     // A paid registration: validation, receipt number, insert, its payment and its log row.

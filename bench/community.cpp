@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "core/clock.h"
 #include "core/schema.h"
 #include "core/sqlite.h"
 
@@ -102,19 +103,35 @@ core::Result<Generated> Generate(const std::string& dbPath, const CommunitySize&
     g.urges = db.changes();
   }
   {
+    // Inside the three months the log keeps (the program deletes older rows at start), up to
+    // the bench clock's morning, from a dozen accounts doing a few dozen kinds of things.
+    static const char* kActions[] = {"登录", "收费登记", "收款", "修改收费记录", "新增房屋",
+                                     "修改房屋", "访客登记", "访客离开登记", "新增工单", "派单",
+                                     "完工", "登记催缴", "新增收入", "新增支出", "车辆续费",
+                                     "导出台账", "作废收款", "日结", "修改业主", "新增业主"};
+    static const char* kRoles[] = {"管理员", "收费员", "工程维修", "普通员工"};
     sql::Stmt log(db,
                   "INSERT INTO op_log(log_time, username, role, action, target, result, remark) "
-                  "VALUES (?, 'clerk', '收费员', '收费登记', ?, '成功', '')");
+                  "VALUES (?, ?, ?, ?, ?, '成功', '')");
+    const std::time_t from = core::fromLocal({2026, 8, 7, 0, 0, 0});
+    const std::time_t to = core::fromLocal({2026, 11, 6, 8, 0, 0});
     for (int i = 0; i < size.logs; ++i) {
       log.reset();
-      std::string t =
-          fmt::format("2026-{:02}-{:02} {:02}:{:02}:00", 9 + i % 3, 1 + i % 28, 8 + i % 10, i % 60);
-      if (auto r = log.bind({t, fmt::format("金额 {}.00 元", 100 + i % 900)}).run(); !r)
+      int user = rng() % 12;
+      std::string t = core::formatNow(from + (to - from) * int64_t(i) / size.logs);
+      if (auto r = log.bind({t, user == 0 ? std::string("admin") : fmt::format("clerk{:02}", user),
+                             kRoles[user % 4], kActions[rng() % 20],
+                             fmt::format("金额 {}.00 元", 100 + i % 900)})
+                       .run();
+          !r)
         return std::unexpected(r.error());
       ++g.logs;
     }
   }
+  g.payments = sql::scalarInt(db, "SELECT COUNT(*) FROM payment").value_or(0);
   if (auto r = tx.commit(); !r) return std::unexpected(r.error());
+  if (auto r = GenerateParking(db, size); !r) return std::unexpected(r.error());
+  if (auto r = GenerateServices(db, size); !r) return std::unexpected(r.error());
   return g;
 }
 

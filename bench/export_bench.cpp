@@ -5,6 +5,7 @@
 #include "export_bench.h"
 
 #include <fmt/format.h>
+#include <malloc.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
@@ -12,7 +13,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -28,6 +31,22 @@ namespace fs = std::filesystem;
 namespace bench {
 
 namespace {
+
+// The process's resident size (VmRSS) or its peak since the last resetPeak (VmHWM), in MiB.
+double residentMiB(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(std::string(field) + ":", 0) == 0) return std::atof(line.c_str() + std::strlen(field) + 1) / 1024.0;
+  return 0;
+}
+
+// Hands freed heap memory back first, so what an export holds shows as growth; then (Linux)
+// "5" to clear_refs sets the peak back to the present resident size.
+void resetPeak() {
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 const std::vector<std::string> kHeaders = {
     "房号", "业主", "联系电话", "收费项目", "费用期间", "应收金额(元)", "实收金额(元)",
@@ -250,6 +269,31 @@ void BenchExport(app::App& a, core::sql::Db& raw, const std::string& dir,
   std::printf("  workbook: %.1f MiB (plain %.1f MiB)\n", fs::file_size(ours) / 1048576.0,
               fs::file_size(plain) / 1048576.0);
   fs::remove(plain);
+
+  // Every long list's export: its time and how far it raises the resident size above what
+  // the process held before it (constant memory: a few MiB whatever the rows).
+  const std::pair<const char*, const char*> exports[] = {
+      {"ExportFees", R"([{"size":0}])"},       {"ExportLogs", R"([{"size":0}])"},
+      {"ExportVisitors", R"([{"size":0}])"},   {"ExportLedger", R"([{"size":0}])"},
+      {"ExportWorkOrders", R"([{"size":0}])"}, {"ExportHouses", R"([{"size":0}])"},
+      {"ExportOwners", R"([{"size":0}])"},     {"ExportPayments", R"([{"size":0}])"},
+      {"ExportArrears", R"([{}])"}};
+  for (auto [op, args] : exports) {
+    std::string path = (fs::path(dir) / (std::string(op) + ".xlsx")).string();
+    savePathTo(path);
+    resetPeak();
+    double before = residentMiB("VmRSS");
+    auto t = Clock::now();
+    app::Reply e = a.call(op, args);
+    double took = ms(t);
+    if (!e.ok) {
+      std::fprintf(stderr, "%s failed: %s\n", op, e.error.c_str());
+      std::exit(1);
+    }
+    std::printf("%-38s %10.1f ms   peak +%.1f MiB (resident before %.1f MiB), %.1f MiB file\n",
+                op, took, residentMiB("VmHWM") - before, before, fs::file_size(path) / 1048576.0);
+    fs::remove(path);
+  }
 }
 
 }  // namespace bench

@@ -4,6 +4,7 @@
 // in order, are checked equal before anything is timed.
 #include "list_bench.h"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,7 @@
 
 #include "app/codec.h"
 #include "core/arrears.h"
+#include "core/period.h"
 #include "core/store.h"
 
 namespace bench {
@@ -210,6 +212,58 @@ Numbers plainArrears(core::sql::Db& raw) {
   return a.numbers();
 }
 
+// Page 1 of the arrears list by debt, then overdue days, then house id, with the whole
+// list's figures: houses, sum, heavy (more than 90 days). Overdue days come from the store's
+// own rule (core::overdueDays), once per period.
+Numbers plainArrearsPage(core::sql::Db& raw, app::App& a) {
+  struct House {
+    int64_t id = 0, cents = 0, days = 0;
+  };
+  std::vector<House> houses;
+  std::unordered_map<std::string, int64_t> daysOf;
+  std::time_t now = (*a.db())->clock().now();
+  eachRow(raw,
+          "SELECT house_id, period, receivable_cents - received_cents FROM fee_record "
+          "WHERE receivable_cents > received_cents ORDER BY house_id",
+          [&](sqlite3_stmt* h) {
+            int64_t id = sqlite3_column_int64(h, 0);
+            if (houses.empty() || houses.back().id != id) houses.push_back({id});
+            std::string period(reinterpret_cast<const char*>(sqlite3_column_text(h, 1)));
+            auto [d, fresh] = daysOf.try_emplace(period, 0);
+            if (fresh) d->second = core::overdueDays(period, now);
+            houses.back().days = std::max(houses.back().days, d->second);
+            houses.back().cents += sqlite3_column_int64(h, 2);
+          });
+  Numbers out{static_cast<int64_t>(houses.size()), 0, 0};
+  for (const auto& h : houses) out[1] += h.cents, out[2] += h.days > 90;
+  size_t n = std::min<size_t>(20, houses.size());
+  std::partial_sort(houses.begin(), houses.begin() + n, houses.end(),
+                    [](const House& x, const House& y) {
+                      if (x.cents != y.cents) return x.cents > y.cents;
+                      if (x.days != y.days) return x.days > y.days;
+                      return x.id < y.id;
+                    });
+  std::string ids;
+  for (size_t i = 0; i < n; ++i) {
+    out.push_back(houses[i].id);
+    ids += (i ? "," : "") + std::to_string(houses[i].id);
+  }
+  if (n > 0) {
+    int64_t touched = 0;
+    eachRow(raw,
+            "SELECT h.id, h.building_no, h.unit_no, h.room_no, " + principal("name") + ", " +
+                principal("phone") +
+                ", f.id, i.name, f.period, f.receivable_cents, f.received_cents, f.pay_date "
+                "FROM house h JOIN fee_record f ON f.house_id = h.id AND f.receivable_cents > "
+                "f.received_cents JOIN fee_item i ON i.id = f.item_id WHERE h.id IN (" + ids + ")",
+            [&](sqlite3_stmt* h) {
+              for (int c = 0; c < sqlite3_column_count(h); ++c) touched += columnNumber(h, c);
+            });
+    if (touched == 42) std::fputc(' ', stderr);
+  }
+  return out;
+}
+
 }  // namespace
 
 void BenchLists(app::App& a, core::sql::Db& raw, int runs, const BestFn& best,
@@ -295,10 +349,76 @@ void BenchLists(app::App& a, core::sql::Db& raw, int runs, const BestFn& best,
           "house_id IN (SELECT kh.id FROM house kh WHERE (kh.building_no || kh.unit_no || "
           "kh.room_no) LIKE '%王%' OR EXISTS (SELECT 1 FROM owner o WHERE o.house_id = kh.id "
           "AND (o.name LIKE '%王%' OR o.phone LIKE '%王%')))");
+  // The records that took a valid payment dated in the month, found from the payments.
   feeCase("ListFeeRecords one month of payments",
           R"({"page":1,"size":20,"from":"2026-10-01","to":"2026-10-31"})",
-          "pay_date >= '2026-10-01' AND pay_date <= '2026-10-31'");
+          "id IN (SELECT l.fee_id FROM payment p JOIN payment_line l ON l.payment_id = p.id "
+          "WHERE p.voided = 0 AND p.pay_date >= '2026-10-01' AND p.pay_date <= '2026-10-31')");
 
+  auto statusCase = [&](const char* name, const char* status, const std::string& where) {
+    feeCase(name, std::string(R"({"page":1,"size":20,"status":")") + status + "\"}", where);
+  };
+  statusCase("ListFeeRecords 未缴纳", "未缴纳", "received_cents <= 0");
+  statusCase("ListFeeRecords 部分缴纳", "部分缴纳",
+             "received_cents > 0 AND (received_cents < receivable_cents OR receivable_cents <= 0)");
+
+  // The fee items with their reference counts (settings), and the enabled ones (the fees
+  // page's choices): each item's records counted on an index of item_id.
+  sqlList("ListFeeItems (with reference counts)", "ListFeeItems", "[true]",
+          [](const json& v) {
+            Numbers out;
+            for (const auto& i : v) out.insert(out.end(), {i["id"].get<int64_t>(), i["refCount"].get<int64_t>()});
+            return out;
+          },
+          {{"SELECT id, (SELECT COUNT(*) FROM fee_record r WHERE r.item_id = i.id), name, method, "
+            "unit_price_cents, cycle, enabled, remark FROM fee_item i ORDER BY id",
+            2}});
+  sqlList("ListFeeItems (enabled, the fees page)", "ListFeeItems", "[false]",
+          [](const json& v) {
+            Numbers out;
+            for (const auto& i : v) out.insert(out.end(), {i["id"].get<int64_t>(), i["refCount"].get<int64_t>()});
+            return out;
+          },
+          {{"SELECT id, (SELECT COUNT(*) FROM fee_record r WHERE r.item_id = i.id), name, method, "
+            "unit_price_cents, cycle, enabled, remark FROM fee_item i WHERE enabled = 1 ORDER BY id",
+            2}});
+
+  // The log page's options: each distinct value found by one probe of its index (a skip
+  // over equal values), the best there is for a handful of values among many rows.
+  auto distinctOf = [](const char* column) {
+    return fmt::format(
+        "WITH RECURSIVE d(v) AS (SELECT MIN({0}) FROM op_log UNION ALL SELECT (SELECT MIN({0}) "
+        "FROM op_log WHERE {0} > d.v) FROM d WHERE d.v IS NOT NULL) SELECT v FROM d WHERE v IS "
+        "NOT NULL",
+        column);
+  };
+  sqlList("LogFilterOptions", "LogFilterOptions", "[]",
+          [](const json& v) {
+            Numbers out;
+            for (const auto& a : v["actions"]) out.push_back(fieldNumber(a));
+            for (const auto& u : v["users"]) out.push_back(fieldNumber(u));
+            return out;
+          },
+          {{distinctOf("action")}, {distinctOf("username")}});
+  const std::string logColumns =
+      "SELECT id, action, target, log_time, username, role, result, remark FROM op_log";
+  auto logFields = pageFields({"id", "action", "target"});
+  sqlList("ListLogs one action", "ListLogs", R"([{"page":1,"size":20,"action":"收款"}])",
+          logFields,
+          {{"SELECT COUNT(*) FROM op_log WHERE action = '收款'"},
+           {logColumns + " WHERE action = '收款' ORDER BY id DESC LIMIT 20", 3}});
+  sqlList("ListLogs one user", "ListLogs", R"([{"page":1,"size":20,"username":"clerk03"}])",
+          logFields,
+          {{"SELECT COUNT(*) FROM op_log WHERE username = 'clerk03'"},
+           {logColumns + " WHERE username = 'clerk03' ORDER BY id DESC LIMIT 20", 3}});
+  int64_t logs = scalar("SELECT COUNT(*) FROM op_log");
+  int64_t lastLogs = (logs + 19) / 20;
+  sqlList("ListLogs last page", "ListLogs",
+          R"([{"page":)" + std::to_string(lastLogs) + R"(,"size":20}])", logFields,
+          {{"SELECT COUNT(*) FROM op_log"},
+           {"SELECT * FROM (" + logColumns + " ORDER BY id LIMIT " +
+                std::to_string(logs - (lastLogs - 1) * 20) + ") ORDER BY id DESC",
+            3}});
   sqlList("ListLogs page 1", "ListLogs", R"([{"page":1,"size":20}])",
           pageFields({"id", "action", "target"}),
           {{"SELECT COUNT(*) FROM op_log"},
@@ -308,6 +428,17 @@ void BenchLists(app::App& a, core::sql::Db& raw, int runs, const BestFn& best,
 
   timeList("ListArrears (every owing record)", "ListArrears", "[{}]", arrearsFields,
            [&] { return plainArrears(raw); });
+  // The fees page's arrears tab: page 1 of the houses with the whole list's figures. Its
+  // limit: each owing house's sum and most overdue days from one pass over the owing records'
+  // index, the houses sorted, then the page's rooms, items and owners.
+  timeList("ListArrearsPage page 1 (with summary)", "ListArrearsPage", R"([{"page":1,"size":20}])",
+           [](const json& v) {
+             Numbers out{v["total"].get<int64_t>(), v["summary"]["arrearsCents"].get<int64_t>(),
+                         v["summary"]["heavy"].get<int64_t>()};
+             for (const auto& r : v["list"]) out.push_back(r["houseId"].get<int64_t>());
+             return out;
+           },
+           [&] { return plainArrearsPage(raw, a); });
   // The same list without the bridge: how much of the call is the reply's JSON.
   if (auto store = a.db()) {
     double ours = 1e300, base = 1e300;

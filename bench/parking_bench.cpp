@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "community.h"
 #include "core/ledger.h"
 #include "core/parking.h"
 #include "core/store.h"
@@ -20,7 +21,6 @@ namespace {
 namespace sql = core::sql;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kSpaces = 2000, kVehicles = 3000, kEntries = 100000;
 
 double best(int runs, const std::function<void()>& f) {
   double out = 1e300;
@@ -48,7 +48,8 @@ void plain(sql::Db& db, const std::vector<std::string>& statements) {
   if (sink == 42) std::puts("");
 }
 
-core::Status generate(sql::Db& db) {
+core::Status generate(sql::Db& db, const CommunitySize& size) {
+  const int kSpaces = size.spaces, kVehicles = size.vehicles, kEntries = size.ledger;
   std::mt19937 rng(20261106);
   auto houses = sql::scalarInt(db, "SELECT COUNT(*) FROM house");
   if (!houses) return std::unexpected(houses.error());
@@ -121,14 +122,13 @@ core::Status generate(sql::Db& db) {
 
 }  // namespace
 
+core::Status GenerateParking(sql::Db& db, const CommunitySize& size) {
+  return generate(db, size);
+}
+
 void ParkingBench(app::App& a, sql::Db& raw, int runs) {
-  auto t0 = Clock::now();
-  if (auto r = generate(raw); !r) {
-    std::fprintf(stderr, "parking bench: %s\n", r.error().message.c_str());
-    return;
-  }
-  std::printf("parking: %d spaces, %d vehicles, %d ledger entries (%.1f s)\n", kSpaces, kVehicles,
-              kEntries, std::chrono::duration<double>(Clock::now() - t0).count());
+  const int64_t kVehicles = std::max<int64_t>(
+      sql::scalarInt(raw, "SELECT COUNT(*) FROM vehicle").value_or(1), 1);
   auto opened = a.db();
   if (!opened) return;
   core::Store& store = **opened;
@@ -161,6 +161,12 @@ void ParkingBench(app::App& a, sql::Db& raw, int runs) {
               ", (SELECT COUNT(*) FROM vehicle v WHERE v.parking_id = p.id) FROM parking p "
               "LEFT JOIN house h ON h.id = p.house_id" +
               plateWhere + " ORDER BY p.code LIMIT 20"});
+  timeIt("ListParkings page 1", [&] { (void)core::ListParkings(store, {.page = 1, .size = 20}); },
+         "ListParkings", R"([{"page":1,"size":20}])",
+         {"SELECT COUNT(*) FROM parking p",
+          "SELECT p.*, " + room +
+              ", (SELECT COUNT(*) FROM vehicle v WHERE v.parking_id = p.id) FROM parking p "
+              "LEFT JOIN house h ON h.id = p.house_id ORDER BY p.code LIMIT 20"});
   timeIt("ListVehicles page 1", [&] { (void)core::ListVehicles(store, {.page = 1, .size = 20}); },
          "ListVehicles", R"([{"page":1,"size":20}])",
          {"SELECT COUNT(*) FROM vehicle",

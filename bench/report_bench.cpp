@@ -166,8 +166,8 @@ void BenchReports(app::App& a, core::sql::Db& raw, int runs, const Row& row) {
       "SELECT COUNT(*) FROM workorder WHERE status IN ('待派单', '维修中')",
       "SELECT COALESCE(SUM(receivable_cents), 0) FROM fee_record WHERE period IN ('2026-11', '2026Q4', "
       "'2026')",
-      "SELECT COALESCE(SUM(received_cents), 0) FROM fee_record WHERE pay_date BETWEEN '2026-11-01' "
-      "AND '2026-11-31'",
+      "SELECT COALESCE(SUM(amount_cents), 0) FROM payment WHERE voided = 0 AND pay_date BETWEEN "
+      "'2026-11-01' AND '2026-11-31'",
       "SELECT id FROM workorder WHERE status IN ('待派单', '维修中') ORDER BY id LIMIT 5",
   };
   {
@@ -196,9 +196,10 @@ void BenchReports(app::App& a, core::sql::Db& raw, int runs, const Row& row) {
   paired(row, "  ListArrears (what it replaced)", runs, [&] { call("ListArrears", "[{}]"); },
       [&] { plain(raw, figures[2]); });
 
+  // Money collected by the payments' own dates, from the index of valid payments.
   const char* trendPaid =
-      "SELECT substr(pay_date, 1, 7), SUM(received_cents) FROM fee_record "
-      "WHERE pay_date BETWEEN '2025-12-01' AND '2026-11-31' GROUP BY 1";
+      "SELECT substr(pay_date, 1, 7), SUM(amount_cents) FROM payment "
+      "WHERE voided = 0 AND pay_date BETWEEN '2025-12-01' AND '2026-11-31' GROUP BY 1";
   const char* trendDue =
       "SELECT substr(created_at, 1, 7), SUM(receivable_cents) FROM fee_record "
       "WHERE created_at BETWEEN '2025-12-01 00:00:00' AND '2026-11-31 23:59:59' GROUP BY 1";
@@ -234,16 +235,23 @@ void BenchReports(app::App& a, core::sql::Db& raw, int runs, const Row& row) {
     paired(row, name, runs, [&] { call("GetFeeReport", args); },
         [&] { plain(raw, sql); });
   };
+  // Billed: the records registered in range; collected: the valid payments dated in range
+  // (each side grouped on its own, then put together).
+  auto feeReportSql = [](const std::string& key, const std::string& house) {
+    return "SELECT k, SUM(n), SUM(due), SUM(got) FROM (SELECT " + key +
+           " AS k, COUNT(DISTINCT f.house_id) AS n, SUM(f.receivable_cents) AS due, 0 AS got "
+           "FROM fee_record f" + house +
+           " WHERE f.created_at BETWEEN '2022-01-01 00:00:00' AND '2022-12-31 23:59:59' GROUP "
+           "BY 1 UNION ALL SELECT " + key +
+           ", 0, 0, SUM(l.amount_cents) FROM payment p JOIN payment_line l ON l.payment_id = "
+           "p.id JOIN fee_record f ON f.id = l.fee_id" + house +
+           " WHERE p.voided = 0 AND p.pay_date BETWEEN '2022-01-01' AND '2022-12-31' GROUP BY "
+           "1) GROUP BY k";
+  };
   feeReport("GetFeeReport 2022 by building", R"(["2022-01-01","2022-12-31","","building"])",
-            "SELECT h.building_no, COUNT(DISTINCT f.house_id), SUM(f.receivable_cents), "
-            "SUM(f.received_cents) FROM fee_record f JOIN house h ON h.id = f.house_id "
-            "WHERE f.created_at BETWEEN '2022-01-01 00:00:00' AND '2022-12-31 23:59:59' "
-            "GROUP BY h.building_no");
+            feeReportSql("h.building_no", " JOIN house h ON h.id = f.house_id"));
   feeReport("GetFeeReport 2022 by item", R"(["2022-01-01","2022-12-31","","item"])",
-            "SELECT f.item_id, COUNT(DISTINCT f.house_id), SUM(f.receivable_cents), "
-            "SUM(f.received_cents) FROM fee_record f "
-            "WHERE f.created_at BETWEEN '2022-01-01 00:00:00' AND '2022-12-31 23:59:59' "
-            "GROUP BY f.item_id");
+            feeReportSql("f.item_id", ""));
   paired(row, "GetWorkOrderReport 2025", runs,
       [&] { call("GetWorkOrderReport", R"(["2025-01-01","2025-12-31"])"); },
       [&] {

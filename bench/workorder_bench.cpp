@@ -1,7 +1,9 @@
-// Work orders, visitors and notices on the benchmark community: grows it by 30,000 orders,
-// 100,000 visits and 2,000 notices, then times the page-1 lists and a registration against
-// the best plain SQL for the same answer.
+// Work orders, visitors and notices of the benchmark community (30,000 orders, 200,000 visits
+// and 2,000 notices at 1x, made by GenerateServices), and the page-1 lists and a registration
+// against the best plain SQL for the same answer.
 #include "workorder_bench.h"
+
+#include <algorithm>
 
 #include <fmt/format.h>
 
@@ -10,6 +12,7 @@
 #include <functional>
 #include <random>
 
+#include "community.h"
 #include "core/notice.h"
 #include "core/visitor.h"
 #include "core/workorder.h"
@@ -29,7 +32,7 @@ std::string stamp(int64_t minutes) {
   return core::formatNow(core::fromLocal({2022, 1, 1, 0, 0, 0}) + minutes * 60);
 }
 
-core::Result<Grown> grow(sql::Db& db, int64_t houses) {
+core::Result<Grown> grow(sql::Db& db, int64_t houses, const CommunitySize& size) {
   std::mt19937 rng(20261107);
   Grown g;
   sql::Transaction tx(db);
@@ -43,7 +46,7 @@ core::Result<Grown> grow(sql::Db& db, int64_t houses) {
                  "INSERT INTO workorder(order_no, house_id, location, wtype, content, urgent, "
                  "phone, status, assignee, dispatch_time, result, finish_time, reject_reason, "
                  "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    const int n = 30000;
+    const int n = size.workorders;
     std::string year;
     int seq = 0;
     for (int i = 0; i < n; ++i) {
@@ -77,7 +80,7 @@ core::Result<Grown> grow(sql::Db& db, int64_t houses) {
     sql::Stmt st(db,
                  "INSERT INTO visitor(name, phone, house_id, host_name, reason, visit_time, "
                  "leave_time, registrar, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, '门岗', ?)");
-    const int n = 100000;
+    const int n = size.visitors;
     for (int i = 0; i < n; ++i) {
       // 2024-01-01 onwards: about 1,490,000 minutes to 2026-11-06.
       int64_t at = 1'051'200 + 1'490'000LL * i / n;
@@ -96,7 +99,7 @@ core::Result<Grown> grow(sql::Db& db, int64_t houses) {
                  "INSERT INTO notice(title, content, ntype, start_date, end_date, publisher, "
                  "published_at, created_at) VALUES (?, ?, ?, ?, ?, '物业办', ?, ?)");
     static const char* kTypes[] = {"通知", "停水停电", "缴费提醒", "社区活动", "紧急公告"};
-    const int n = 2000;
+    const int n = size.notices;
     for (int i = 0; i < n; ++i) {
       std::string at = stamp(span * i / n);
       st.reset();
@@ -149,15 +152,15 @@ void row(const char* name, double ours, double plain) {
 
 }  // namespace
 
+core::Status GenerateServices(sql::Db& db, const CommunitySize& size) {
+  auto houses = sql::scalarInt(db, "SELECT COUNT(*) FROM house");
+  if (!houses) return std::unexpected(houses.error());
+  auto g = grow(db, std::max<int64_t>(*houses, 1), size);
+  if (!g) return std::unexpected(g.error());
+  return {};
+}
+
 void WorkOrderBench(app::App& a, sql::Db& raw, int runs) {
-  auto houses = sql::scalarInt(raw, "SELECT COUNT(*) FROM house");
-  auto g = grow(raw, houses && *houses > 0 ? *houses : 1);
-  if (!g) {
-    std::fprintf(stderr, "work orders: %s\n", g.error().message.c_str());
-    return;
-  }
-  std::printf("grown by: %lld work orders, %lld visitors, %lld notices\n", (long long)g->orders,
-              (long long)g->visitors, (long long)g->notices);
   auto store = a.db();
   if (!store) return;
   core::Store& s = **store;
@@ -224,6 +227,17 @@ void WorkOrderBench(app::App& a, sql::Db& raw, int runs) {
       "SELECT COUNT(*) FROM visitor v" + month + "; SELECT v.*, " + room +
           " FROM visitor v LEFT JOIN house h ON h.id = v.house_id" + month +
           " ORDER BY v.id DESC LIMIT 10");
+  const std::string visitorRows =
+      "SELECT v.*, " + room + " FROM visitor v LEFT JOIN house h ON h.id = v.house_id";
+  time(
+      "ListVisitors page 1", "ListVisitors", R"([{"page":1,"size":10}])",
+      [&] { return core::ListVisitors(s, {.page = 1, .size = 10}).has_value(); },
+      "SELECT COUNT(*) FROM visitor; " + visitorRows + " ORDER BY v.id DESC LIMIT 10");
+  time(
+      "ListVisitors 在场", "ListVisitors", R"([{"page":1,"size":10,"status":"在场"}])",
+      [&] { return core::ListVisitors(s, {.page = 1, .size = 10, .status = "在场"}).has_value(); },
+      "SELECT COUNT(*) FROM visitor v WHERE v.leave_time = ''; " + visitorRows +
+          " WHERE v.leave_time = '' ORDER BY v.id DESC LIMIT 10");
   time(
       "ListNotices page 1", "ListNotices", R"([{"page":1,"size":10}])",
       [&] { return core::ListNotices(s, {.page = 1, .size = 10}).has_value(); },

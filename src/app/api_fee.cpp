@@ -87,6 +87,11 @@ void addFeeOperations(OperationTable& t) {
           return core::ListArrears(*c.store, q);
         });
 
+  t.add("ListArrearsPage", read("fees"), {"query"},
+        [](Ctx& c, core::Query q) -> Result<core::ArrearsPage> {
+          return core::ListArrearsPage(*c.store, q);
+        });
+
   t.add("AddUrge", write("fees"), {"feeId", "method", "reply"},
         [](Ctx& c, int64_t feeId, std::string method, std::string reply) -> Status {
           auto r = core::AddUrge(*c.store, feeId, method, reply, c.user.name);

@@ -17,10 +17,33 @@ namespace {
 // Up to this many owing houses, each principal owner is one probe of its own.
 constexpr size_t kOwnerProbes = 64;
 constexpr std::string_view kPrincipalRelation = "主业主";
+// The summary's "重度欠费": more than this many days overdue.
+constexpr int64_t kHeavyDays = 90;
+
+// Each row's principal owner, one index probe per house.
+template <class It>
+Status probeOwners(sql::Db& db, It first, It last) {
+  sql::Stmt owner(db, fmt::format("SELECT {}, {} FROM house h WHERE h.id = ?",
+                                  principalOwnerSql("h", "name"), principalOwnerSql("h", "phone")));
+  for (It row = first; row != last; ++row) {
+    owner.reset();
+    owner.bind({row->houseId});
+    auto found = sql::forEachRow(owner, [&](sql::Row& col) {
+      row->ownerName = col.text();
+      row->phone = col.text();
+    });
+    if (!found) return found;
+  }
+  return {};
+}
 
 }  // namespace
 
-Result<std::vector<ArrearRow>> ListArrears(Store& s, const Query& q) {
+namespace {
+
+// Every owing house of the filter with its records, sorted as the list shows them; with
+// `owners` false the owner's name and phone stay empty.
+Result<std::vector<ArrearRow>> owingHouses(Store& s, const Query& q, bool owners) {
   FeeFilter filter = feeWhere(q);
   // A long read on a connection of its own, one snapshot: other calls are not held up.
   auto reader = s.openReader();
@@ -68,7 +91,9 @@ Result<std::vector<ArrearRow>> ListArrears(Store& s, const Query& q) {
   // up in the query above costs two sorted subqueries per record. Many houses: one pass over
   // the owner table in id order, keeping each house's first "主业主", else its first owner
   // (principalOwnerSql's order); a few: one probe each.
-  if (rows.size() > kOwnerProbes) {
+  if (!owners) {
+    // filled by the caller for the rows it keeps
+  } else if (rows.size() > kOwnerProbes) {
     struct Found {
       ArrearRow* row;
       bool any = false, principal = false;
@@ -92,18 +117,7 @@ Result<std::vector<ArrearRow>> ListArrears(Store& s, const Query& q) {
     });
     if (!found) return std::unexpected(found.error());
   } else {
-    sql::Stmt owner(db, fmt::format("SELECT {}, {} FROM house h WHERE h.id = ?",
-                                    principalOwnerSql("h", "name"), principalOwnerSql("h", "phone")));
-    for (auto& row : rows) {
-      owner.reset();
-      owner.bind({row.houseId});
-      auto found = sql::forEachRow(owner, [&](sql::Row& col) {
-        row.ownerName = col.text();
-        row.phone = col.text();
-      });
-      if (!found) return std::unexpected(found.error());
-    }
-    owner.reset();
+    if (auto r = probeOwners(db, rows.begin(), rows.end()); !r) return std::unexpected(r.error());
   }
   for (auto& row : rows) row.level = arrearsLevel(row.maxDays);
   // Stable: rows equal in both keys keep ascending house id from the query.
@@ -112,6 +126,38 @@ Result<std::vector<ArrearRow>> ListArrears(Store& s, const Query& q) {
     return a.maxDays > b.maxDays;
   });
   return rows;
+}
+
+}  // namespace
+
+Result<std::vector<ArrearRow>> ListArrears(Store& s, const Query& q) {
+  return owingHouses(s, q, true);
+}
+
+Result<ArrearsPage> ListArrearsPage(Store& s, const Query& q) {
+  auto rows = owingHouses(s, q, false);
+  if (!rows) return std::unexpected(rows.error());
+  ArrearsPage out;
+  out.total = static_cast<int64_t>(rows->size());
+  for (const auto& r : *rows) {
+    out.summary.households++;
+    out.summary.arrearsCents += r.arrearsCents;
+    if (r.maxDays > kHeavyDays) out.summary.heavy++;
+  }
+  // pageWindow's offset and limit over the sorted rows (a page past the end is empty).
+  PageWindow w = pageWindow(q, out.total);
+  size_t from = 0, to = rows->size();
+  if (w.limit >= 0) {
+    if (w.reversed) w.offset = out.total - w.offset - w.limit;  // counted from the front
+    from = static_cast<size_t>(std::min(w.offset, out.total));
+    to = static_cast<size_t>(std::min(out.total - static_cast<int64_t>(from), w.limit)) + from;
+  }
+  out.list.assign(std::make_move_iterator(rows->begin() + from),
+                  std::make_move_iterator(rows->begin() + to));
+  auto c = s.lease();
+  if (auto r = probeOwners(c.db, out.list.begin(), out.list.end()); !r)
+    return std::unexpected(r.error());
+  return out;
 }
 
 Status AddUrge(Store& s, int64_t feeId, const std::string& method, const std::string& reply,

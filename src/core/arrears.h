@@ -46,8 +46,25 @@ struct Urge {
                   f("outstandingCents", outstandingCents);)
 };
 
+// The whole arrears list's figures.
+struct ArrearsSummary {
+  int64_t households = 0, arrearsCents = 0, heavy = 0;  // heavy: more than 90 days overdue
+  HOLLENBY_FIELDS(f("households", households); f("arrearsCents", arrearsCents);
+                  f("heavy", heavy);)
+};
+
+struct ArrearsPage {
+  std::vector<ArrearRow> list;
+  int64_t total = 0;  // owing houses
+  ArrearsSummary summary;
+  HOLLENBY_FIELDS(f("list", list); f("total", total); f("summary", summary);)
+};
+
 // Owing houses, biggest debt first, then most overdue days, then house id.
 Result<std::vector<ArrearRow>> ListArrears(Store& s, const Query& q);
+// One page of the same list (q.page, q.size; size 0: every house) with the figures of the
+// whole list; only the page's owners are looked up.
+Result<ArrearsPage> ListArrearsPage(Store& s, const Query& q);
 Status AddUrge(Store& s, int64_t feeId, const std::string& method, const std::string& reply,
                const std::string& operatorName);
 // Contacts of one record, newest first.

@@ -81,9 +81,17 @@ Result<LogFilterOptions> GetLogFilterOptions(Store& s) {
     if (!r) return std::unexpected(r.error());
     return out;
   };
-  auto actions = distinct("SELECT DISTINCT action FROM op_log ORDER BY action");
+  // Each next value is one probe of the column's index (idx_log_action, idx_log_username):
+  // a few dozen values among half a million rows, without reading the rows between them.
+  auto actions = distinct(
+      "WITH RECURSIVE d(v) AS (SELECT MIN(action) FROM op_log UNION ALL SELECT (SELECT "
+      "MIN(action) FROM op_log WHERE action > d.v) FROM d WHERE d.v IS NOT NULL) "
+      "SELECT v FROM d WHERE v IS NOT NULL");
   if (!actions) return std::unexpected(actions.error());
-  auto users = distinct("SELECT DISTINCT username FROM op_log ORDER BY username");
+  auto users = distinct(
+      "WITH RECURSIVE d(v) AS (SELECT MIN(username) FROM op_log UNION ALL SELECT (SELECT "
+      "MIN(username) FROM op_log WHERE username > d.v) FROM d WHERE d.v IS NOT NULL) "
+      "SELECT v FROM d WHERE v IS NOT NULL");
   if (!users) return std::unexpected(users.error());
   return LogFilterOptions{std::move(*actions), std::move(*users)};
 }

@@ -78,6 +78,7 @@ const std::map<std::string, std::string> kCatalogue = {
     {"ImportOpeningFees", "write fees"},
     {"ImportOwners", "write houses"},
     {"ListArrears", "read fees"},
+    {"ListArrearsPage", "read fees"},
     {"ListBackups", "admin"},
     {"ListDayCloses", "read fees"},
     {"ListDict", "login"},

@@ -132,6 +132,43 @@ TEST_F(ArrearsTest, ManyHousesGetTheirPrincipalOwner) {
   }
 }
 
+// Every page of the paged list is its slice of the whole list, owners and items included,
+// and the summary is the whole list's whatever the page.
+TEST_F(ArrearsTest, EveryPageIsItsSliceWithTheWholeListsSummary) {
+  auto& r = rows();
+  for (int i = 0; i < 9; ++i) {
+    int64_t h = r.house("4", "", std::to_string(101 + i));
+    if (i % 3) r.owner(h, "主" + std::to_string(i), "1380000" + std::to_string(1000 + i));
+    r.fee(h, 2, i % 2 ? "2026-05" : "2026-11", 1000 + 100 * (i % 4));  // ties in debt, in days
+    if (i % 4 == 0) r.fee(h, 3, "2026", 12000, 2000, "2026-03-01");
+  }
+  r.fee(r.house("4", "", "201"), 2, "2026-11", 500, 500, "2026-11-02");  // settled
+  auto all = list();
+  ASSERT_EQ(all.size(), 9u);
+  int64_t cents = 0, heavy = 0;
+  for (const auto& row : all) cents += row.arrearsCents, heavy += row.maxDays > 90;
+  for (int64_t size : {0, 1, 4, 9, 10})
+    for (int64_t page = 0; page <= 4; ++page) {
+      auto got = core::ListArrearsPage(store(), core::Query{.page = page, .size = size});
+      ASSERT_TRUE(got);
+      EXPECT_EQ(got->total, 9);
+      EXPECT_EQ(got->summary.households, 9);
+      EXPECT_EQ(got->summary.arrearsCents, cents);
+      EXPECT_EQ(got->summary.heavy, heavy);
+      size_t from = size == 0 ? 0 : std::min<size_t>((std::max<int64_t>(page, 1) - 1) * size, 9);
+      size_t to = size == 0 ? 9 : std::min<size_t>(from + size, 9);
+      ASSERT_EQ(got->list.size(), to - from) << "page " << page << " size " << size;
+      for (size_t i = from; i < to; ++i) {
+        const auto& a = got->list[i - from];
+        EXPECT_EQ(a.houseId, all[i].houseId) << i;
+        EXPECT_EQ(a.ownerName, all[i].ownerName) << i;
+        EXPECT_EQ(a.phone, all[i].phone) << i;
+        EXPECT_EQ(a.items.size(), all[i].items.size()) << i;
+        EXPECT_EQ(a.level, all[i].level) << i;
+      }
+    }
+}
+
 TEST_F(ArrearsTest, FiltersOfTheFeeListApply) {
   auto& r = rows();
   int64_t a = r.house("3", "", "101"), b = r.house("5", "", "101");

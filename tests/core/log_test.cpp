@@ -77,7 +77,9 @@ TEST_F(LogTest, FilterOptionsAreDistinctAndSorted) {
   at(2026, 2, 1, 0, 0, 0, "zed", "登录", "a");
   at(2026, 2, 1, 0, 0, 1, "Amy", "登录", "b");
   at(2026, 2, 1, 0, 0, 2, "amy", "修改密码", "c");
+  at(2026, 2, 1, 0, 0, 3, "", "登录", "d");  // a refused sign-in names nobody
+  at(2026, 2, 1, 0, 0, 4, "zed", "修改密码", "e");
   auto o = core::GetLogFilterOptions(store()).value();
-  EXPECT_EQ(o.users, (std::vector<std::string>{"Amy", "amy", "zed"}));
-  EXPECT_EQ(o.actions.size(), 2u);
+  EXPECT_EQ(o.users, (std::vector<std::string>{"", "Amy", "amy", "zed"}));
+  EXPECT_EQ(o.actions, (std::vector<std::string>{"修改密码", "登录"}));
 }

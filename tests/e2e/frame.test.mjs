@@ -99,7 +99,7 @@ describe('the shared frame at 1120 x 700', () => {
     assert.ok(nav[0] <= nav[1], `sidebar items ${nav[0]} px in ${nav[1]} px`)
 
     await openPage(page, '物业费收缴')
-    await page.locator('.pager-size').selectOption('20')
+    await page.locator('.pager-size:visible').selectOption('20')
     await eventually(() => page.locator('[data-table="ledger"] tbody tr').count(), 20)
     const visible = await page.evaluate(() => {
       const main = document.querySelector('.app-main')

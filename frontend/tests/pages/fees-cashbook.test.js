@@ -39,7 +39,7 @@ beforeEach(() => {
     HouseBuildings: () => ['1'],
     GetSettings: () => ({ urgeDays: 7 }),
     ListFeeRecords: () => ({ list: [record], total: 1, summary: { receivableCents: 50000, receivedCents: 50000, arrearsCents: 0, count: 1 } }),
-    ListArrears: () => [],
+    ListArrearsPage: () => ({ list: [], total: 0, summary: { households: 0, arrearsCents: 0, heavy: 0 } }),
     PaymentCashiers: () => ['王经理', '赵收银'],
     ListPayments: () => ({
       list: [p3, p2, p1], total: 3,
@@ -130,7 +130,7 @@ describe('a record\'s payments and 作废', () => {
     await button(reasonDialog(), '确认作废').trigger('click')
     await flushPromises()
     expect(calls[before]).toEqual(['VoidPayment', 2, '金额录错'])
-    expect(calls.slice(before + 1).map((c) => c[0]).sort()).toEqual(['ListArrears', 'ListFeePayments', 'ListFeeRecords'])
+    expect(calls.slice(before + 1).map((c) => c[0]).sort()).toEqual(['ListArrearsPage', 'ListFeePayments', 'ListFeeRecords'])
     expect(uiState.toast.message).toBe('收款已作废')
     expect(reasonDialog()).toBeUndefined()
   })

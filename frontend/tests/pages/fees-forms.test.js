@@ -1,7 +1,6 @@
 import { describe, expect, test } from 'vitest'
 import {
   applySuggestion,
-  arrearsFigures,
   checkPayment,
   feeInput,
   itemPayLabel,
@@ -84,16 +83,6 @@ describe('suggested receivable', () => {
 test('item choices show the unit price in yuan and the unit of the method', () => {
   expect(itemPayLabel({ name: '物业服务费', method: '按面积', unitPriceCents: 250 })).toBe('物业服务费（按面积 · 2.50 元/㎡）')
   expect(itemPayLabel({ name: '车位管理费', method: '按车位', unitPriceCents: 8000 })).toBe('车位管理费（按车位 · 80.00 元/户）')
-})
-
-test('arrears strip: exactly 90 days is not heavy', () => {
-  const rows = [
-    { arrearsCents: 50000, maxDays: 91 },
-    { arrearsCents: 30000, maxDays: 90 },
-    { arrearsCents: 125, maxDays: 0 },
-  ]
-  expect(arrearsFigures(rows)).toEqual({ count: 3, totalCents: 80125, heavy: 1 })
-  expect(arrearsFigures([])).toEqual({ count: 0, totalCents: 0, heavy: 0 })
 })
 
 test('dunning a house starts from its most overdue item, the first one on a tie', () => {

@@ -35,7 +35,7 @@ beforeEach(() => {
       total: 1,
       summary: { receivableCents: 22375, receivedCents: 10000, arrearsCents: 12375, count: 1 },
     })),
-    ListArrears: answer('ListArrears', [arrearRow]),
+    ListArrearsPage: answer('ListArrearsPage', { list: [arrearRow], total: 1, summary: { households: 1, arrearsCents: 24375, heavy: 0 } }),
     SaveFeeRecord: answer('SaveFeeRecord', 21),
     ExportFees: answer('ExportFees', '/data/exports/物业费收费台账.xlsx'),
     ListOwingFees: answer('ListOwingFees', [
@@ -73,7 +73,7 @@ test('the dashboard hand-over opens the arrears tab once, loaded after the optio
   const w = await mountPage()
   expect(uiState.feeTab).toBe('ledger')
   expect(w.find('.tab.active').text()).toContain('欠费催缴')
-  expect(calls.slice(4)).toEqual(['ListFeeRecords', 'ListArrears'])
+  expect(calls.slice(4)).toEqual(['ListFeeRecords', 'ListArrearsPage'])
   expect(visibleTab(w).text()).toContain('5天前')
   expect(visibleTab(w).text()).toContain('催缴记录会写入操作日志。系统按“到期前 5 天”提醒，可在系统设置中调整提醒天数。')
 })
@@ -104,7 +104,7 @@ test('after a payment the lists reload and the receipt is offered; accepting pri
   await w.find('.modal-foot .btn-primary').trigger('click')
   await flushPromises()
   expect(App.RecordPayment).toHaveBeenCalledWith(expect.objectContaining({ houseId: 11, lines: [{ feeId: 21, amountCents: 12375 }] }))
-  expect(calls.slice(before)).toEqual(['RecordPayment', 'ListFeeRecords', 'ListArrears'])
+  expect(calls.slice(before)).toEqual(['RecordPayment', 'ListFeeRecords', 'ListArrearsPage'])
   expect(uiState.toast.message).toBe('收款成功，收据号 SF202612060001')
   expect(uiState.confirm.message).toBe('收据号 SF202612060001，金额 ¥123.75。是否现在打印收据？')
   expect(uiState.confirm.confirmText).toBe('打印收据')

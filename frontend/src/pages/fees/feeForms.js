@@ -124,11 +124,3 @@ export function overdueClass(days) {
   return ''
 }
 
-/** The arrears strip: houses, their total, and houses overdue more than 90 days. */
-export function arrearsFigures(rows) {
-  return {
-    count: rows.length,
-    totalCents: rows.reduce((sum, r) => sum + (Number(r.arrearsCents) || 0), 0),
-    heavy: rows.filter((r) => r.maxDays > 90).length,
-  }
-}

@@ -1,5 +1,5 @@
 // The lists of the fees page: the paged ledger with its totals over the whole filtered set,
-// the unpaged arrears list with the houses the user unfolded, the payment list with its
+// the arrears list a page of houses at a time with its figures over the whole list and the houses the user unfolded, the payment list with its
 // summary, and the past day closes.
 import { computed, reactive, ref, toRefs } from 'vue'
 import { api } from '../../bridge.js'
@@ -7,7 +7,6 @@ import * as payments from '../../api/payments.js'
 import { useList } from '../../composables/useList.js'
 import { showToast } from '../../state.js'
 import { todayText } from '../../format.js'
-import { arrearsFigures } from './feeForms.js'
 
 /** @typedef {import('../../types/fee.js').FeeRecord} FeeRecord */
 /** @typedef {import('../../types/fee.js').FeeSummary} FeeSummary */
@@ -29,8 +28,12 @@ export function useLedger() {
 }
 
 export function useArrears() {
+  const summary = ref({ households: 0, arrearsCents: 0, heavy: 0 })
+  // One page of houses at a time; the figures come with it and cover the whole list.
   /** @type {import('../../types/list.js').ListState<ArrearRow>} */
-  const list = useList((q) => api.ListArrears(q), { keyword: '', building: '' }, { paged: false })
+  const list = useList((q) => api.ListArrearsPage(q), { keyword: '', building: '' }, {
+    onAnswer: (answer) => (summary.value = { households: 0, arrearsCents: 0, heavy: 0, ...answer?.summary }),
+  })
   // Unfolded houses survive reloads while the page lives.
   const expanded = reactive(new Set())
 
@@ -40,7 +43,11 @@ export function useArrears() {
     else expanded.add(houseId)
   }
 
-  const figures = computed(() => arrearsFigures(list.list))
+  const figures = computed(() => ({
+    count: summary.value.households,
+    totalCents: summary.value.arrearsCents,
+    heavy: summary.value.heavy,
+  }))
 
   return reactive({ ...toRefs(list), expanded, figures, toggle })
 }
