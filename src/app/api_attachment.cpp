@@ -4,6 +4,9 @@
 // reading or deleting one follows the records that point at it (an owner: houses, a work
 // order: workorder, a ledger entry: ledger), read for reading and write for deleting, on
 // every such page. A file no record points at yet is its uploader's and the administrator's.
+#include <nlohmann/json.hpp>
+
+#include "app/attachment_rights.h"
 #include "app/operation.h"
 #include "core/access.h"
 #include "core/attachment.h"
@@ -42,6 +45,22 @@ Result<Attachment> noted(App& app, const core::SessionUser& user, Result<Attachm
 }
 
 }  // namespace
+
+core::Status MayReferenceAttachments(Ctx& c, std::string_view paths) {
+  std::vector<std::string> named;
+  auto list = nlohmann::json::parse(paths, nullptr, false);
+  if (list.is_array()) {
+    for (const auto& p : list)
+      if (p.is_string()) named.push_back(p.get<std::string>());
+  } else if (!paths.empty()) {
+    named.emplace_back(paths);
+  }
+  for (const auto& p : named) {
+    if (!core::CanonicalAttachment(*c.store, p)) continue;  // no file of the folder
+    if (auto r = mayUse(c, p, false); !r) return std::unexpected(r.error());
+  }
+  return {};
+}
 
 void App::noteUpload(const std::string& path, int64_t userId) {
   std::lock_guard lock(uploadsMu_);

@@ -1,5 +1,6 @@
 // House register and owner operations, with their two exports.
 #include "app/export.h"
+#include "app/attachment_rights.h"
 #include "app/operation.h"
 #include "core/house.h"
 
@@ -79,6 +80,7 @@ void addHouseOperations(OperationTable& t) {
         });
 
   t.add("SaveOwner", write("houses"), {"input"}, [](Ctx& c, core::OwnerInput in) -> Status {
+    if (auto may = MayReferenceAttachments(c, in.attachments); !may) return may;
     auto r = core::SaveOwner(*c.store, in);
     if (r) c.app.log(in.id < 1 ? "登记业主" : "修改业主", in.name, "");
     return r;

@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 
 #include "app/export.h"
+#include "app/attachment_rights.h"
 #include "app/operation.h"
 #include "core/ledger.h"
 #include "core/text.h"
@@ -36,6 +37,7 @@ void addLedgerOperations(OperationTable& t) {
   t.add("SaveLedger", write("ledger"), {"entry"}, [](Ctx& c, core::Ledger e) -> Status {
     // Only a handler of length 0 is filled in; one of blanks stays as sent.
     if (e.handler.empty()) e.handler = c.user.name;
+    if (auto may = MayReferenceAttachments(c, e.attachment); !may) return may;
     auto r = core::SaveLedger(*c.store, e);
     if (r)
       c.app.log((e.id <= 0 ? "新增" : "修改") + e.kind, e.category,

@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 
 #include "app/export.h"
+#include "app/attachment_rights.h"
 #include "app/operation.h"
 #include "core/access.h"
 #include "core/workorder.h"
@@ -46,6 +47,8 @@ void addWorkOrderOperations(OperationTable& t) {
 
   t.add("SaveWorkOrder", write("workorder"), {"order"},
         [](Ctx& c, core::WorkOrderInput in) -> Result<int64_t> {
+          if (auto may = MayReferenceAttachments(c, in.images); !may)
+            return std::unexpected(may.error());
           auto id = core::SaveWorkOrder(*c.store, in);
           if (!id) return id;
           auto saved = core::GetWorkOrder(*c.store, *id);

@@ -178,6 +178,41 @@ TEST_F(AttachmentApiTest, ReadingAndDeletingFollowTheRecordThatHoldsTheFile) {
   for (const auto& p : paths) EXPECT_FALSE(exists(p)) << p;
 }
 
+// A record may only name files its author may read: saving never opens another account's
+// upload, or another page's voucher, to the record's page.
+TEST_F(AttachmentApiTest, ARecordNamesOnlyFilesItsAuthorMayRead) {
+  createAdmin();
+  auto upload = [&]() -> std::string {
+    auto r = app_->uploadAttachmentBytes("a.png", "PNG");
+    EXPECT_TRUE(r.ok) << r.error;
+    return json::parse(r.result)["path"];
+  };
+  const std::string voucher = upload(), pending = upload();
+  ok("SaveLedger", json::array({{{"date", "2026-11-06"}, {"kind", "支出"},
+                                 {"category", "维修材料"}, {"amountCents", 100},
+                                 {"attachment", voucher}}}));
+  ok("SaveHouse", {{{"buildingNo", "1"}, {"roomNo", "101"}}});
+  int64_t house = ok("RoomOptions")[0]["id"];
+  signInAs("cashier", "收费员");
+  const std::string mine = upload();
+  auto order = [&](const std::vector<std::string>& images) {
+    return call("SaveWorkOrder", json::array({{{"houseId", house}, {"wtype", "水电"},
+                                               {"content", "漏水"}, {"images", json(images).dump()}}})
+                                     .dump())
+        .error;
+  };
+  EXPECT_EQ(order({voucher}), "当前账号没有该功能的访问权限");
+  EXPECT_EQ(order({mine, pending}), "当前账号没有该附件的访问权限");
+  EXPECT_EQ(call("SaveOwner", json::array({{{"houseId", house}, {"name", "王五"},
+                                            {"attachments", json({pending}).dump()}}})
+                                  .dump())
+                .error,
+            "当前账号没有该附件的访问权限");
+  EXPECT_EQ(order({mine, "not a stored file"}), "");
+  EXPECT_EQ(call("GetAttachmentDataURL", json::array({voucher}).dump()).error,
+            "当前账号没有该功能的访问权限");
+}
+
 TEST(AttachmentBytes, FailWhenTheStoreIsNotOpen) {
   app::App app;
   app.setSession(core::SessionUser{1, "admin", "管理员", "管理员", ""});

@@ -4,7 +4,7 @@ import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import http from 'node:http'
 import net from 'node:net'
-import { writeFileSync } from 'node:fs'
+import { rmSync, writeFileSync } from 'node:fs'
 import path from 'node:path'
 import { call, freshDataDir, ok, removeDir, servedFolder, startServe } from './lib.mjs'
 
@@ -117,6 +117,29 @@ test('a file that is no database starts serving and says it is damaged', async (
   try {
     const { body } = await call(server, 'Bootstrap')
     assert.deepEqual(body, { ok: false, error: '本地数据库初始化失败：数据库文件已损坏，无法使用；可用备份文件恢复，备份保存在备份目录：' + path.join(dataDir, 'backup') })
+  } finally {
+    await server.stop()
+    removeDir(dataDir)
+  }
+})
+
+test('an emptied database beside the backups is refused as lost data, not taken for a first run', async () => {
+  const dataDir = freshDataDir()
+  let server = await startServe({ dataDir })
+  try {
+    await ok(server, 'CreateFirstAdmin', 'admin', '管理员', 'admin123')
+    await ok(server, 'SaveHouse', { buildingNo: '1', roomNo: '101' })
+    await ok(server, 'BackupNow')
+    await server.stop()
+    writeFileSync(path.join(dataDir, 'hollenby.db'), '')
+    rmSync(path.join(dataDir, 'hollenby.db-wal'), { force: true })
+    server = await startServe({ dataDir })
+    const { body } = await call(server, 'Bootstrap')
+    assert.deepEqual(body, { ok: false, error: '本地数据库初始化失败：数据库文件为空或已丢失，而备份目录中有以前的备份：' +
+      '可用最近一份完好的备份恢复，或确认后作为新系统开始。备份目录：' + path.join(dataDir, 'backup') })
+    assert.equal((await ok(server, 'StartupBackup')).houses, 1)
+    assert.equal(await ok(server, 'NewSystemOffered'), true)
+    assert.equal((await call(server, 'CreateFirstAdmin', ['admin', '管理员', 'admin123'])).body.ok, false)
   } finally {
     await server.stop()
     removeDir(dataDir)
