@@ -91,7 +91,7 @@ Result<DayClose> GetDayClose(Store& s, const Cashier& who, DayCloseQuery q) {
   };
   DayClose out{.date = *date,
                .cashier = cashier,
-               .title = setting("community_name") + " 收费日结单",
+               .title = trim(setting("community_name") + " 收费日结单"),
                .company = setting("company_name")};
   PaymentQuery day{.cashier = cashier, .from = *date, .to = *date};
   // The whole day, oldest first: the drawer is counted in the order the money came in.
