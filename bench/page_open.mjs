@@ -49,7 +49,13 @@ try {
     return new Promise((resolve) => {
       const t0 = performance.now()
       button.click()
-      const check = () => (shown() ? resolve(performance.now() - t0) : requestAnimationFrame(check))
+      // A page that shows no row within 20 s is reported as such (-1).
+      const check = () => {
+        const t = performance.now() - t0
+        if (shown()) resolve(t)
+        else if (t > 20000) resolve(-1)
+        else requestAnimationFrame(check)
+      }
       requestAnimationFrame(check)
     })
   }, label)
@@ -57,7 +63,9 @@ try {
   const times = Object.fromEntries(pages.map((p) => [p, []]))
   for (let run = 0; run < runs; ++run) {
     for (const label of pages) {
-      times[label].push(await open(label))
+      const t = await open(label)
+      if (run === 0) console.log(`  ${label}: ${t < 0 ? 'no row within 20 s' : t.toFixed(0) + ' ms'}`)
+      times[label].push(t)
     }
   }
   console.log(`page open, sidebar click to first row (${runs} runs; best / median ms)`)

@@ -41,14 +41,22 @@ Status probeOwners(sql::Db& db, It first, It last) {
 
 namespace {
 
-// Every owing house of the filter with its records, sorted as the list shows them; with
-// `owners` false the owner's name and phone stay empty.
-Result<std::vector<ArrearRow>> owingHouses(Store& s, const Query& q, bool owners) {
+// The list's order: biggest debt first, then most overdue days; stable over rows in house
+// order, so ties keep ascending house id.
+template <class Row>
+void sortAsListed(std::vector<Row>& rows) {
+  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+    if (a.arrearsCents != b.arrearsCents) return a.arrearsCents > b.arrearsCents;
+    return a.maxDays > b.maxDays;
+  });
+}
+
+// Every owing house of the filter with its records, sorted as the list shows them, read on
+// `db` (a reader: one snapshot); `only` narrows to some houses (" AND f.house_id IN (…)" of
+// ids). With `owners` false the owner's name and phone stay empty.
+Result<std::vector<ArrearRow>> owingHouses(Store& s, sql::Db& db, const Query& q, bool owners,
+                                           const std::string& only = "") {
   FeeFilter filter = feeWhere(q);
-  // A long read on a connection of its own, one snapshot: other calls are not held up.
-  auto reader = s.openReader();
-  if (!reader) return std::unexpected(reader.error());
-  sql::Db& db = (*reader)->db;
   // idx_fee_owing holds exactly the owing records in this order, with every column read here.
   sql::Stmt st(db,
                "SELECT f.house_id, h.building_no, h.unit_no, h.room_no, f.id, i.name, f.period, "
@@ -56,7 +64,7 @@ Result<std::vector<ArrearRow>> owingHouses(Store& s, const Query& q, bool owners
                "FROM fee_record f JOIN house h ON h.id = f.house_id "
                "JOIN fee_item i ON i.id = f.item_id "
                "WHERE f.receivable_cents > f.received_cents" +
-                   filter.sql + " ORDER BY f.house_id, f.id");
+                   filter.sql + only + " ORDER BY f.house_id, f.id");
   st.bind(filter.args);
   std::time_t now = s.clock().now();
   std::vector<ArrearRow> rows;
@@ -120,43 +128,72 @@ Result<std::vector<ArrearRow>> owingHouses(Store& s, const Query& q, bool owners
     if (auto r = probeOwners(db, rows.begin(), rows.end()); !r) return std::unexpected(r.error());
   }
   for (auto& row : rows) row.level = arrearsLevel(row.maxDays);
-  // Stable: rows equal in both keys keep ascending house id from the query.
-  std::stable_sort(rows.begin(), rows.end(), [](const ArrearRow& a, const ArrearRow& b) {
-    if (a.arrearsCents != b.arrearsCents) return a.arrearsCents > b.arrearsCents;
-    return a.maxDays > b.maxDays;
-  });
+  sortAsListed(rows);
   return rows;
 }
 
 }  // namespace
 
 Result<std::vector<ArrearRow>> ListArrears(Store& s, const Query& q) {
-  return owingHouses(s, q, true);
+  // A long read on a connection of its own, one snapshot: other calls are not held up.
+  auto reader = s.openReader();
+  if (!reader) return std::unexpected(reader.error());
+  return owingHouses(s, (*reader)->db, q, true);
 }
 
 Result<ArrearsPage> ListArrearsPage(Store& s, const Query& q) {
-  auto rows = owingHouses(s, q, false);
-  if (!rows) return std::unexpected(rows.error());
+  auto reader = s.openReader();
+  if (!reader) return std::unexpected(reader.error());
+  sql::Db& db = (*reader)->db;
+  // Every owing house's debt and most overdue days from the owing records' index alone
+  // (idx_fee_owing, no join), for the order and the figures; then only the page's houses are
+  // read in full, in the same snapshot.
+  struct Owing {
+    int64_t houseId = 0, arrearsCents = 0, maxDays = 0;
+  };
+  FeeFilter filter = feeWhere(q);
+  sql::Stmt st(db,
+               "SELECT f.house_id, f.period, f.receivable_cents - f.received_cents FROM "
+               "fee_record f WHERE f.receivable_cents > f.received_cents" +
+                   filter.sql + " ORDER BY f.house_id");
+  st.bind(filter.args);
+  std::time_t now = s.clock().now();
+  std::vector<Owing> houses;
+  std::unordered_map<std::string, int64_t> daysByPeriod;
+  auto r = sql::forEachRow(st, [&](sql::Row& col) {
+    int64_t houseId = col.i64();
+    if (houses.empty() || houses.back().houseId != houseId) houses.push_back({houseId});
+    std::string period = col.text();
+    auto [d, first] = daysByPeriod.try_emplace(period, 0);
+    if (first) d->second = overdueDays(period, now);
+    houses.back().maxDays = std::max(houses.back().maxDays, d->second);
+    houses.back().arrearsCents += col.i64();
+  });
+  if (!r) return std::unexpected(r.error());
   ArrearsPage out;
-  out.total = static_cast<int64_t>(rows->size());
-  for (const auto& r : *rows) {
+  out.total = static_cast<int64_t>(houses.size());
+  for (const auto& h : houses) {
     out.summary.households++;
-    out.summary.arrearsCents += r.arrearsCents;
-    if (r.maxDays > kHeavyDays) out.summary.heavy++;
+    out.summary.arrearsCents += h.arrearsCents;
+    if (h.maxDays > kHeavyDays) out.summary.heavy++;
   }
-  // pageWindow's offset and limit over the sorted rows (a page past the end is empty).
+  sortAsListed(houses);
+  // pageWindow's offset and limit over the sorted houses (a page past the end is empty).
   PageWindow w = pageWindow(q, out.total);
-  size_t from = 0, to = rows->size();
+  size_t from = 0, to = houses.size();
   if (w.limit >= 0) {
     if (w.reversed) w.offset = out.total - w.offset - w.limit;  // counted from the front
     from = static_cast<size_t>(std::min(w.offset, out.total));
     to = static_cast<size_t>(std::min(out.total - static_cast<int64_t>(from), w.limit)) + from;
   }
-  out.list.assign(std::make_move_iterator(rows->begin() + from),
-                  std::make_move_iterator(rows->begin() + to));
-  auto c = s.lease();
-  if (auto r = probeOwners(c.db, out.list.begin(), out.list.end()); !r)
-    return std::unexpected(r.error());
+  if (from == to) return out;
+  std::string ids;
+  for (size_t i = from; i < to; ++i) ids += fmt::format("{}{}", i > from ? "," : "", houses[i].houseId);
+  auto rows = owingHouses(s, db, q, false, " AND f.house_id IN (" + ids + ")");
+  if (!rows) return std::unexpected(rows.error());
+  out.list = std::move(*rows);
+  if (auto found = probeOwners(db, out.list.begin(), out.list.end()); !found)
+    return std::unexpected(found.error());
   return out;
 }
 
