@@ -39,6 +39,8 @@ try {
     const shown = () => {
       const heading = [...main().querySelectorAll('h1, h2')].some((h) => h.textContent.includes(label === '首页看板' ? '' : label))
       if (!heading) return false
+      // The settings page opens on its form: its first field filled is its first row.
+      if (label === '系统设置') return [...main().querySelectorAll('input')].some((i) => i.value !== '')
       const rows = main().querySelectorAll('table tbody tr, .dash-line')
       for (const r of rows) {
         if (r.querySelector('.skeleton') || r.closest('[aria-busy="true"]')) continue
@@ -49,11 +51,11 @@ try {
     return new Promise((resolve) => {
       const t0 = performance.now()
       button.click()
-      // A page that shows no row within 20 s is reported as such (-1).
+      // A page that shows no row within 5 s is reported as such (-1).
       const check = () => {
         const t = performance.now() - t0
         if (shown()) resolve(t)
-        else if (t > 20000) resolve(-1)
+        else if (t > 5000) resolve(-1)
         else requestAnimationFrame(check)
       }
       requestAnimationFrame(check)
@@ -64,7 +66,7 @@ try {
   for (let run = 0; run < runs; ++run) {
     for (const label of pages) {
       const t = await open(label)
-      if (run === 0) console.log(`  ${label}: ${t < 0 ? 'no row within 20 s' : t.toFixed(0) + ' ms'}`)
+      if (run === 0) console.log(`  ${label}: ${t < 0 ? 'no row within 5 s' : t.toFixed(0) + ' ms'}`)
       times[label].push(t)
     }
   }
