@@ -229,4 +229,19 @@ TEST_F(ArrearsTest, DunningChecksAndStoredTexts) {
   EXPECT_TRUE(list().empty());
 }
 
+// "重度欠费" counts the houses more than 90 days overdue: exactly 90 is not among them.
+TEST_F(ArrearsTest, HeavyCountStartsAfterNinetyDays) {
+  auto& r = rows();
+  r.fee(r.house("5", "", "101"), 6, "2026-08-08", 5000);  // 90 days on 2026-11-06
+  r.fee(r.house("5", "", "102"), 6, "2026-08-07", 5000);  // 91 days
+  auto got = core::ListArrearsPage(store(), core::Query{.page = 1, .size = 10});
+  ASSERT_TRUE(got);
+  ASSERT_EQ(got->list.size(), 2u);
+  EXPECT_EQ(got->list[0].maxDays, 91);
+  EXPECT_EQ(got->list[0].level, "重度");
+  EXPECT_EQ(got->list[1].maxDays, 90);
+  EXPECT_EQ(got->list[1].level, "中度");
+  EXPECT_EQ(got->summary.heavy, 1);
+}
+
 }  // namespace
