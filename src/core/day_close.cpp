@@ -85,10 +85,7 @@ Result<DayClose> GetDayClose(Store& s, const Cashier& who, DayCloseQuery q) {
   if (cashier.empty()) cashier = who.name;
   auto cfg = Config(s);
   if (!cfg) return std::unexpected(cfg.error());
-  auto setting = [&](const char* key) {
-    auto it = cfg->find(key);
-    return it == cfg->end() ? std::string() : it->second;
-  };
+  auto setting = [&](const char* key) { return ConfigValue(*cfg, key); };
   DayClose out{.date = *date,
                .cashier = cashier,
                .title = trim(setting("community_name") + " 收费日结单"),

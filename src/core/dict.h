@@ -31,6 +31,12 @@ struct Dict {
 
 // Every key of the config table with its value.
 Result<std::map<std::string, std::string>> Config(Store& s);
+// One key's value in what Config read, "" when the key is absent.
+inline std::string ConfigValue(const std::map<std::string, std::string>& cfg,
+                               const std::string& key) {
+  auto it = cfg.find(key);
+  return it == cfg.end() ? std::string() : it->second;
+}
 // Inserts or replaces the given keys in one transaction.
 Status SetConfig(Store& s, const std::map<std::string, std::string>& values);
 Result<Settings> GetSettings(Store& s);

@@ -314,10 +314,7 @@ std::string nextReceiptNo(Store& s, const std::string& prefix, const std::string
 Result<Receipt> GetReceipt(Store& s, int64_t id) {
   auto cfg = Config(s);
   if (!cfg) return std::unexpected(cfg.error());
-  auto setting = [&](const char* key) {
-    auto it = cfg->find(key);
-    return it == cfg->end() ? std::string() : it->second;
-  };
+  auto setting = [&](const char* key) { return ConfigValue(*cfg, key); };
   auto c = s.lease();
   sql::Stmt st(c.db, fmt::format("SELECT f.receipt_no, {}, {}, i.name, f.period, "
                                  "f.received_cents, f.pay_method, f.pay_date, f.cashier, "

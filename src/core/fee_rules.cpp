@@ -46,15 +46,10 @@ FeeFilter feeWhere(const Query& q) {
   if (std::string kw = trim(q.keyword); !kw.empty()) {
     std::string p = "%" + kw + "%";
     // Matched once per house rather than once per record: a house has many records.
-    out.add(
-        "f.house_id IN (SELECT kh.id FROM house kh WHERE (kh.building_no || kh.unit_no || "
-        "kh.room_no) LIKE ? OR EXISTS (SELECT 1 FROM owner o WHERE o.house_id = kh.id AND "
-        "(o.name LIKE ? OR o.phone LIKE ?)))",
-        {p, p, p});
+    out.add(std::string("f.house_id IN ") + kKeywordHousesSql, {p, p, p});
   }
   // On the record alone, like every condition here: sums and page ids need no join.
-  out.addTrimmed("f.house_id IN (SELECT bh.id FROM house bh WHERE bh.building_no = ?)",
-                 q.building);
+  out.addTrimmed(std::string("f.house_id IN ") + kBuildingHousesSql, q.building);
   if (q.itemId > 0) out.add("f.item_id = ?", {q.itemId});
   if (std::string st = trim(q.status); !st.empty()) {
     // A known status as its own condition, which its partial index answers; feeStatus's

@@ -85,14 +85,10 @@ sql::Filter paymentWhere(const PaymentQuery& q) {
   sql::Filter out;
   if (std::string kw = trim(q.keyword); !kw.empty()) {
     std::string p = "%" + kw + "%";
-    out.add(
-        "(p.house_id IN (SELECT kh.id FROM house kh WHERE (kh.building_no || kh.unit_no || "
-        "kh.room_no) LIKE ? OR EXISTS (SELECT 1 FROM owner o WHERE o.house_id = kh.id AND "
-        "(o.name LIKE ? OR o.phone LIKE ?))) OR p.receipt_no LIKE ?)",
-        {p, p, p, p});
+    out.add(std::string("(p.house_id IN ") + kKeywordHousesSql + " OR p.receipt_no LIKE ?)",
+            {p, p, p, p});
   }
-  out.addTrimmed("p.house_id IN (SELECT bh.id FROM house bh WHERE bh.building_no = ?)",
-                 q.building);
+  out.addTrimmed(std::string("p.house_id IN ") + kBuildingHousesSql, q.building);
   out.addTrimmed("p.cashier = ?", q.cashier);
   out.addTrimmed("p.pay_method = ?", q.method);
   if (!q.from.empty()) out.add("p.pay_date >= ?", {q.from});
@@ -159,9 +155,7 @@ Status refuseClosedDay(Store& s, const Cashier& who, const std::string& payDate)
 
 std::string ReceiptPrefix(Store& s) {
   auto cfg = Config(s);
-  if (!cfg) return "";
-  auto it = cfg->find("receipt_prefix");
-  return it == cfg->end() ? "" : it->second;
+  return cfg ? ConfigValue(*cfg, "receipt_prefix") : "";
 }
 
 Status syncFeeRecords(Store& s, const std::vector<int64_t>& feeIds) {
@@ -464,10 +458,7 @@ Result<std::vector<Payment>> ListFeePayments(Store& s, int64_t feeId) {
 Result<PaymentReceipt> GetPaymentReceipt(Store& s, int64_t id) {
   auto cfg = Config(s);
   if (!cfg) return std::unexpected(cfg.error());
-  auto setting = [&](const char* key) {
-    auto it = cfg->find(key);
-    return it == cfg->end() ? std::string() : it->second;
-  };
+  auto setting = [&](const char* key) { return ConfigValue(*cfg, key); };
   auto p = GetPayment(s, id);
   if (!p) return std::unexpected(p.error());
   auto c = s.lease();
