@@ -9,24 +9,24 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
 #include "app/app.h"
 #include "community.h"
-#include "export_bench.h"
-#include "serve_bench.h"
 #include "core/sqlite.h"
 #include "core/store.h"
 #include "core/user.h"
+#include "export_bench.h"
 #include "list_bench.h"
 #include "parking_bench.h"
 #include "payment_bench.h"
 #include "report_bench.h"
+#include "serve_bench.h"
 #include "workorder_bench.h"
 
 namespace fs = std::filesystem;
@@ -61,7 +61,9 @@ void rawQuery(core::sql::Db& db, const std::string& sql) {
 
 // Times below 10 ms with three decimals, so the short lists' ratios can be read off.
 void row(const char* name, double ours, double raw) {
-  auto ms = [](double v) { return v < 10 ? fmt::format("{:10.3f} ms", v) : fmt::format("{:10.1f} ms", v); };
+  auto ms = [](double v) {
+    return v < 10 ? fmt::format("{:10.3f} ms", v) : fmt::format("{:10.1f} ms", v);
+  };
   std::printf("%-38s %s %s %8.2fx\n", name, ms(ours).c_str(), ms(raw).c_str(),
               raw > 0 ? ours / raw : 0.0);
 }
@@ -165,7 +167,6 @@ int main(int argc, char** argv) {
            }),
       0);
 
-
   if (want("lists")) bench::BenchLists(a, raw, runs, best, row);
   if (want("serve")) bench::BenchServe(a, serveBinary(argv[0]), runs);
 
@@ -179,11 +180,10 @@ int main(int argc, char** argv) {
     // fall on both alike.
     int seq = 0;
     auto ours = [&] {
-      mustOk(a.call("SaveFeeRecord",
-                    fmt::format(R"([{{"houseId":{},"itemId":4,"period":"2026",)"
-                                R"("receivableCents":30000,"receivedCents":30000,)"
-                                R"("payMethod":"现金"}}])",
-                                ++seq)),
+      mustOk(a.call("SaveFeeRecord", fmt::format(R"([{{"houseId":{},"itemId":4,"period":"2026",)"
+                                                 R"("receivableCents":30000,"receivedCents":30000,)"
+                                                 R"("payMethod":"现金"}}])",
+                                                 ++seq)),
              "SaveFeeRecord");
     };
     // The floor runs on the store's own connection, as the program's writes do: a second
@@ -234,27 +234,27 @@ int main(int argc, char** argv) {
       return v[v.size() / 2];
     };
     double pay = mid(oursMs), payRaw = mid(floorMs);
-  row("SaveFeeRecord (paid, new receipt)", pay, payRaw);
-  bench::BenchPayments(a, raw, runs, best, row);
-  std::printf("  fee records now: %lld\n",
-              (long long)core::sql::scalarInt(raw, "SELECT COUNT(*) FROM fee_record").value_or(0));
+    row("SaveFeeRecord (paid, new receipt)", pay, payRaw);
+    bench::BenchPayments(a, raw, runs, best, row);
+    std::printf(
+        "  fee records now: %lld\n",
+        (long long)core::sql::scalarInt(raw, "SELECT COUNT(*) FROM fee_record").value_or(0));
   }
 
   if (want("export"))
-    bench::BenchExport(a, raw, dir.string(), [&](const std::string& p) { dialogs->path = p; },
-                       row);
+    bench::BenchExport(
+        a, raw, dir.string(), [&](const std::string& p) { dialogs->path = p; }, row);
   if (want("generate")) {
-
-  double gen = best(1, [&] {
-    mustOk(a.call("GenerateReceivables", R"([{"itemId":2,"period":"2027-01"}])"), "Generate");
-  });
-  double genRaw = best(1, [&] {
-    (void)raw.exec(
-        "BEGIN; INSERT OR IGNORE INTO fee_record(house_id, item_id, period, "
-        "receivable_cents, status, created_at, updated_at) SELECT id, 3, '2027-01', "
-        "3000, '未缴纳', 'x', 'x' FROM house; COMMIT;");
-  });
-  row("GenerateReceivables (all houses)", gen, genRaw);
+    double gen = best(1, [&] {
+      mustOk(a.call("GenerateReceivables", R"([{"itemId":2,"period":"2027-01"}])"), "Generate");
+    });
+    double genRaw = best(1, [&] {
+      (void)raw.exec(
+          "BEGIN; INSERT OR IGNORE INTO fee_record(house_id, item_id, period, "
+          "receivable_cents, status, created_at, updated_at) SELECT id, 3, '2027-01', "
+          "3000, '未缴纳', 'x', 'x' FROM house; COMMIT;");
+    });
+    row("GenerateReceivables (all houses)", gen, genRaw);
   }
   if (want("services")) {
     bench::WorkOrderBench(a, raw, runs);  // before the reports, which then use its orders
@@ -264,7 +264,9 @@ int main(int argc, char** argv) {
   a.shutdown();
   raw.close();
   std::error_code ec;
-  if (keep) std::printf("database kept: %s\n", (dir / "hollenby.db").c_str());
-  else fs::remove_all(dir, ec);
+  if (keep)
+    std::printf("database kept: %s\n", (dir / "hollenby.db").c_str());
+  else
+    fs::remove_all(dir, ec);
   return 0;
 }

@@ -105,10 +105,10 @@ core::Result<Generated> Generate(const std::string& dbPath, const CommunitySize&
   {
     // Inside the three months the log keeps (the program deletes older rows at start), up to
     // the bench clock's morning, from a dozen accounts doing a few dozen kinds of things.
-    static const char* kActions[] = {"登录", "收费登记", "收款", "修改收费记录", "新增房屋",
-                                     "修改房屋", "访客登记", "访客离开登记", "新增工单", "派单",
-                                     "完工", "登记催缴", "新增收入", "新增支出", "车辆续费",
-                                     "导出台账", "作废收款", "日结", "修改业主", "新增业主"};
+    static const char* kActions[] = {
+        "登录",         "收费登记", "收款",     "修改收费记录", "新增房屋", "修改房屋", "访客登记",
+        "访客离开登记", "新增工单", "派单",     "完工",         "登记催缴", "新增收入", "新增支出",
+        "车辆续费",     "导出台账", "作废收款", "日结",         "修改业主", "新增业主"};
     static const char* kRoles[] = {"管理员", "收费员", "工程维修", "普通员工"};
     sql::Stmt log(db,
                   "INSERT INTO op_log(log_time, username, role, action, target, result, remark) "

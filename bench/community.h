@@ -11,7 +11,7 @@ namespace bench {
 
 struct CommunitySize {
   int houses = 10000;
-  int months = 60;  // property-fee months per house: houses x months fee records
+  int months = 60;    // property-fee months per house: houses x months fee records
   int logs = 500000;  // over the three months the log keeps
   int spaces = 3000, vehicles = 5000, ledger = 50000;
   int workorders = 30000, visitors = 200000, notices = 2000;

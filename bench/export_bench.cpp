@@ -37,7 +37,8 @@ double residentMiB(const char* field) {
   std::ifstream in("/proc/self/status");
   std::string line;
   while (std::getline(in, line))
-    if (line.rfind(std::string(field) + ":", 0) == 0) return std::atof(line.c_str() + std::strlen(field) + 1) / 1024.0;
+    if (line.rfind(std::string(field) + ":", 0) == 0)
+      return std::atof(line.c_str() + std::strlen(field) + 1) / 1024.0;
   return 0;
 }
 
@@ -49,8 +50,8 @@ void resetPeak() {
 }
 
 const std::vector<std::string> kHeaders = {
-    "房号", "业主", "联系电话", "收费项目", "费用期间", "应收金额(元)", "实收金额(元)",
-    "欠费金额(元)", "状态", "收费方式", "收费日期", "收据号", "收费员", "调整原因"};
+    "房号",         "业主", "联系电话", "收费项目", "费用期间", "应收金额(元)", "实收金额(元)",
+    "欠费金额(元)", "状态", "收费方式", "收费日期", "收据号",   "收费员",       "调整原因"};
 
 std::string text(sqlite3_stmt* st, int i) {
   const unsigned char* p = sqlite3_column_text(st, i);
@@ -82,8 +83,8 @@ void plainExport(core::sql::Db& raw, const std::string& path) {
                      "SELECT house_id, name, phone FROM owner ORDER BY house_id, CASE WHEN "
                      "relation = '主业主' THEN 0 ELSE 1 END, id",
                      -1, &st, nullptr);
-  while (sqlite3_step(st) == SQLITE_ROW) owners.try_emplace(sqlite3_column_int64(st, 0),
-                                                            Owner{text(st, 1), text(st, 2)});
+  while (sqlite3_step(st) == SQLITE_ROW)
+    owners.try_emplace(sqlite3_column_int64(st, 0), Owner{text(st, 1), text(st, 2)});
   sqlite3_finalize(st);
 
   lxw_workbook_options opts{};
@@ -114,14 +115,15 @@ void plainExport(core::sql::Db& raw, const std::string& path) {
     lxw_worksheet* ws = workbook_add_worksheet(wb, name.c_str());
     std::fill(widest.begin(), widest.end(), 0);
     worksheet_set_row(ws, 0, 24, nullptr);
-    for (lxw_col_t c = 0; c < cols; ++c) worksheet_write_string(ws, 0, c, kHeaders[c].c_str(), head);
+    for (lxw_col_t c = 0; c < cols; ++c)
+      worksheet_write_string(ws, 0, c, kHeaders[c].c_str(), head);
     return ws;
   };
   auto finish = [&](lxw_worksheet* ws, lxw_row_t rows) {
     for (lxw_col_t c = 0; c < cols; ++c)
-      worksheet_set_column(ws, c, c,
-                           (std::max(excel::ColumnWidth(kHeaders[c]), widest[c]) * 7 - 5) / 7 + 1e-9,
-                           nullptr);
+      worksheet_set_column(
+          ws, c, c, (std::max(excel::ColumnWidth(kHeaders[c]), widest[c]) * 7 - 5) / 7 + 1e-9,
+          nullptr);
     worksheet_freeze_panes(ws, 1, 0);
     worksheet_autofilter(ws, 0, 0, rows, cols - 1);
   };
@@ -237,8 +239,9 @@ void BenchExport(app::App& a, core::sql::Db& raw, const std::string& dir,
   // behind the export? (Apart from the timing above, which these calls would slow.)
   int64_t owing = 0;
   {
-    core::sql::Stmt st(raw, "SELECT id FROM fee_record WHERE receivable_cents > received_cents "
-                            "LIMIT 1");
+    core::sql::Stmt st(raw,
+                       "SELECT id FROM fee_record WHERE receivable_cents > received_cents "
+                       "LIMIT 1");
     (void)core::sql::forEach(st, [&](auto& s) { owing = s.i64(0); });
   }
   const std::string urge = "[" + std::to_string(owing) + R"(,"电话","下周缴"])";
@@ -263,21 +266,25 @@ void BenchExport(app::App& a, core::sql::Db& raw, const std::string& dir,
     std::fprintf(stderr, "%d calls beside the export failed\n", failed);
     std::exit(1);
   }
-  std::printf("  beside a second one: %d ListHouses page 1 calls, the slowest %.1f ms; %d "
-              "AddUrge, the slowest %.1f ms\n",
-              calls, worstList, calls, worstUrge);
+  std::printf(
+      "  beside a second one: %d ListHouses page 1 calls, the slowest %.1f ms; %d "
+      "AddUrge, the slowest %.1f ms\n",
+      calls, worstList, calls, worstUrge);
   std::printf("  workbook: %.1f MiB (plain %.1f MiB)\n", fs::file_size(ours) / 1048576.0,
               fs::file_size(plain) / 1048576.0);
   fs::remove(plain);
 
   // Every long list's export: its time and how far it raises the resident size above what
   // the process held before it (constant memory: a few MiB whatever the rows).
-  const std::pair<const char*, const char*> exports[] = {
-      {"ExportFees", R"([{"size":0}])"},       {"ExportLogs", R"([{"size":0}])"},
-      {"ExportVisitors", R"([{"size":0}])"},   {"ExportLedger", R"([{"size":0}])"},
-      {"ExportWorkOrders", R"([{"size":0}])"}, {"ExportHouses", R"([{"size":0}])"},
-      {"ExportOwners", R"([{"size":0}])"},     {"ExportPayments", R"([{"size":0}])"},
-      {"ExportArrears", R"([{}])"}};
+  const std::pair<const char*, const char*> exports[] = {{"ExportFees", R"([{"size":0}])"},
+                                                         {"ExportLogs", R"([{"size":0}])"},
+                                                         {"ExportVisitors", R"([{"size":0}])"},
+                                                         {"ExportLedger", R"([{"size":0}])"},
+                                                         {"ExportWorkOrders", R"([{"size":0}])"},
+                                                         {"ExportHouses", R"([{"size":0}])"},
+                                                         {"ExportOwners", R"([{"size":0}])"},
+                                                         {"ExportPayments", R"([{"size":0}])"},
+                                                         {"ExportArrears", R"([{}])"}};
   for (auto [op, args] : exports) {
     std::string path = (fs::path(dir) / (std::string(op) + ".xlsx")).string();
     savePathTo(path);
@@ -290,8 +297,8 @@ void BenchExport(app::App& a, core::sql::Db& raw, const std::string& dir,
       std::fprintf(stderr, "%s failed: %s\n", op, e.error.c_str());
       std::exit(1);
     }
-    std::printf("%-38s %10.1f ms   peak +%.1f MiB (resident before %.1f MiB), %.1f MiB file\n",
-                op, took, residentMiB("VmHWM") - before, before, fs::file_size(path) / 1048576.0);
+    std::printf("%-38s %10.1f ms   peak +%.1f MiB (resident before %.1f MiB), %.1f MiB file\n", op,
+                took, residentMiB("VmHWM") - before, before, fs::file_size(path) / 1048576.0);
     fs::remove(path);
   }
 }

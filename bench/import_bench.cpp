@@ -1,10 +1,11 @@
 // The import benchmark: checking and storing 30,000 houses and 50,000 opening balances from
 // workbooks, against the plain insert of the same rows in one transaction (rolled back for a
-// check, committed for an import) plus the time to read the workbook; and the peak memory of reading a workbook of 5,000 and of 50,000 rows
-// (each in a child process of its own, so nothing else counts).
+// check, committed for an import) plus the time to read the workbook; and the peak memory of
+// reading a workbook of 5,000 and of 50,000 rows (each in a child process of its own, so nothing
+// else counts).
 //
-//   build/hollenby_import_bench [--houses N] [--fees N] [--runs N]   (each figure: the best of N, 3)
-//   build/hollenby_import_bench --bombs   (workbooks that would unpack to gigabytes: the
+//   build/hollenby_import_bench [--houses N] [--fees N] [--runs N]   (each figure: the best of N,
+//   3) build/hollenby_import_bench --bombs   (workbooks that would unpack to gigabytes: the
 //                                          refusal, its time and the peak memory of each)
 #include <fmt/format.h>
 #include <sys/resource.h>
@@ -43,9 +44,15 @@ void must(const core::Status& r, const char* what) {
   }
 }
 
-std::string building(int i) { return std::to_string(i / 600 + 1); }
-std::string unit(int i) { return std::to_string(i / 200 % 3 + 1); }
-std::string room(int i) { return std::to_string((i % 200) / 4 + 1) + fmt::format("{:02}", i % 4 + 1); }
+std::string building(int i) {
+  return std::to_string(i / 600 + 1);
+}
+std::string unit(int i) {
+  return std::to_string(i / 200 % 3 + 1);
+}
+std::string room(int i) {
+  return std::to_string((i % 200) / 4 + 1) + fmt::format("{:02}", i % 4 + 1);
+}
 
 void writeHouses(const std::string& path, int n) {
   must(excel::Write(path, "房屋档案",
@@ -53,9 +60,16 @@ void writeHouses(const std::string& path, int n) {
                      "联系电话", "交付日期", "备注"},
                     [i = 0, n](std::vector<excel::Cell>& row) mutable {
                       if (i >= n) return false;
-                      row = {building(i), unit(i), room(i), 80.0 + i % 50, std::string("住宅"),
-                             std::string("已入住"), std::string(""), std::string(""),
-                             std::string("2020-05-01"), std::string("")};
+                      row = {building(i),
+                             unit(i),
+                             room(i),
+                             80.0 + i % 50,
+                             std::string("住宅"),
+                             std::string("已入住"),
+                             std::string(""),
+                             std::string(""),
+                             std::string("2020-05-01"),
+                             std::string("")};
                       ++i;
                       return true;
                     }),
@@ -63,19 +77,23 @@ void writeHouses(const std::string& path, int n) {
 }
 
 void writeFees(const std::string& path, int n, int houses) {
-  must(excel::Write(path, "期初欠费",
-                    {"房号", "收费项目", "费用期间", "应收金额(元)", "实收金额(元)", "收费日期",
-                     "收据号"},
-                    [i = 0, n, houses](std::vector<excel::Cell>& row) mutable {
-                      if (i >= n) return false;
-                      int h = i % houses;
-                      std::string text = building(h) + "栋" + unit(h) + "单元" + room(h);
-                      row = {text, std::string("物业服务费"),
-                             fmt::format("2026-{:02}", 10 - i / houses), 250.5, 0.0,
-                             std::string(""), std::string("")};
-                      ++i;
-                      return true;
-                    }),
+  must(excel::Write(
+           path, "期初欠费",
+           {"房号", "收费项目", "费用期间", "应收金额(元)", "实收金额(元)", "收费日期", "收据号"},
+           [i = 0, n, houses](std::vector<excel::Cell>& row) mutable {
+             if (i >= n) return false;
+             int h = i % houses;
+             std::string text = building(h) + "栋" + unit(h) + "单元" + room(h);
+             row = {text,
+                    std::string("物业服务费"),
+                    fmt::format("2026-{:02}", 10 - i / houses),
+                    250.5,
+                    0.0,
+                    std::string(""),
+                    std::string("")};
+             ++i;
+             return true;
+           }),
        "write fees");
 }
 
@@ -83,10 +101,10 @@ double readOnly(const std::string& path) {
   return ms([&] {
     int64_t cells = 0;
     must(excel::ReadActiveSheet(path,
-                               [&](int64_t, const std::vector<excel::Value>& v) {
-                                 cells += static_cast<int64_t>(v.size());
-                                 return true;
-                               }),
+                                [&](int64_t, const std::vector<excel::Value>& v) {
+                                  cells += static_cast<int64_t>(v.size());
+                                  return true;
+                                }),
          "read");
   });
 }
@@ -119,9 +137,8 @@ void report(const char* what, double ours, double insert, double read) {
 int readBomb(const char* path) {
   std::string answer = "read";
   double took = ms([&] {
-    auto r = excel::ReadActiveSheet(path, [](int64_t, const std::vector<excel::Value>&) {
-      return true;
-    });
+    auto r = excel::ReadActiveSheet(path,
+                                    [](int64_t, const std::vector<excel::Value>&) { return true; });
     if (!r) answer = r.error().message;
   });
   rusage u{};
@@ -138,7 +155,8 @@ int bombs(const char* self) {
   fs::create_directories(dir);
   std::string k(4096, 'x');
   std::string si;  // 512 shared texts of 100 bytes
-  for (int i = 0; i < 512; ++i) si += "<si><t>" + std::string(100, static_cast<char>('a' + i % 26)) + "</t></si>";
+  for (int i = 0; i < 512; ++i)
+    si += "<si><t>" + std::string(100, static_cast<char>('a' + i % 26)) + "</t></si>";
   std::string small;  // 4,096 shared texts of 17 bytes, each different
   for (int i = 0; i < 4096; ++i) small += fmt::format("<si><t>{:017}</t></si>", i * 7919);
   struct Bomb {
@@ -147,11 +165,13 @@ int bombs(const char* self) {
   };
   std::vector<Bomb> list = {
       {"one 1.5 GB inline cell",
-       {SheetPart(R"(<row r="1"><c t="inlineStr"><is><t>)", k, 1536LL * 256, "</t></is></c></row>")}},
+       {SheetPart(R"(<row r="1"><c t="inlineStr"><is><t>)", k, 1536LL * 256,
+                  "</t></is></c></row>")}},
       {"3 GB shared-string table",
        {StringsPart("", si, 3LL * 1024 * 1024 * 1024 / static_cast<int64_t>(si.size()), ""),
         SheetPart(R"(<row r="1"><c t="s"><v>0</v></c></row>)", "", 0, "")}},
-      {"a 2 GB sheet of empty rows", {SheetPart("", "<row/>" + std::string(4090, ' '), 512LL * 1024, "")}},
+      {"a 2 GB sheet of empty rows",
+       {SheetPart("", "<row/>" + std::string(4090, ' '), 512LL * 1024, "")}},
       {"2,000,000 shared texts of 17 B",
        {StringsPart("", small, 2'000'000 / 4096, ""),
         SheetPart(R"(<row r="1"><c t="s"><v>0</v></c></row>)", "", 0, "")}},
@@ -159,7 +179,8 @@ int bombs(const char* self) {
   std::printf("%-30s %10s %12s %8s  %s\n", "workbook", "file", "peak RSS", "time", "answer");
   for (const auto& b : list) {
     std::string path = (dir / "bomb.xlsx").string();
-    if (!testing_support::WriteXlsxParts(path, b.parts, 9)) return std::fprintf(stderr, "write\n"), 1;
+    if (!testing_support::WriteXlsxParts(path, b.parts, 9))
+      return std::fprintf(stderr, "write\n"), 1;
     std::string cmd = fmt::format("'{}' --read-bomb '{}'", self, path);
     FILE* p = popen(cmd.c_str(), "r");
     long kib = -1;
@@ -222,8 +243,8 @@ int main(int argc, char** argv) {
                          "status, handover_date, remark, created_at) VALUES (?,?,?,?,?,?,?,?,?)");
       for (int i = 0; i < houses; ++i) {
         st.reset();
-        must(st.bind({building(i), unit(i), room(i), 80.0 + i % 50, "住宅", "已入住",
-                      "2020-05-01", "", s.Now()})
+        must(st.bind({building(i), unit(i), room(i), 80.0 + i % 50, "住宅", "已入住", "2020-05-01",
+                      "", s.Now()})
                  .run(),
              "insert house");
       }
@@ -262,16 +283,18 @@ int main(int argc, char** argv) {
     return ms([&] {
       auto c = s.lease();
       core::sql::Transaction tx(c.db);
-      core::sql::Stmt st(c.db,
-                         "INSERT INTO fee_record(house_id, item_id, period, receivable_cents, "
-                         "received_cents, pay_method, pay_date, cashier, receipt_no, adjust_reason, "
-                         "status, created_at, updated_at) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)");
+      core::sql::Stmt st(
+          c.db,
+          "INSERT INTO fee_record(house_id, item_id, period, receivable_cents, "
+          "received_cents, pay_method, pay_date, cashier, receipt_no, adjust_reason, "
+          "status, created_at, updated_at) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)");
       for (int i = 0; i < fees; ++i) {
         st.reset();
-        must(st.bind({houseIds[i % houses], int64_t(1), fmt::format("2026-{:02}", 10 - i / houses),
-                      int64_t(25050), int64_t(0), "", "", "bench", "", "", "未缴", s.Now(), s.Now()})
-                 .run(),
-             "insert fee");
+        must(
+            st.bind({houseIds[i % houses], int64_t(1), fmt::format("2026-{:02}", 10 - i / houses),
+                     int64_t(25050), int64_t(0), "", "", "bench", "", "", "未缴", s.Now(), s.Now()})
+                .run(),
+            "insert fee");
       }
       if (commit) must(tx.commit(), "commit fees");
     });
@@ -301,8 +324,8 @@ int main(int argc, char** argv) {
          houseRead);
   report(fmt::format("check {} balances", fees).c_str(), feeCheck, feeInsert, feeRead);
   report(fmt::format("import {} balances", fees).c_str(), feeStore, feeInsertCommitted, feeRead);
-  std::printf("peak RSS reading %d rows: %ld KiB; %d rows: %ld KiB (workbook %.1f MB)\n",
-              fees / 10, childPeakKiB(argv[0], smallFile), fees, childPeakKiB(argv[0], feeFile),
+  std::printf("peak RSS reading %d rows: %ld KiB; %d rows: %ld KiB (workbook %.1f MB)\n", fees / 10,
+              childPeakKiB(argv[0], smallFile), fees, childPeakKiB(argv[0], feeFile),
               static_cast<double>(fs::file_size(feeFile)) / 1e6);
   store->reset();
   fs::remove_all(dir);

@@ -5,11 +5,11 @@
 #include "list_bench.h"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <string_view>
 #include <unordered_map>
 
@@ -88,8 +88,10 @@ Numbers plain(core::sql::Db& raw, const std::vector<Plain>& stmts) {
       int n = sqlite3_column_count(h);
       for (int i = 0; i < n; ++i) {
         int64_t v = columnNumber(h, i);
-        if (p.compared < 0 || i < p.compared) out.push_back(v);
-        else touched += v;
+        if (p.compared < 0 || i < p.compared)
+          out.push_back(v);
+        else
+          touched += v;
       }
     });
   }
@@ -166,8 +168,7 @@ std::string feeRows(const std::string& ids) {
          ", i.name, f.house_id, f.item_id, f.period, f.receivable_cents, f.received_cents, "
          "f.pay_method, f.pay_date, f.cashier, f.receipt_no, f.adjust_reason, h.building_no, "
          "h.unit_no, h.room_no, " +
-         principal("phone") +
-         ", i.cycle, h.area, i.unit_price_cents, f.created_at FROM (" + ids +
+         principal("phone") + ", i.cycle, h.area, i.unit_price_cents, f.created_at FROM (" + ids +
          ") p JOIN fee_record f ON f.id = p.id JOIN house h ON h.id = f.house_id "
          "JOIN fee_item i ON i.id = f.item_id ORDER BY f.id DESC";
 }
@@ -179,15 +180,15 @@ Numbers plainArrears(core::sql::Db& raw) {
   // The principal owner: a house's first "主业主" by id, else its first owner.
   std::unordered_map<int64_t, std::pair<int64_t, bool>> ownerHash;
   int64_t last = 0, touched = 0;
-  eachRow(raw, "SELECT house_id, relation, name, phone FROM owner ORDER BY id",
-          [&](sqlite3_stmt* h) {
-            bool principal = std::string_view(reinterpret_cast<const char*>(
-                                 sqlite3_column_text(h, 1))) == "主业主";
-            auto [it, fresh] = ownerHash.try_emplace(sqlite3_column_int64(h, 0));
-            if (!fresh && (it->second.second || !principal)) return;
-            it->second = {columnNumber(h, 2), principal};
-            touched += columnNumber(h, 3);
-          });
+  eachRow(
+      raw, "SELECT house_id, relation, name, phone FROM owner ORDER BY id", [&](sqlite3_stmt* h) {
+        bool principal =
+            std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(h, 1))) == "主业主";
+        auto [it, fresh] = ownerHash.try_emplace(sqlite3_column_int64(h, 0));
+        if (!fresh && (it->second.second || !principal)) return;
+        it->second = {columnNumber(h, 2), principal};
+        touched += columnNumber(h, 3);
+      });
   last = 0;
   const char* rows =
       "SELECT f.house_id, h.building_no, h.unit_no, h.room_no, f.id, i.name, f.period, "
@@ -200,8 +201,10 @@ Numbers plainArrears(core::sql::Db& raw) {
       last = house;
       ++a.houses;
       touched += columnNumber(h, 1) + columnNumber(h, 2) + columnNumber(h, 3);
-      if (auto it = ownerHash.find(house); it != ownerHash.end()) a.owners += it->second.first;
-      else a.owners += hashText("");
+      if (auto it = ownerHash.find(house); it != ownerHash.end())
+        a.owners += it->second.first;
+      else
+        a.owners += hashText("");
     }
     ++a.items;
     a.ids += sqlite3_column_int64(h, 4);
@@ -255,7 +258,8 @@ Numbers plainArrearsPage(core::sql::Db& raw, app::App& a) {
                 principal("phone") +
                 ", f.id, i.name, f.period, f.receivable_cents, f.received_cents, f.pay_date "
                 "FROM house h JOIN fee_record f ON f.house_id = h.id AND f.receivable_cents > "
-                "f.received_cents JOIN fee_item i ON i.id = f.item_id WHERE h.id IN (" + ids + ")",
+                "f.received_cents JOIN fee_item i ON i.id = f.item_id WHERE h.id IN (" +
+                ids + ")",
             [&](sqlite3_stmt* h) {
               for (int c = 0; c < sqlite3_column_count(h); ++c) touched += columnNumber(h, c);
             });
@@ -266,8 +270,7 @@ Numbers plainArrearsPage(core::sql::Db& raw, app::App& a) {
 
 }  // namespace
 
-void BenchLists(app::App& a, core::sql::Db& raw, int runs, const BestFn& best,
-                const RowFn& row) {
+void BenchLists(app::App& a, core::sql::Db& raw, int runs, const BestFn& best, const RowFn& row) {
   auto scalar = [&](const std::string& sql) { return plain(raw, {{sql}}).at(0); };
   auto timeList = [&](const char* name, const char* op, const std::string& args,
                       const std::function<Numbers(const json&)>& answer,
@@ -300,12 +303,14 @@ void BenchLists(app::App& a, core::sql::Db& raw, int runs, const BestFn& best,
   int64_t lastHouses = (houses + 19) / 20;
   int64_t onLastHouse = houses - (lastHouses - 1) * 20;
   sqlList("ListHouses page 1", "ListHouses", R"([{"page":1,"size":20}])", houseFields,
-          {{"SELECT COUNT(*) FROM house"}, {houseColumns() + " ORDER BY " + kNatural + " LIMIT 20", 4}});
+          {{"SELECT COUNT(*) FROM house"},
+           {houseColumns() + " ORDER BY " + kNatural + " LIMIT 20", 4}});
   sqlList("ListHouses last page", "ListHouses",
           R"([{"page":)" + std::to_string(lastHouses) + R"(,"size":20}])", houseFields,
           {{"SELECT COUNT(*) FROM house"},
            {"SELECT * FROM (" + houseColumns() + " ORDER BY " + kNaturalDesc + " LIMIT " +
-                std::to_string(onLastHouse) + ") ORDER BY CAST(building_no AS INTEGER), "
+                std::to_string(onLastHouse) +
+                ") ORDER BY CAST(building_no AS INTEGER), "
                 "CAST(unit_no AS INTEGER), CAST(room_no AS INTEGER), id",
             4}});
   const std::string phone =
@@ -329,19 +334,18 @@ void BenchLists(app::App& a, core::sql::Db& raw, int runs, const BestFn& best,
   int64_t lastFees = (fees + 19) / 20;
   int64_t onLastFee = fees - (lastFees - 1) * 20;
   auto feeIds = feeFields({"id", "ownerName", "itemName"});
-  sqlList("ListFeeRecords page 1 + summary", "ListFeeRecords", R"([{"page":1,"size":20}])",
-          feeIds,
+  sqlList("ListFeeRecords page 1 + summary", "ListFeeRecords", R"([{"page":1,"size":20}])", feeIds,
           {{kSums}, {feeRows("SELECT id FROM fee_record ORDER BY id DESC LIMIT 20"), 3}});
-  sqlList("ListFeeRecords last page", "ListFeeRecords",
-          R"([{"page":)" + std::to_string(lastFees) + R"(,"size":20}])", feeIds,
-          {{kSums},
-           {feeRows("SELECT id FROM fee_record ORDER BY id LIMIT " + std::to_string(onLastFee)),
-            3}});
+  sqlList(
+      "ListFeeRecords last page", "ListFeeRecords",
+      R"([{"page":)" + std::to_string(lastFees) + R"(,"size":20}])", feeIds,
+      {{kSums},
+       {feeRows("SELECT id FROM fee_record ORDER BY id LIMIT " + std::to_string(onLastFee)), 3}});
   auto feeCase = [&](const char* name, const std::string& query, const std::string& where) {
-    sqlList(name, "ListFeeRecords", "[" + query + "]", feeIds,
-            {{kSums + " WHERE " + where},
-             {feeRows("SELECT id FROM fee_record WHERE " + where + " ORDER BY id DESC LIMIT 20"),
-              3}});
+    sqlList(
+        name, "ListFeeRecords", "[" + query + "]", feeIds,
+        {{kSums + " WHERE " + where},
+         {feeRows("SELECT id FROM fee_record WHERE " + where + " ORDER BY id DESC LIMIT 20"), 3}});
   };
   feeCase("ListFeeRecords one building", R"({"page":1,"size":20,"building":"7"})",
           "house_id IN (SELECT id FROM house WHERE building_no = '7')");
@@ -367,21 +371,24 @@ void BenchLists(app::App& a, core::sql::Db& raw, int runs, const BestFn& best,
   sqlList("ListFeeItems (with reference counts)", "ListFeeItems", "[true]",
           [](const json& v) {
             Numbers out;
-            for (const auto& i : v) out.insert(out.end(), {i["id"].get<int64_t>(), i["refCount"].get<int64_t>()});
+            for (const auto& i : v)
+              out.insert(out.end(), {i["id"].get<int64_t>(), i["refCount"].get<int64_t>()});
             return out;
           },
           {{"SELECT id, (SELECT COUNT(*) FROM fee_record r WHERE r.item_id = i.id), name, method, "
             "unit_price_cents, cycle, enabled, remark FROM fee_item i ORDER BY id",
             2}});
-  sqlList("ListFeeItems (enabled, the fees page)", "ListFeeItems", "[false]",
-          [](const json& v) {
-            Numbers out;
-            for (const auto& i : v) out.insert(out.end(), {i["id"].get<int64_t>(), i["refCount"].get<int64_t>()});
-            return out;
-          },
-          {{"SELECT id, (SELECT COUNT(*) FROM fee_record r WHERE r.item_id = i.id), name, method, "
-            "unit_price_cents, cycle, enabled, remark FROM fee_item i WHERE enabled = 1 ORDER BY id",
-            2}});
+  sqlList(
+      "ListFeeItems (enabled, the fees page)", "ListFeeItems", "[false]",
+      [](const json& v) {
+        Numbers out;
+        for (const auto& i : v)
+          out.insert(out.end(), {i["id"].get<int64_t>(), i["refCount"].get<int64_t>()});
+        return out;
+      },
+      {{"SELECT id, (SELECT COUNT(*) FROM fee_record r WHERE r.item_id = i.id), name, method, "
+        "unit_price_cents, cycle, enabled, remark FROM fee_item i WHERE enabled = 1 ORDER BY id",
+        2}});
 
   // The log page's options: each distinct value found by one probe of its index (a skip
   // over equal values), the best there is for a handful of values among many rows.
@@ -403,8 +410,7 @@ void BenchLists(app::App& a, core::sql::Db& raw, int runs, const BestFn& best,
   const std::string logColumns =
       "SELECT id, action, target, log_time, username, role, result, remark FROM op_log";
   auto logFields = pageFields({"id", "action", "target"});
-  sqlList("ListLogs one action", "ListLogs", R"([{"page":1,"size":20,"action":"收款"}])",
-          logFields,
+  sqlList("ListLogs one action", "ListLogs", R"([{"page":1,"size":20,"action":"收款"}])", logFields,
           {{"SELECT COUNT(*) FROM op_log WHERE action = '收款'"},
            {logColumns + " WHERE action = '收款' ORDER BY id DESC LIMIT 20", 3}});
   sqlList("ListLogs one user", "ListLogs", R"([{"page":1,"size":20,"username":"clerk03"}])",
@@ -431,14 +437,15 @@ void BenchLists(app::App& a, core::sql::Db& raw, int runs, const BestFn& best,
   // The fees page's arrears tab: page 1 of the houses with the whole list's figures. Its
   // limit: each owing house's sum and most overdue days from one pass over the owing records'
   // index, the houses sorted, then the page's rooms, items and owners.
-  timeList("ListArrearsPage page 1 (with summary)", "ListArrearsPage", R"([{"page":1,"size":20}])",
-           [](const json& v) {
-             Numbers out{v["total"].get<int64_t>(), v["summary"]["arrearsCents"].get<int64_t>(),
-                         v["summary"]["heavy"].get<int64_t>()};
-             for (const auto& r : v["list"]) out.push_back(r["houseId"].get<int64_t>());
-             return out;
-           },
-           [&] { return plainArrearsPage(raw, a); });
+  timeList(
+      "ListArrearsPage page 1 (with summary)", "ListArrearsPage", R"([{"page":1,"size":20}])",
+      [](const json& v) {
+        Numbers out{v["total"].get<int64_t>(), v["summary"]["arrearsCents"].get<int64_t>(),
+                    v["summary"]["heavy"].get<int64_t>()};
+        for (const auto& r : v["list"]) out.push_back(r["houseId"].get<int64_t>());
+        return out;
+      },
+      [&] { return plainArrearsPage(raw, a); });
   // The same list without the bridge: how much of the call is the reply's JSON.
   if (auto store = a.db()) {
     double ours = 1e300, base = 1e300;

@@ -21,7 +21,6 @@ namespace {
 namespace sql = core::sql;
 using Clock = std::chrono::steady_clock;
 
-
 double best(int runs, const std::function<void()>& f) {
   double out = 1e300;
   for (int i = 0; i < runs; ++i) {
@@ -127,8 +126,8 @@ core::Status GenerateParking(sql::Db& db, const CommunitySize& size) {
 }
 
 void ParkingBench(app::App& a, sql::Db& raw, int runs) {
-  const int64_t kVehicles = std::max<int64_t>(
-      sql::scalarInt(raw, "SELECT COUNT(*) FROM vehicle").value_or(1), 1);
+  const int64_t kVehicles =
+      std::max<int64_t>(sql::scalarInt(raw, "SELECT COUNT(*) FROM vehicle").value_or(1), 1);
   auto opened = a.db();
   if (!opened) return;
   core::Store& store = **opened;

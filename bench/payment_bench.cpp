@@ -84,7 +84,8 @@ void BenchPayments(app::App& a, sql::Db& raw, int runs, const BestFn& best, cons
                   "cashier_id, amount_cents, remark, source_fee_id, created_at) VALUES (?, ?, "
                   "'现金', '2026-11-06', '管理员', 1, ?, '', 0, '2026-11-06 08:30:16')");
     (void)pay.bind({o.houseId, fmt::format("RAW{:06}", n), o.cents}).run();
-    sql::Stmt line(raw, "INSERT INTO payment_line(payment_id, fee_id, amount_cents) VALUES (?, ?, ?)");
+    sql::Stmt line(raw,
+                   "INSERT INTO payment_line(payment_id, fee_id, amount_cents) VALUES (?, ?, ?)");
     (void)line.bind({raw.lastInsertId(), o.id, o.cents}).run();
     sql::Stmt up(raw,
                  "UPDATE fee_record SET received_cents = ?, pay_method = '现金', pay_date = "
@@ -140,7 +141,8 @@ void BenchPayments(app::App& a, sql::Db& raw, int runs, const BestFn& best, cons
     sql::Stmt lines(raw,
                     "SELECT l.payment_id, l.fee_id, i.name, f.period, l.amount_cents FROM "
                     "payment_line l JOIN fee_record f ON f.id = l.fee_id JOIN fee_item i ON i.id "
-                    "= f.item_id WHERE l.payment_id IN (" + in + ") ORDER BY l.payment_id, l.id");
+                    "= f.item_id WHERE l.payment_id IN (" +
+                        in + ") ORDER BY l.payment_id, l.id");
     (void)sql::forEach(lines, [](auto&) {});
     plain = {{"total", total}, {"count", count}, {"cents", cents}, {"ids", ids}};
   };

@@ -5,7 +5,6 @@
 
 namespace bench {
 
-void BenchPayments(app::App& a, core::sql::Db& raw, int runs, const BestFn& best,
-                   const RowFn& row);
+void BenchPayments(app::App& a, core::sql::Db& raw, int runs, const BestFn& best, const RowFn& row);
 
 }  // namespace bench

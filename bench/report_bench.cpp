@@ -90,11 +90,14 @@ Numbers sortedTriples(Numbers n) {
 void addServiceRows(core::sql::Db& db) {
   if (core::sql::scalarInt(db, "SELECT COUNT(*) FROM workorder").value_or(1) == 0) {
     std::mt19937 rng(13);
-    static const char* kTypes[] = {"水电故障", "门窗损坏", "电梯故障", "门禁故障", "公共设施", "其他"};
-    static const char* kStatus[] = {"已完成", "已完成", "已完成", "已完成", "驳回", "维修中", "待派单"};
-    core::sql::Stmt st(db,
-                       "INSERT INTO workorder(order_no, house_id, location, wtype, content, status, "
-                       "finish_time, created_at, updated_at) VALUES (?, ?, '', ?, '漏水', ?, ?, ?, ?)");
+    static const char* kTypes[] = {"水电故障", "门窗损坏", "电梯故障",
+                                   "门禁故障", "公共设施", "其他"};
+    static const char* kStatus[] = {"已完成", "已完成", "已完成", "已完成",
+                                    "驳回",   "维修中", "待派单"};
+    core::sql::Stmt st(
+        db,
+        "INSERT INTO workorder(order_no, house_id, location, wtype, content, status, "
+        "finish_time, created_at, updated_at) VALUES (?, ?, '', ?, '漏水', ?, ?, ?, ?)");
     (void)db.exec("BEGIN");
     for (int i = 0; i < 50000; ++i) {
       int day = i * 1826 / 50000;  // 2022-01-01 onwards, about 27 a day
@@ -109,8 +112,9 @@ void addServiceRows(core::sql::Db& db) {
                                              std::min(23, tm.tm_hour + 1 + int(rng() % 6)), i % 60)
                                : "";
       st.reset();
-      (void)st.bind({fmt::format("WX-{}-{:05}", tm.tm_year + 1900, i), int64_t(1 + rng() % 10000),
-                     kTypes[rng() % 6], status, finish, created, created})
+      (void)st
+          .bind({fmt::format("WX-{}-{:05}", tm.tm_year + 1900, i), int64_t(1 + rng() % 10000),
+                 kTypes[rng() % 6], status, finish, created, created})
           .run();
     }
     (void)db.exec("COMMIT");
@@ -127,8 +131,9 @@ void addServiceRows(core::sql::Db& db) {
       std::string date = fmt::format("{}-{:02}-{:02}", 2022 + m / 12, m % 12 + 1, 1 + i % 28);
       bool income = i % 3 == 0;
       st.reset();
-      (void)st.bind({date, income ? "收入" : "支出", income ? kIncome[i % 3] : kExpense[i % 5],
-                     int64_t(1000 + (i * 7919) % 500000)})
+      (void)st
+          .bind({date, income ? "收入" : "支出", income ? kIncome[i % 3] : kExpense[i % 5],
+                 int64_t(1000 + (i * 7919) % 500000)})
           .run();
     }
     (void)db.exec("COMMIT");
@@ -162,9 +167,11 @@ void BenchReports(app::App& a, core::sql::Db& raw, int runs, const Row& row) {
       "SELECT COUNT(DISTINCT house_id) FROM fee_record WHERE receivable_cents > received_cents",
       "SELECT house_id, SUM(receivable_cents - received_cents) s FROM fee_record "
       "WHERE receivable_cents > received_cents GROUP BY house_id ORDER BY s DESC LIMIT 5",
-      "SELECT COUNT(*) FROM workorder WHERE created_at >= '2026-11-06' AND created_at < '2026-11-07'",
+      "SELECT COUNT(*) FROM workorder WHERE created_at >= '2026-11-06' AND created_at < "
+      "'2026-11-07'",
       "SELECT COUNT(*) FROM workorder WHERE status IN ('待派单', '维修中')",
-      "SELECT COALESCE(SUM(receivable_cents), 0) FROM fee_record WHERE period IN ('2026-11', '2026Q4', "
+      "SELECT COALESCE(SUM(receivable_cents), 0) FROM fee_record WHERE period IN ('2026-11', "
+      "'2026Q4', "
       "'2026')",
       "SELECT COALESCE(SUM(amount_cents), 0) FROM payment WHERE voided = 0 AND pay_date BETWEEN "
       "'2026-11-01' AND '2026-11-31'",
@@ -174,8 +181,8 @@ void BenchReports(app::App& a, core::sql::Db& raw, int runs, const Row& row) {
     // Every figure, the five biggest debts (amounts: ties may name other houses) and the
     // open orders, checked against the plain statements before timing.
     json d = reply(a, "GetDashboard", "[]");
-    Numbers ours{d["totalHouseholds"].get<int64_t>(), d["arrearsHouseholds"].get<int64_t>(),
-                 d["todayWorkorders"].get<int64_t>(), d["pendingWorkorders"].get<int64_t>(),
+    Numbers ours{d["totalHouseholds"].get<int64_t>(),      d["arrearsHouseholds"].get<int64_t>(),
+                 d["todayWorkorders"].get<int64_t>(),      d["pendingWorkorders"].get<int64_t>(),
                  d["monthReceivableCents"].get<int64_t>(), d["monthReceivedCents"].get<int64_t>()};
     for (const auto& x : d["arrearsList"]) ours.push_back(x["amountCents"].get<int64_t>());
     for (const auto& x : d["workOrderList"]) ours.push_back(x["id"].get<int64_t>());
@@ -189,11 +196,13 @@ void BenchReports(app::App& a, core::sql::Db& raw, int runs, const Row& row) {
     for (int64_t id : numbers(raw, figures[7])) plainFigures.push_back(id);
     same("GetDashboard", ours, plainFigures);
   }
-  paired(row, "GetDashboard", runs, [&] { call("GetDashboard", "[]"); },
+  paired(
+      row, "GetDashboard", runs, [&] { call("GetDashboard", "[]"); },
       [&] {
         for (const char* sql : figures) plain(raw, sql);
       });
-  paired(row, "  ListArrears (what it replaced)", runs, [&] { call("ListArrears", "[{}]"); },
+  paired(
+      row, "  ListArrears (what it replaced)", runs, [&] { call("ListArrears", "[{}]"); },
       [&] { plain(raw, figures[2]); });
 
   // Money collected by the payments' own dates, from the index of valid payments.
@@ -217,7 +226,8 @@ void BenchReports(app::App& a, core::sql::Db& raw, int runs, const Row& row) {
     };
     same("GetCollectionTrend", {paid, due}, {sum(trendPaid), sum(trendDue)});
   }
-  paired(row, "GetCollectionTrend", runs, [&] { call("GetCollectionTrend", "[]"); },
+  paired(
+      row, "GetCollectionTrend", runs, [&] { call("GetCollectionTrend", "[]"); },
       [&] {
         plain(raw, trendPaid);
         plain(raw, trendDue);
@@ -232,19 +242,22 @@ void BenchReports(app::App& a, core::sql::Db& raw, int runs, const Row& row) {
     for (size_t i = 0; i + 3 < n.size(); i += 4)
       plainRows.insert(plainRows.end(), {n[i + 1], n[i + 2], n[i + 3]});
     same(name, feeReportNumbers(reply(a, "GetFeeReport", args)), sortedTriples(plainRows));
-    paired(row, name, runs, [&] { call("GetFeeReport", args); },
-        [&] { plain(raw, sql); });
+    paired(
+        row, name, runs, [&] { call("GetFeeReport", args); }, [&] { plain(raw, sql); });
   };
   // Billed: the records registered in range; collected: the valid payments dated in range
   // (each side grouped on its own, then put together).
   auto feeReportSql = [](const std::string& key, const std::string& house) {
     return "SELECT k, SUM(n), SUM(due), SUM(got) FROM (SELECT " + key +
            " AS k, COUNT(DISTINCT f.house_id) AS n, SUM(f.receivable_cents) AS due, 0 AS got "
-           "FROM fee_record f" + house +
+           "FROM fee_record f" +
+           house +
            " WHERE f.created_at BETWEEN '2022-01-01 00:00:00' AND '2022-12-31 23:59:59' GROUP "
-           "BY 1 UNION ALL SELECT " + key +
+           "BY 1 UNION ALL SELECT " +
+           key +
            ", 0, 0, SUM(l.amount_cents) FROM payment p JOIN payment_line l ON l.payment_id = "
-           "p.id JOIN fee_record f ON f.id = l.fee_id" + house +
+           "p.id JOIN fee_record f ON f.id = l.fee_id" +
+           house +
            " WHERE p.voided = 0 AND p.pay_date BETWEEN '2022-01-01' AND '2022-12-31' GROUP BY "
            "1) GROUP BY k";
   };
@@ -252,7 +265,8 @@ void BenchReports(app::App& a, core::sql::Db& raw, int runs, const Row& row) {
             feeReportSql("h.building_no", " JOIN house h ON h.id = f.house_id"));
   feeReport("GetFeeReport 2022 by item", R"(["2022-01-01","2022-12-31","","item"])",
             feeReportSql("f.item_id", ""));
-  paired(row, "GetWorkOrderReport 2025", runs,
+  paired(
+      row, "GetWorkOrderReport 2025", runs,
       [&] { call("GetWorkOrderReport", R"(["2025-01-01","2025-12-31"])"); },
       [&] {
         plain(raw,
@@ -266,7 +280,8 @@ void BenchReports(app::App& a, core::sql::Db& raw, int runs, const Row& row) {
               "SELECT wtype, COUNT(*) FROM workorder WHERE created_at BETWEEN "
               "'2025-01-01 00:00:00' AND '2025-12-31 23:59:59' GROUP BY wtype");
       });
-  paired(row, "GetLedgerReport 2025", runs,
+  paired(
+      row, "GetLedgerReport 2025", runs,
       [&] { call("GetLedgerReport", R"(["2025-01-01","2025-12-31"])"); },
       [&] {
         plain(raw,

@@ -14,11 +14,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
-#include <cstdio>
 #include <regex>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -84,10 +84,8 @@ struct Times {
 
 Times summarise(std::vector<double> t) {
   std::sort(t.begin(), t.end());
-  Times s{.best = t.front(),
-          .median = t[t.size() / 2],
-          .p90 = t[t.size() * 9 / 10],
-          .worst = t.back()};
+  Times s{
+      .best = t.front(), .median = t[t.size() / 2], .p90 = t[t.size() * 9 / 10], .worst = t.back()};
   s.over30 = static_cast<int>(std::count_if(t.begin(), t.end(), [](double x) { return x > 30; }));
   return s;
 }
@@ -135,8 +133,9 @@ void BenchServe(app::App& a, const std::string& binary, int runs) {
     auto res = cli.Post("/api/call", h, R"({"op":")" + op + R"(","args":)" + args + "}",
                         "application/json");
     if (!res || res->status != 200 || res->body.find(R"("ok":true)") == std::string::npos) {
-      std::fprintf(stderr, "serve %s failed: %s\n", op.c_str(),
-                   res ? res->body.substr(0, 200).c_str() : httplib::to_string(res.error()).c_str());
+      std::fprintf(
+          stderr, "serve %s failed: %s\n", op.c_str(),
+          res ? res->body.substr(0, 200).c_str() : httplib::to_string(res.error()).c_str());
       return size_t{0};
     }
     // What crossed the wire: the declared length of a compressed body, else the body.
@@ -169,7 +168,8 @@ void BenchServe(app::App& a, const std::string& binary, int runs) {
   };
   const std::string page1 = R"([{"page":1,"size":20}])";
   timeIn("ListHouses page 1, App::call", "ListHouses", page1, 200);
-  size_t small = timeOver("ListHouses page 1, HTTP (browser headers)", browser, "ListHouses", page1, 200);
+  size_t small =
+      timeOver("ListHouses page 1, HTTP (browser headers)", browser, "ListHouses", page1, 200);
   timeOver("ListHouses page 1, HTTP (no compression)", plainHeaders, "ListHouses", page1, 200);
   timeIn("Bootstrap, App::call", "Bootstrap", "[]", 200);
   timeOver("Bootstrap, HTTP (browser headers)", browser, "Bootstrap", "[]", 200);
@@ -177,10 +177,12 @@ void BenchServe(app::App& a, const std::string& binary, int runs) {
   timeIn("ListArrears, App::call", "ListArrears", "[{}]", n);
   size_t large = timeOver("ListArrears, HTTP (browser headers)", browser, "ListArrears", "[{}]", n);
   std::string largeEncoding = encoding.empty() ? "identity" : encoding;
-  size_t raw = timeOver("ListArrears, HTTP (no compression)", plainHeaders, "ListArrears", "[{}]", n);
-  std::printf("  reply sizes: ListHouses %zu bytes; ListArrears %.1f MB as sent to the browser "
-              "(%s), %.1f MB uncompressed\n",
-              small, large / 1e6, largeEncoding.c_str(), raw / 1e6);
+  size_t raw =
+      timeOver("ListArrears, HTTP (no compression)", plainHeaders, "ListArrears", "[{}]", n);
+  std::printf(
+      "  reply sizes: ListHouses %zu bytes; ListArrears %.1f MB as sent to the browser "
+      "(%s), %.1f MB uncompressed\n",
+      small, large / 1e6, largeEncoding.c_str(), raw / 1e6);
 }
 
 }  // namespace bench

@@ -21,16 +21,18 @@ export function installMockApp(params) {
   let password = '123456'
   let session = null
 
-  const answer = (fn) => (...args) =>
-    new Promise((resolve, reject) => {
-      setTimeout(() => {
-        try {
-          resolve(fn(...args))
-        } catch (e) {
-          reject(e)
-        }
-      }, delay)
-    })
+  const answer =
+    (fn) =>
+    (...args) =>
+      new Promise((resolve, reject) => {
+        setTimeout(() => {
+          try {
+            resolve(fn(...args))
+          } catch (e) {
+            reject(e)
+          }
+        }, delay)
+      })
 
   const App = {
     Bootstrap: answer(() => {
@@ -67,9 +69,10 @@ export function installMockApp(params) {
   }
 
   // Operations this mock does not know answer with a clear refusal rather than "missing binding".
-  const unknown = (name) => answer(() => {
-    throw new Error(`模拟后端未提供 ${name}`)
-  })
+  const unknown = (name) =>
+    answer(() => {
+      throw new Error(`模拟后端未提供 ${name}`)
+    })
   window.hollenby = {
     App: new Proxy(App, {
       get: (target, name) => (typeof name !== 'string' || name in target ? target[name] : unknown(name)),

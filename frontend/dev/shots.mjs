@@ -56,7 +56,9 @@ for (const size of sizes) {
   })
   await shot('confirm', '', size, async (p) => {
     await signIn(p, 'admin')
-    await p.evaluate(() => { window.__hollenbyDev.askConfirm('确定删除房屋「3栋2单元1801」吗？删除后不可恢复。', '删除房屋', true, '删除') })
+    await p.evaluate(() => {
+      window.__hollenbyDev.askConfirm('确定删除房屋「3栋2单元1801」吗？删除后不可恢复。', '删除房屋', true, '删除')
+    })
   })
   await shot('toast', '', size, async (p) => {
     await signIn(p, 'cashier')

@@ -11,7 +11,8 @@ export const CALL_FAILED = '操作失败'
  */
 export function errorText(reason) {
   let text = ''
-  const message = reason && typeof reason === 'object' ? /** @type {{ message?: unknown }} */ (reason).message : undefined
+  const message =
+    reason && typeof reason === 'object' ? /** @type {{ message?: unknown }} */ (reason).message : undefined
   if (typeof message === 'string' && message) {
     text = message
   } else if (typeof reason === 'string') {

@@ -104,9 +104,7 @@ const statusColors = {
   gray: ['已失效', '空置', '已离开', '空闲'],
 }
 
-const colorOf = new Map(
-  Object.entries(statusColors).flatMap(([color, texts]) => texts.map((t) => [t, color])),
-)
+const colorOf = new Map(Object.entries(statusColors).flatMap(([color, texts]) => texts.map((t) => [t, color])))
 
 /**
  * Badge colour of a stored status or level text: "green", "amber", "blue", "red" or "gray".

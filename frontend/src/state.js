@@ -34,8 +34,18 @@ export function initialUiState() {
 export const uiState = reactive(initialUiState())
 
 export const pageKeys = [
-  'dashboard', 'houses', 'fees', 'parking', 'workorder', 'visitor',
-  'ledger', 'notice', 'report', 'users', 'settings', 'logs',
+  'dashboard',
+  'houses',
+  'fees',
+  'parking',
+  'workorder',
+  'visitor',
+  'ledger',
+  'notice',
+  'report',
+  'users',
+  'settings',
+  'logs',
 ]
 
 /** Pages a role may open; "普通员工" takes its pages from the account's perms instead. */

@@ -72,7 +72,10 @@ describe('first administrator', () => {
     [{ username: 'admin', password: '123456', confirm: '123456' }, '请填写管理员姓名'],
     [{ name: '  ', username: 'admin', password: '123456', confirm: '123456' }, '请填写管理员姓名'],
     [{ name: '张经理', username: 'admin', password: '12345', confirm: '12345' }, '密码长度需为 6 至 20 位'],
-    [{ name: '张经理', username: 'admin', password: 'a'.repeat(21), confirm: 'a'.repeat(21) }, '密码长度需为 6 至 20 位'],
+    [
+      { name: '张经理', username: 'admin', password: 'a'.repeat(21), confirm: 'a'.repeat(21) },
+      '密码长度需为 6 至 20 位',
+    ],
     [{ name: '张经理', username: 'admin', password: '123456', confirm: '1234567' }, '两次输入的密码不一致'],
   ])('%j is refused with %s and nothing is sent', async (values, message) => {
     const calls = await start({ Bootstrap: () => bootstrap(false), CreateFirstAdmin: () => users.admin })
@@ -98,7 +101,9 @@ describe('first administrator', () => {
     await field('confirm').trigger('keydown', { key: 'Enter' })
     await flushPromises()
 
-    expect(calls.filter(([name]) => name === 'CreateFirstAdmin')).toEqual([['CreateFirstAdmin', 'admin', '张经理', ' 密码123456']])
+    expect(calls.filter(([name]) => name === 'CreateFirstAdmin')).toEqual([
+      ['CreateFirstAdmin', 'admin', '张经理', ' 密码123456'],
+    ])
     expect(wrapper.find('.app-shell').exists()).toBe(true)
     expect(uiState.bootstrap.hasUsers).toBe(true)
     expect(uiState.toast.message).toBe('管理员账号创建成功')
@@ -194,7 +199,11 @@ describe('shell', () => {
   describe('change password', () => {
     const dialogInput = (placeholder) => document.querySelector(`.modal input[placeholder="${placeholder}"]`)
     async function fill(old, next, confirm) {
-      for (const [placeholder, value] of [['请输入原密码', old], ['6 至 20 位', next], ['请再次输入新密码', confirm]]) {
+      for (const [placeholder, value] of [
+        ['请输入原密码', old],
+        ['6 至 20 位', next],
+        ['请再次输入新密码', confirm],
+      ]) {
         const input = dialogInput(placeholder)
         input.value = value
         input.dispatchEvent(new Event('input'))

@@ -24,15 +24,21 @@ afterEach(() => {
 })
 
 const field = (w, name) => w.find(`[data-field="${name}"]`)
-const line = (w) => w.find('.error-line').exists() ? w.find('.error-line').text().trim() : ''
+const line = (w) => (w.find('.error-line').exists() ? w.find('.error-line').text().trim() : '')
 const save = async (w) => {
-  await w.findAll('button').find((b) => b.text() === '保存').trigger('click')
+  await w
+    .findAll('button')
+    .find((b) => b.text() === '保存')
+    .trigger('click')
   await flushPromises()
 }
 
 test('opening, the check, a refusal and the two toasts', async () => {
   const w = mount(FeeItemDialog, {
-    props: { show: true, item: { id: 3, name: '', method: '固定金额', cycle: '季', price: 50, enabled: false, remark: '旧备注' } },
+    props: {
+      show: true,
+      item: { id: 3, name: '', method: '固定金额', cycle: '季', price: 50, enabled: false, remark: '旧备注' },
+    },
     global: { stubs: { teleport: true } },
   })
   await flushPromises()

@@ -1,7 +1,15 @@
 import { describe, expect, test } from 'vitest'
 import {
-  defaultPeriod, formatMoney, isImagePath, monthStartText, nowText, parseList, periodHint,
-  statusColor, toCents, todayText,
+  defaultPeriod,
+  formatMoney,
+  isImagePath,
+  monthStartText,
+  nowText,
+  parseList,
+  periodHint,
+  statusColor,
+  toCents,
+  todayText,
 } from '../src/format.js'
 
 // Local time, so the texts do not depend on the machine's zone.

@@ -22,7 +22,17 @@ afterEach(() => {
 describe('ListCard', () => {
   const card = (state) =>
     mount(ListCard, {
-      props: { list: reactive({ filter: { page: 1, size: 10 }, list: [], total: 0, loading: false, loaded: false, error: '', ...state }) },
+      props: {
+        list: reactive({
+          filter: { page: 1, size: 10 },
+          list: [],
+          total: 0,
+          loading: false,
+          loaded: false,
+          error: '',
+          ...state,
+        }),
+      },
       slots: { default: '<table class="table"></table>', empty: '<div class="empty-state">暂无</div>' },
     })
 
@@ -48,7 +58,8 @@ describe('Modal', () => {
       attachTo: document.body,
     })
   const escape = () => document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }))
-  const pressMask = () => document.querySelector('.modal-mask').dispatchEvent(new MouseEvent('mousedown', { bubbles: true }))
+  const pressMask = () =>
+    document.querySelector('.modal-mask').dispatchEvent(new MouseEvent('mousedown', { bubbles: true }))
 
   test('Escape and the mask close it while nothing was typed, and not after', async () => {
     const w = open()
@@ -83,7 +94,7 @@ describe('Modal', () => {
     expect(under.emitted('close')).toHaveLength(1)
   })
 
-  test("an error line goes with the next edit of a field it names, or of any field when it names none", async () => {
+  test('an error line goes with the next edit of a field it names, or of any field when it names none', async () => {
     const Dialog = defineComponent({
       components: { Modal, FormField, ErrorLine },
       setup() {
@@ -137,7 +148,18 @@ test.each([
   ['该期间费用已登记，请勿重复录入', '缴费日期', false],
   ['该期间费用已登记，请勿重复录入', '费用期间*', true],
 ])('"%s" is retired by an edit of "%s": %s', (text, edited, clears) => {
-  const labels = ['收费房屋', '收费项目*', '费用期间*', '应收金额（元）*', '实收金额（元）', '缴费日期', '调整原因', '原密码*', '新密码*', '确认新密码*']
+  const labels = [
+    '收费房屋',
+    '收费项目*',
+    '费用期间*',
+    '应收金额（元）*',
+    '实收金额（元）',
+    '缴费日期',
+    '调整原因',
+    '原密码*',
+    '新密码*',
+    '确认新密码*',
+  ]
   expect(editClears(text, edited, labels)).toBe(clears)
 })
 
@@ -176,7 +198,11 @@ describe('MoneyInput', () => {
 })
 
 test.each([
-  ['本地数据库初始化失败：无法创建数据目录：mkdir /x/attachments: Not a directory', '本地数据库初始化失败：无法创建数据目录', 'mkdir /x/attachments: Not a directory'],
+  [
+    '本地数据库初始化失败：无法创建数据目录：mkdir /x/attachments: Not a directory',
+    '本地数据库初始化失败：无法创建数据目录',
+    'mkdir /x/attachments: Not a directory',
+  ],
   ['本地数据库初始化失败：无法打开数据库：disk I/O error', '本地数据库初始化失败：无法打开数据库', 'disk I/O error'],
   ['客户端接口未就绪，请通过筑邻桌面客户端运行', '客户端接口未就绪，请通过筑邻桌面客户端运行', ''],
 ])('boot error %s reads Chinese first', (text, lead, detail) => {
@@ -184,7 +210,8 @@ test.each([
 })
 
 test('a cut cell text gets its whole text as a tooltip, taken off once it fits', () => {
-  document.body.innerHTML = '<table class="table"><tbody><tr><td><div class="cell-sub">临街一侧的很长备注</div></td><td title="自带">x</td></tr></tbody></table>'
+  document.body.innerHTML =
+    '<table class="table"><tbody><tr><td><div class="cell-sub">临街一侧的很长备注</div></td><td title="自带">x</td></tr></tbody></table>'
   const sub = document.querySelector('.cell-sub')
   let width = 300
   Object.defineProperty(sub, 'scrollWidth', { get: () => width })
@@ -203,4 +230,3 @@ test('a cut cell text gets its whole text as a tooltip, taken off once it fits',
   titleOverflow(document.querySelector('p'))
   expect(document.querySelector('p').hasAttribute('title')).toBe(false)
 })
-

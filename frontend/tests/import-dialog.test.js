@@ -40,7 +40,10 @@ test('a check shows the rows done of the sheet while it runs, then its counts', 
   // a sheet that declares no size: the rows done alone, the bar still waiting
   figures = { phase: 'check', done: 13000, total: 0 }
   await vi.advanceTimersByTimeAsync(300)
-  expect([...progress().querySelectorAll('.import-progress-text span')].map((e) => e.textContent)).toEqual(['检查中…', '13,000 行'])
+  expect([...progress().querySelectorAll('.import-progress-text span')].map((e) => e.textContent)).toEqual([
+    '检查中…',
+    '13,000 行',
+  ])
   expect(progress().querySelector('.import-bar.waiting')).not.toBeNull()
 
   finish(result)

@@ -1,6 +1,13 @@
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import {
-  askConfirm, answerConfirm, canEdit, canView, goPage, pageKeys, showToast, uiState,
+  askConfirm,
+  answerConfirm,
+  canEdit,
+  canView,
+  goPage,
+  pageKeys,
+  showToast,
+  uiState,
   visibleNavGroups,
 } from '../src/state.js'
 import { resetState, users } from './helpers.js'
@@ -13,7 +20,11 @@ const editable = () => pageKeys.filter(canEdit)
 describe('page permissions', () => {
   test.each([
     ['admin', pageKeys, ['houses', 'fees', 'parking', 'workorder', 'visitor', 'ledger', 'notice', 'users', 'settings']],
-    ['cashier', ['dashboard', 'houses', 'fees', 'parking', 'workorder', 'visitor', 'notice', 'report'], ['houses', 'fees', 'parking', 'workorder', 'visitor']],
+    [
+      'cashier',
+      ['dashboard', 'houses', 'fees', 'parking', 'workorder', 'visitor', 'notice', 'report'],
+      ['houses', 'fees', 'parking', 'workorder', 'visitor'],
+    ],
     ['engineer', ['dashboard', 'houses', 'workorder', 'visitor', 'notice', 'report'], ['workorder']],
     ['staff', ['houses', 'fees'], []],
     ['newcomer', [], []],
@@ -99,7 +110,12 @@ describe('toast', () => {
 describe('askConfirm', () => {
   test('opens with the defaults and answers true or false', async () => {
     const yes = askConfirm('确定吗？')
-    expect(uiState.confirm).toMatchObject({ title: '操作确认', message: '确定吗？', danger: false, confirmText: '确定' })
+    expect(uiState.confirm).toMatchObject({
+      title: '操作确认',
+      message: '确定吗？',
+      danger: false,
+      confirmText: '确定',
+    })
     answerConfirm(true)
     await expect(yes).resolves.toBe(true)
     expect(uiState.confirm).toBeNull()

@@ -63,7 +63,10 @@ describe('useList', () => {
     const lst = useList(async (q) => {
       seen.push(q.page)
       const from = (q.page - 1) * q.size
-      return { list: Array.from({ length: Math.max(0, Math.min(q.size, rows - from)) }, (_, i) => from + i), total: rows }
+      return {
+        list: Array.from({ length: Math.max(0, Math.min(q.size, rows - from)) }, (_, i) => from + i),
+        total: rows,
+      }
     })
     const first = lst.reload()
     expect(lst.loaded).toBe(false)
@@ -92,7 +95,11 @@ describe('useList', () => {
 describe('reloadRules', () => {
   test('runs the lists of an action together and refuses a rule naming an unknown list', async () => {
     const ran = []
-    const sources = { houses: () => ran.push('houses'), owners: () => ran.push('owners'), rooms: () => ran.push('rooms') }
+    const sources = {
+      houses: () => ran.push('houses'),
+      owners: () => ran.push('owners'),
+      rooms: () => ran.push('rooms'),
+    }
     const reloadAfter = reloadRules(sources, { saveOwner: ['owners', 'houses'], deleteHouse: ['houses'] })
     await reloadAfter('saveOwner')
     expect(ran).toEqual(['owners', 'houses'])
@@ -116,9 +123,17 @@ test('useAction keeps the failure text and refuses a second run while busy', asy
 
 describe('runExport', () => {
   test.each([
-    ['a saved path', async () => '/home/office/房屋档案.xlsx', { message: '已导出到 /home/office/房屋档案.xlsx', type: 'success' }],
+    [
+      'a saved path',
+      async () => '/home/office/房屋档案.xlsx',
+      { message: '已导出到 /home/office/房屋档案.xlsx', type: 'success' },
+    ],
     ['a cancelled save dialog', async () => '', null],
-    ['a failure', async () => Promise.reject(new Error('导出失败：disk full')), { message: '导出失败：disk full', type: 'error' }],
+    [
+      'a failure',
+      async () => Promise.reject(new Error('导出失败：disk full')),
+      { message: '导出失败：disk full', type: 'error' },
+    ],
   ])('after %s', async (_, call, toast) => {
     await runExport(call)
     if (toast) expect(uiState.toast).toMatchObject(toast)

@@ -80,8 +80,8 @@ void addBackupOperations(OperationTable& t) {
   // The second choice of that screen when the database file was emptied or lost: a new,
   // empty database; the backups stay in the backup folder.
   t.add(
-      "NewSystemOffered", none(), {}, [](Ctx& c) -> Result<bool> { return c.app.newSystemOffered(); },
-      false);
+      "NewSystemOffered", none(), {},
+      [](Ctx& c) -> Result<bool> { return c.app.newSystemOffered(); }, false);
   t.add(
       "StartNewSystem", none(), {}, [](Ctx& c) -> Status { return c.app.startNewSystem(); }, false);
   t.runsAlone();

@@ -1,6 +1,6 @@
 // House register and owner operations, with their two exports.
-#include "app/export.h"
 #include "app/attachment_rights.h"
+#include "app/export.h"
 #include "app/operation.h"
 #include "core/house.h"
 

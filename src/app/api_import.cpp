@@ -9,8 +9,8 @@
 #include <fstream>
 
 #include "app/export.h"
-#include "app/operation.h"
 #include "app/import_sheet.h"
+#include "app/operation.h"
 #include "app/rows.h"
 #include "core/attachment.h"
 #include "core/dict.h"
@@ -78,7 +78,8 @@ void removeStaleImports(const core::Store& s) {
 
 Result<ImportFile> keepImportFile(core::Store& s, const std::string& fileName,
                                   std::string_view bytes) {
-  if (!core::lower(fileName).ends_with(".xlsx")) return core::fail("请选择 .xlsx 格式的 Excel 文件");
+  if (!core::lower(fileName).ends_with(".xlsx"))
+    return core::fail("请选择 .xlsx 格式的 Excel 文件");
   if (static_cast<int64_t>(bytes.size()) > kMaxImportBytes)
     return core::fail("导入文件不能超过 20MB");
   if (auto r = core::MakePrivateDirs(importDir(s)); !r)  // rwx------, like the other folders
@@ -105,9 +106,9 @@ Result<std::string> importPath(const core::Store& s, const std::string& name) {
 }
 
 struct Kind {
-  const char* name;     // the argument of ExportImportErrors
-  const char* page;     // the access right it needs to write
-  const char* action;   // the log row's action
+  const char* name;    // the argument of ExportImportErrors
+  const char* page;    // the access right it needs to write
+  const char* action;  // the log row's action
   decltype(&core::ImportHouses) run;
 };
 
@@ -142,8 +143,8 @@ Result<core::ImportResult> runKind(Ctx& c, const Kind& kind, const std::string& 
   // An unreadable setting counts as no prefix; the store then uses its default.
   if (auto cfg = core::Config(*c.store))
     if (auto it = cfg->find("receipt_prefix"); it != cfg->end()) opt.receiptPrefix = it->second;
-  auto r = kind.run(*c.store, SheetSource(*path, [&run](int64_t rows) { run.sheetRows(rows); }),
-                    opt);
+  auto r =
+      kind.run(*c.store, SheetSource(*path, [&run](int64_t rows) { run.sheetRows(rows); }), opt);
   if (r) run.rowsDone(r->rows, true);
   return r;
 }
@@ -160,12 +161,12 @@ Result<core::ImportResult> importOp(Ctx& c, const Kind& kind, const std::string&
   return r;
 }
 
-const std::vector<std::string> kHouseColumns = {"楼栋",     "单元",     "房号",     "建筑面积(㎡)",
-                                                "房屋性质", "房屋状态", "主业主",   "联系电话",
+const std::vector<std::string> kHouseColumns = {"楼栋",     "单元",     "房号",   "建筑面积(㎡)",
+                                                "房屋性质", "房屋状态", "主业主", "联系电话",
                                                 "交付日期", "备注"};
-const std::vector<std::string> kOwnerColumns = {"房号",       "姓名",     "联系电话",
-                                                "身份证号",   "与业主关系", "入住日期",
-                                                "是否常住",   "备注",     "登记时间"};
+const std::vector<std::string> kOwnerColumns = {"房号",     "姓名",       "联系电话",
+                                                "身份证号", "与业主关系", "入住日期",
+                                                "是否常住", "备注",       "登记时间"};
 const std::vector<std::string> kFeeColumns = {"房号",         "收费项目",     "费用期间",
                                               "应收金额(元)", "实收金额(元)", "收费方式",
                                               "收费日期",     "收据号"};
@@ -183,7 +184,8 @@ std::vector<std::string> templateNotes(std::vector<std::string> own) {
   std::vector<std::string> notes = {
       "填写说明",
       "1. 在第一张工作表“导入模板”中填写，第一行为表头，请勿修改表头文字；示例行导入前请删除。",
-      "2. 楼栋、单元、房号、身份证号、联系电话、收据号、费用期间已设为文本格式：请直接输入，0101 不会变成 101。",
+      "2. 楼栋、单元、房号、身份证号、联系电话、收据号、费用期间已设为文本格式：请直接输入，0101 "
+      "不会变成 101。",
       "3. 日期请填写如 2026-11-06 的格式；金额以元为单位，最多两位小数。",
       "4. 已存在的记录会自动跳过；导入前会逐行检查，全部通过后才会一次导入。",
   };
@@ -199,10 +201,8 @@ Result<std::string> saveTemplate(Ctx& c, const std::string& fileName,
   excel::Layout layout{.notesSheet = "填写说明", .notes = templateNotes(std::move(notes))};
   for (const auto& h : headers) layout.textColumns.push_back(textColumn(h));
   return saveExcel(c.app, fileName, "导入模板", headers,
-                   rowsOf(std::move(examples),
-                          [](const std::vector<excel::Cell>& r, std::vector<excel::Cell>& row) {
-                            row = r;
-                          }),
+                   rowsOf(std::move(examples), [](const std::vector<excel::Cell>& r,
+                                                  std::vector<excel::Cell>& row) { row = r; }),
                    layout);
 }
 
@@ -239,32 +239,36 @@ core::ImportCell importCell(const excel::Value& v) {
 core::ImportSource SheetSource(const std::string& path, std::function<void(int64_t)> onSize) {
   return [path, onSize = std::move(onSize)](const core::ImportRowSink& sink) {
     std::vector<core::ImportCell> cells;
-    return excel::ReadActiveSheet(path, [&](int64_t n, const std::vector<excel::Value>& values) {
-      cells.resize(values.size());
-      for (size_t i = 0; i < values.size(); ++i) cells[i] = importCell(values[i]);
-      return sink(n, cells);
-    }, onSize);
+    return excel::ReadActiveSheet(
+        path,
+        [&](int64_t n, const std::vector<excel::Value>& values) {
+          cells.resize(values.size());
+          for (size_t i = 0; i < values.size(); ++i) cells[i] = importCell(values[i]);
+          return sink(n, cells);
+        },
+        onSize);
   };
 }
 
 void addImportOperations(OperationTable& t) {
   t.add("ChooseImportFile", write("houses|fees"), {"kind"},
         [](Ctx& c, std::string kind) -> Result<std::optional<ImportFile>> {
-    if (auto u = mayKeepFor(c.app, kind); !u) return std::unexpected(u.error());
-    std::string chosen =
-        c.app.dialogs().OpenPath("选择导入文件", FileFilter{"Excel 文件 (*.xlsx)", {"*.xlsx"}});
-    if (chosen.empty()) return std::nullopt;
-    std::error_code ec;
-    auto size = fs::file_size(chosen, ec);
-    if (ec) return core::fail("无法读取所选文件");
-    if (static_cast<int64_t>(size) > kMaxImportBytes) return core::fail("导入文件不能超过 20MB");
-    std::ifstream in(chosen, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return core::fail("无法读取所选文件");
-    auto kept = keepImportFile(*c.store, chosen, bytes);
-    if (!kept) return std::unexpected(kept.error());
-    return *kept;
-  });
+          if (auto u = mayKeepFor(c.app, kind); !u) return std::unexpected(u.error());
+          std::string chosen = c.app.dialogs().OpenPath(
+              "选择导入文件", FileFilter{"Excel 文件 (*.xlsx)", {"*.xlsx"}});
+          if (chosen.empty()) return std::nullopt;
+          std::error_code ec;
+          auto size = fs::file_size(chosen, ec);
+          if (ec) return core::fail("无法读取所选文件");
+          if (static_cast<int64_t>(size) > kMaxImportBytes)
+            return core::fail("导入文件不能超过 20MB");
+          std::ifstream in(chosen, std::ios::binary);
+          std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+          if (in.bad()) return core::fail("无法读取所选文件");
+          auto kept = keepImportFile(*c.store, chosen, bytes);
+          if (!kept) return std::unexpected(kept.error());
+          return *kept;
+        });
 
   // The pass running now (import_run.h): needs neither the store nor its lease, so it
   // answers while the pass holds them.
@@ -296,44 +300,43 @@ void addImportOperations(OperationTable& t) {
           if (auto u = c.app.requirePage(k->page, true); !u) return std::unexpected(u.error());
           auto r = runKind(c, *k, file, true, SIZE_MAX);
           if (!r) return std::unexpected(r.error());
-          return saveExcel(c.app, "导入错误清单.xlsx", "错误清单", {"错误信息"},
-                           rowsOf(std::move(r->errors),
-                                  [](const std::string& e, std::vector<excel::Cell>& row) {
-                                    row = {e};
-                                  }));
+          return saveExcel(
+              c.app, "导入错误清单.xlsx", "错误清单", {"错误信息"},
+              rowsOf(std::move(r->errors),
+                     [](const std::string& e, std::vector<excel::Cell>& row) { row = {e}; }));
         });
 
   t.add("HouseImportTemplate", read("houses"), {}, [](Ctx& c) {
-    return saveTemplate(c, "房屋导入模板.xlsx", kHouseColumns,
-                        {{std::string("1"), std::string("1"), std::string("101"), 89.5,
-                          std::string("住宅"), std::string("已入住"), std::string("张三"),
-                          std::string("13800138000"), std::string("2026-11-06"),
-                          std::string(kExampleNote)}},
-                        {"楼栋、房号必填；单元可留空（如 3栋1801）。",
-                         "房屋性质如 住宅、商铺、办公；房屋状态如 空置、已入住、出租。",
-                         "填写主业主时登记为该房屋的主业主；随后还要导入业主表时可留空。"});
+    return saveTemplate(
+        c, "房屋导入模板.xlsx", kHouseColumns,
+        {{std::string("1"), std::string("1"), std::string("101"), 89.5, std::string("住宅"),
+          std::string("已入住"), std::string("张三"), std::string("13800138000"),
+          std::string("2026-11-06"), std::string(kExampleNote)}},
+        {"楼栋、房号必填；单元可留空（如 3栋1801）。",
+         "房屋性质如 住宅、商铺、办公；房屋状态如 空置、已入住、出租。",
+         "填写主业主时登记为该房屋的主业主；随后还要导入业主表时可留空。"});
   });
   t.add("OwnerImportTemplate", read("houses"), {}, [](Ctx& c) {
-    return saveTemplate(c, "业主导入模板.xlsx", kOwnerColumns,
-                        {{std::string("1栋1单元101"), std::string("张三"),
-                          std::string("13800138000"), std::string(""), std::string("主业主"),
-                          std::string("2026-11-06"), std::string("是"),
-                          std::string(kExampleNote), std::string("")}},
-                        {"房号填写房屋全称，如 1栋1单元101、3栋1801（无单元）。",
-                         "与业主关系为 主业主、家庭成员 或 租户，同一房屋只能有一名主业主；是否常住填 是 或 否。",
-                         "身份证号为 18 位（末位可为 X）或 15 位；登记时间无需填写。"});
+    return saveTemplate(
+        c, "业主导入模板.xlsx", kOwnerColumns,
+        {{std::string("1栋1单元101"), std::string("张三"), std::string("13800138000"),
+          std::string(""), std::string("主业主"), std::string("2026-11-06"), std::string("是"),
+          std::string(kExampleNote), std::string("")}},
+        {"房号填写房屋全称，如 1栋1单元101、3栋1801（无单元）。",
+         "与业主关系为 主业主、家庭成员 或 租户，同一房屋只能有一名主业主；是否常住填 是 或 否。",
+         "身份证号为 18 位（末位可为 X）或 15 位；登记时间无需填写。"});
   });
   t.add("OpeningFeeImportTemplate", read("fees"), {}, [](Ctx& c) {
     std::string item = firstItemName(*c.store);
-    return saveTemplate(
-        c, "期初欠费导入模板.xlsx", kFeeColumns,
-        {{std::string("1栋1单元101"), item, std::string("2026-10"), 250.0, 0.0, std::string(""),
-          std::string(""), std::string("")},
-         {std::string("1栋1单元101"), item, std::string("2026-09"), 250.0, 250.0,
-          std::string("现金"), std::string("2026-09-05"), std::string("")}},
-        {"费用期间填写如 2026-10（按月）或 2026（按年）。",
-         "未缴：实收金额填 0，收费方式、收费日期、收据号留空（示例第一行）。",
-         "已缴或部分缴纳：填写实收金额、收费方式（如 现金、微信）和收费日期；收据号可留空，由系统生成（示例第二行）。"});
+    return saveTemplate(c, "期初欠费导入模板.xlsx", kFeeColumns,
+                        {{std::string("1栋1单元101"), item, std::string("2026-10"), 250.0, 0.0,
+                          std::string(""), std::string(""), std::string("")},
+                         {std::string("1栋1单元101"), item, std::string("2026-09"), 250.0, 250.0,
+                          std::string("现金"), std::string("2026-09-05"), std::string("")}},
+                        {"费用期间填写如 2026-10（按月）或 2026（按年）。",
+                         "未缴：实收金额填 0，收费方式、收费日期、收据号留空（示例第一行）。",
+                         "已缴或部分缴纳：填写实收金额、收费方式（如 "
+                         "现金、微信）和收费日期；收据号可留空，由系统生成（示例第二行）。"});
   });
 }
 

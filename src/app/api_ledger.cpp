@@ -1,8 +1,8 @@
 // Ledger operations and the ledger export.
 #include <fmt/format.h>
 
-#include "app/export.h"
 #include "app/attachment_rights.h"
+#include "app/export.h"
 #include "app/operation.h"
 #include "core/ledger.h"
 #include "core/text.h"

@@ -15,7 +15,8 @@ Result<std::string> exportLogs(Ctx& c, core::Query q) {
   if (auto r = core::ListLogs(*c.store, firstRowOf(q)); !r) return std::unexpected(r.error());
   c.app.log("导出日志", "操作日志", "");
   return saveCursorExcel<core::Log, core::Cursor<core::Log>>(
-      c.app, "操作日志.xlsx", "操作日志", {"时间", "操作人", "角色", "操作", "对象", "结果", "备注"},
+      c.app, "操作日志.xlsx", "操作日志",
+      {"时间", "操作人", "角色", "操作", "对象", "结果", "备注"},
       [store = c.store, q] { return core::OpenLogCursor(*store, q); },
       [](const core::Log& l, std::vector<excel::Cell>& row) {
         row = {l.logTime, l.username, l.role, l.action, l.target, l.result, l.remark};

@@ -53,9 +53,8 @@ Result<std::string> exportPayments(Ctx& c, core::PaymentQuery q) {
        "作废原因", "备注", "登记时间"},
       [store = c.store, q] { return core::OpenPaymentCursor(*store, q); },
       [](const core::Payment& p, std::vector<excel::Cell>& row) {
-        row = {p.receiptNo,  p.payDate,  p.roomText, p.ownerName,  p.items,
-               yuanCell(p.amountCents), p.payMethod, p.cashier, p.status,
-               p.voidReason, p.remark,  p.createdAt};
+        row = {p.receiptNo, p.payDate, p.roomText, p.ownerName,  p.items,  yuanCell(p.amountCents),
+               p.payMethod, p.cashier, p.status,   p.voidReason, p.remark, p.createdAt};
       });
 }
 
@@ -72,9 +71,9 @@ void addPaymentOperations(OperationTable& t) {
           return loggedChange<core::Payment>(
               c, [&] { return core::RecordPayment(*c.store, cashierOf(c), in); },
               [&](const core::Payment& p) {
-                c.app.log("收款", paymentTarget(p),
-                          fmt::format("合计 {} 元，收据号 {}", core::yuan(p.amountCents),
-                                      p.receiptNo));
+                c.app.log(
+                    "收款", paymentTarget(p),
+                    fmt::format("合计 {} 元，收据号 {}", core::yuan(p.amountCents), p.receiptNo));
               });
         });
 
@@ -83,9 +82,9 @@ void addPaymentOperations(OperationTable& t) {
           auto r = loggedChange<core::Payment>(
               c, [&] { return core::VoidPayment(*c.store, cashierOf(c), paymentId, reason); },
               [&](const core::Payment& p) {
-                c.app.log("作废收款", "收据号 " + p.receiptNo,
-                          fmt::format("金额 {} 元，原因：{}", core::yuan(p.amountCents),
-                                      p.voidReason));
+                c.app.log(
+                    "作废收款", "收据号 " + p.receiptNo,
+                    fmt::format("金额 {} 元，原因：{}", core::yuan(p.amountCents), p.voidReason));
               });
           if (!r) return std::unexpected(r.error());
           return {};
@@ -122,8 +121,9 @@ void addPaymentOperations(OperationTable& t) {
           return loggedChange<core::DayCloseRecord>(
               c, [&] { return core::CloseDay(*c.store, cashierOf(c), date); },
               [&](const core::DayCloseRecord& d) {
-                c.app.log("日结", "日期 " + d.date,
-                          fmt::format("收款 {} 笔，合计 {} 元", d.count, core::yuan(d.amountCents)));
+                c.app.log(
+                    "日结", "日期 " + d.date,
+                    fmt::format("收款 {} 笔，合计 {} 元", d.count, core::yuan(d.amountCents)));
               });
         });
 

@@ -26,13 +26,17 @@ Result<std::string> exportFeeReport(Ctx& c, const std::string& from, const std::
   c.app.log("导出报表", "物业费收缴率报表", rangeText(from, to));
   auto rows = std::move(report->rows);
   rows.push_back(report->total);
-  return saveExcel(c.app, 
-      "物业费收缴率报表.xlsx", "收缴率",
+  return saveExcel(
+      c.app, "物业费收缴率报表.xlsx", "收缴率",
       {groupBy == "item" ? "收费项目" : "楼栋", "涉及户数", "应收金额(元)", "实收金额(元)",
        "欠费金额(元)", "收缴率(%)"},
       rowsOf(std::move(rows), [](const core::FeeReportRow& r, std::vector<excel::Cell>& row) {
-        row = {r.group, r.households, yuanCell(r.receivableCents), yuanCell(r.receivedCents),
-               yuanCell(r.arrearsCents), r.rate};
+        row = {r.group,
+               r.households,
+               yuanCell(r.receivableCents),
+               yuanCell(r.receivedCents),
+               yuanCell(r.arrearsCents),
+               r.rate};
       }));
 }
 
@@ -59,7 +63,7 @@ Result<std::string> exportWorkOrderReport(Ctx& c, const std::string& from, const
   rows.push_back({std::string("工单状态"), std::string("数量")});
   for (const auto& st : w.statusRows) rows.push_back({st.name, st.count});
   return saveExcel(c.app, "工单统计报表.xlsx", "工单统计", {"统计项", "数值"},
-                         rowsOf(std::move(rows), [](const Row& r, Row& row) { row = r; }));
+                   rowsOf(std::move(rows), [](const Row& r, Row& row) { row = r; }));
 }
 
 Result<std::string> exportLedgerReport(Ctx& c, const std::string& from, const std::string& to) {
@@ -68,8 +72,8 @@ Result<std::string> exportLedgerReport(Ctx& c, const std::string& from, const st
   c.app.log("导出报表", "收支汇总报表", rangeText(from, to));
   auto rows = std::move(report->rows);
   rows.push_back({"合计", report->incomeCents, report->expenseCents, report->balanceCents});
-  return saveExcel(c.app, 
-      "收支汇总报表.xlsx", "收支汇总", {"月份", "收入(元)", "支出(元)", "结余(元)"},
+  return saveExcel(
+      c.app, "收支汇总报表.xlsx", "收支汇总", {"月份", "收入(元)", "支出(元)", "结余(元)"},
       rowsOf(std::move(rows), [](const core::LedgerReportRow& r, std::vector<excel::Cell>& row) {
         row = {r.month, yuanCell(r.incomeCents), yuanCell(r.expenseCents),
                yuanCell(r.balanceCents)};
@@ -96,8 +100,9 @@ void addReportOperations(OperationTable& t) {
         [](Ctx& c, std::string from, std::string to, std::string building, std::string groupBy) {
           return exportFeeReport(c, from, to, building, groupBy);
         });
-  t.add("ExportWorkOrderReport", read("report"), {"from", "to"},
-        [](Ctx& c, std::string from, std::string to) { return exportWorkOrderReport(c, from, to); });
+  t.add(
+      "ExportWorkOrderReport", read("report"), {"from", "to"},
+      [](Ctx& c, std::string from, std::string to) { return exportWorkOrderReport(c, from, to); });
   t.add("ExportLedgerReport", read("report"), {"from", "to"},
         [](Ctx& c, std::string from, std::string to) { return exportLedgerReport(c, from, to); });
 }

@@ -1,10 +1,10 @@
 // Session, sign-in and account operations.
 #include "app/export.h"
 #include "app/operation.h"
-#include "core/store.h"
 #include "app/rows.h"
 #include "core/access.h"
 #include "core/log.h"
+#include "core/store.h"
 #include "core/text.h"
 #include "core/user.h"
 

@@ -1,8 +1,8 @@
 // Work-order operations and the work-order export.
 #include <fmt/format.h>
 
-#include "app/export.h"
 #include "app/attachment_rights.h"
+#include "app/export.h"
 #include "app/operation.h"
 #include "core/access.h"
 #include "core/workorder.h"
@@ -20,7 +20,8 @@ std::string orderTarget(int64_t id) {
 
 Result<std::string> exportWorkOrders(Ctx& c, core::Query q) {
   if (auto r = core::ListWorkOrders(*c.store, firstRowOf(q)); !r) return std::unexpected(r.error());
-  return saveCursorExcel<core::WorkOrder, core::Cursor<core::WorkOrder>>(  // every matching order, in the list's order
+  return saveCursorExcel<core::WorkOrder, core::Cursor<core::WorkOrder>>(  // every matching order,
+                                                                           // in the list's order
       c.app, "报修工单.xlsx", "工单",
       {"工单号", "房号/位置", "报修类型", "报修内容", "紧急程度", "联系电话", "状态", "维修人员",
        "派单时间", "维修结果", "使用材料", "完工时间", "驳回原因", "登记时间"},

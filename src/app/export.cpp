@@ -9,8 +9,7 @@ namespace app {
 core::Result<std::string> saveExcel(App& app, const std::string& defaultName,
                                     const std::string& sheetName,
                                     const std::vector<std::string>& headers,
-                                    const excel::RowSource& nextRow,
-                                    const excel::Layout& layout) {
+                                    const excel::RowSource& nextRow, const excel::Layout& layout) {
   // Without a shell's dialogs there is nobody to ask where to save.
   if (dynamic_cast<const NoDialogs*>(&app.dialogs()) != nullptr) return core::fail("应用尚未就绪");
 

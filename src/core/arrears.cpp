@@ -188,7 +188,8 @@ Result<ArrearsPage> ListArrearsPage(Store& s, const Query& q) {
   }
   if (from == to) return out;
   std::string ids;
-  for (size_t i = from; i < to; ++i) ids += fmt::format("{}{}", i > from ? "," : "", houses[i].houseId);
+  for (size_t i = from; i < to; ++i)
+    ids += fmt::format("{}{}", i > from ? "," : "", houses[i].houseId);
   auto rows = owingHouses(s, db, q, false, " AND f.house_id IN (" + ids + ")");
   if (!rows) return std::unexpected(rows.error());
   out.list = std::move(*rows);

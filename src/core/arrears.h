@@ -49,8 +49,7 @@ struct Urge {
 // The whole arrears list's figures.
 struct ArrearsSummary {
   int64_t households = 0, arrearsCents = 0, heavy = 0;  // heavy: more than 90 days overdue
-  HOLLENBY_FIELDS(f("households", households); f("arrearsCents", arrearsCents);
-                  f("heavy", heavy);)
+  HOLLENBY_FIELDS(f("households", households); f("arrearsCents", arrearsCents); f("heavy", heavy);)
 };
 
 struct ArrearsPage {

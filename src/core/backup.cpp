@@ -175,7 +175,8 @@ Result<std::string> WriteBackup(sql::Db& db, const std::string& dir, std::time_t
   sql::Stmt st(db, "VACUUM INTO ?");
   if (auto r = st.bind({tmp.string()}).run(); !r) {
     cleanup();
-    if (auto why = noRoomForCopy(db, dir)) return fail("写入备份文件失败：" + *why, ErrorCode::Internal);
+    if (auto why = noRoomForCopy(db, dir))
+      return fail("写入备份文件失败：" + *why, ErrorCode::Internal);
     return fail("写入备份文件失败：请检查磁盘空间与备份目录的写入权限", ErrorCode::Internal);
   }
   fs::permissions(tmp, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace,
@@ -387,7 +388,8 @@ bool emptiedFile(const fs::path& p) {
 }  // namespace
 
 bool DatabaseEmptied(const std::string& dataDir) {
-  return emptiedFile(dbFileIn(dataDir)) && !ownNames((fs::path(dataDir) / "backup").string()).empty();
+  return emptiedFile(dbFileIn(dataDir)) &&
+         !ownNames((fs::path(dataDir) / "backup").string()).empty();
 }
 
 Result<std::optional<BackupInfo>> StartupBackup(const std::string& dataDir) {

@@ -90,12 +90,13 @@ Result<RestoreResult> RestoreBackup(Store& s, std::string_view name,
 // backups: the data was lost, not never there, so the start treats it as damage.
 bool DatabaseEmptied(const std::string& dataDir);
 
-// For a start-up that failed on a damaged (or emptied) database, with no store open: the newest backup in
-// dataDir/backup that passes the check, or nullopt. Refused when the database file itself
+// For a start-up that failed on a damaged (or emptied) database, with no store open: the newest
+// backup in dataDir/backup that passes the check, or nullopt. Refused when the database file itself
 // checks out, since restoring would then not mend what failed.
 Result<std::optional<BackupInfo>> StartupBackup(const std::string& dataDir);
 // Puts that backup in place of dataDir/hollenby.db; the damaged file (and its -wal) is kept
-// beside it as hollenby.db.damaged-<time> (an emptied one too, when there is a file). Answers the backup restored.
+// beside it as hollenby.db.damaged-<time> (an emptied one too, when there is a file). Answers the
+// backup restored.
 Result<BackupInfo> RestoreAtStartup(const std::string& dataDir, std::time_t now);
 
 }  // namespace core

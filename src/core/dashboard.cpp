@@ -164,8 +164,8 @@ Dashboard ReadDashboard(Store& s) {
                                "SELECT COUNT(*) FROM workorder WHERE created_at >= ? "
                                "AND created_at < ? AND substr(created_at, 1, 10) = ?",
                                {today, prefixEnd(today), today});
-  d.pendingWorkorders =
-      countOr0(c.db, "SELECT COUNT(*) FROM workorder WHERE status IN (?, ?)", {kPending, kProcessing});
+  d.pendingWorkorders = countOr0(c.db, "SELECT COUNT(*) FROM workorder WHERE status IN (?, ?)",
+                                 {kPending, kProcessing});
   d.monthReceivableCents = countOr0(
       c.db, "SELECT COALESCE(SUM(receivable_cents), 0) FROM fee_record WHERE period IN (?, ?, ?)",
       {month, quarter, year});
@@ -181,7 +181,8 @@ Dashboard ReadDashboard(Store& s) {
     d.arrearsList = std::move(top->list);
   } else {
     d.arrearsHouseholds = countOr0(
-        c.db, "SELECT COUNT(DISTINCT house_id) FROM fee_record WHERE receivable_cents > received_cents");
+        c.db,
+        "SELECT COUNT(DISTINCT house_id) FROM fee_record WHERE receivable_cents > received_cents");
   }
   d.workOrderList = openWorkOrders(c.db);
   return d;

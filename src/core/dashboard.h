@@ -35,9 +35,8 @@ struct Dashboard {
   HOLLENBY_FIELDS(f("totalHouseholds", totalHouseholds); f("arrearsHouseholds", arrearsHouseholds);
                   f("todayWorkorders", todayWorkorders); f("pendingWorkorders", pendingWorkorders);
                   f("monthReceivableCents", monthReceivableCents);
-                  f("monthReceivedCents", monthReceivedCents);
-                  f("collectionRate", collectionRate); f("arrearsList", arrearsList);
-                  f("workOrderList", workOrderList);)
+                  f("monthReceivedCents", monthReceivedCents); f("collectionRate", collectionRate);
+                  f("arrearsList", arrearsList); f("workOrderList", workOrderList);)
 };
 
 struct TrendMonth {

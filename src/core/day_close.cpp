@@ -132,10 +132,10 @@ Result<DayCloseRecord> CloseDay(Store& s, const Cashier& who, std::string date) 
                "INSERT INTO day_close(close_date, cashier, count, amount_cents, voided_count, "
                "voided_cents, first_receipt, last_receipt, closed_at, closed_by) "
                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-  auto r = st.bind({*day, who.name, sheet->count, sheet->amountCents, sheet->voidedCount,
-                    sheet->voidedCents, sheet->firstReceiptNo, sheet->lastReceiptNo, s.Now(),
-                    who.name})
-               .run();
+  auto r =
+      st.bind({*day, who.name, sheet->count, sheet->amountCents, sheet->voidedCount,
+               sheet->voidedCents, sheet->firstReceiptNo, sheet->lastReceiptNo, s.Now(), who.name})
+          .run();
   if (!r) {
     if (r.error().code == ErrorCode::Conflict) return fail(fmt::format("您已完成 {} 的日结", *day));
     return std::unexpected(r.error());

@@ -93,11 +93,12 @@ Result<FeeListResult> ListFeeRecords(Store& s, const Query& q) {
   auto c = s.lease();
   FeeListResult out;
   // The summary and the page's ids on fee_record alone; only the rows shown are joined.
-  sql::Stmt sum(c.db, "SELECT COALESCE(SUM(f.receivable_cents), 0), "
-                      "COALESCE(SUM(f.received_cents), 0), COALESCE(SUM(CASE WHEN "
-                      "f.receivable_cents > f.received_cents THEN f.receivable_cents - "
-                      "f.received_cents ELSE 0 END), 0), COUNT(*) FROM fee_record f WHERE 1=1" +
-                          filter.sql);
+  sql::Stmt sum(c.db,
+                "SELECT COALESCE(SUM(f.receivable_cents), 0), "
+                "COALESCE(SUM(f.received_cents), 0), COALESCE(SUM(CASE WHEN "
+                "f.receivable_cents > f.received_cents THEN f.receivable_cents - "
+                "f.received_cents ELSE 0 END), 0), COUNT(*) FROM fee_record f WHERE 1=1" +
+                    filter.sql);
   sum.bind(filter.args);
   auto summed = sql::forEachRow(sum, [&](sql::Row& row) {
     out.summary = FeeSummary{.receivableCents = row.i64(),
@@ -108,12 +109,12 @@ Result<FeeListResult> ListFeeRecords(Store& s, const Query& q) {
   if (!summed) return std::unexpected(summed.error());
   out.total = out.summary.count;
   PageWindow w = pageWindow(q, out.total);
-  sql::Stmt st(c.db, fmt::format("{} FROM (SELECT f.id FROM fee_record f WHERE 1=1{} ORDER BY "
-                                 "f.id{}{}) p JOIN fee_record f ON f.id = p.id "
-                                 "JOIN house h ON h.id = f.house_id "
-                                 "JOIN fee_item i ON i.id = f.item_id ORDER BY f.id DESC",
-                                 feeColumnsSql(true), filter.sql, w.reversed ? "" : " DESC",
-                                 w.clause()));
+  sql::Stmt st(c.db,
+               fmt::format("{} FROM (SELECT f.id FROM fee_record f WHERE 1=1{} ORDER BY "
+                           "f.id{}{}) p JOIN fee_record f ON f.id = p.id "
+                           "JOIN house h ON h.id = f.house_id "
+                           "JOIN fee_item i ON i.id = f.item_id ORDER BY f.id DESC",
+                           feeColumnsSql(true), filter.sql, w.reversed ? "" : " DESC", w.clause()));
   st.bind(filter.args);
   auto r = sql::forEachRow(st, [&](sql::Row& row) { out.list.push_back(readFee(row)); });
   if (!r) return std::unexpected(r.error());
@@ -133,7 +134,7 @@ Result<std::unique_ptr<FeeCursor>> OpenFeeCursor(Store& s, const Query& q) {
   // owner of a house would be found again for each of its records.
   OwnersByHouse owners;
   sql::Stmt st(db, fmt::format("SELECT h.id, {}, {} FROM house h", principalOwnerSql("h", "name"),
-                                 principalOwnerSql("h", "phone")));
+                               principalOwnerSql("h", "phone")));
   auto r = sql::forEachRow(st, [&](sql::Row& row) {
     int64_t houseId = row.i64();  // read first: the columns come in order
     owners.emplace(houseId, HouseOwner{.name = row.text(), .phone = row.text()});
@@ -226,7 +227,8 @@ Result<int64_t> SaveFeeRecord(Store& s, const Cashier& who, const std::string& r
     return id;
   }
 
-  sql::Stmt cur(c.db, "SELECT receivable_cents, received_cents, receipt_no FROM fee_record WHERE id = ?");
+  sql::Stmt cur(c.db,
+                "SELECT receivable_cents, received_cents, receipt_no FROM fee_record WHERE id = ?");
   struct Stored {
     int64_t receivableCents, receivedCents;
     std::string receiptNo;
@@ -239,7 +241,8 @@ Result<int64_t> SaveFeeRecord(Store& s, const Cashier& who, const std::string& r
   if (in.receivableCents != was->receivableCents && trim(in.adjustReason).empty())
     return fail("调整应收金额时必须填写调整原因");
   // Money taken stays in the cash book: only a payment's voiding lowers it.
-  if (in.receivedCents < was->receivedCents) return fail("已收金额不能直接减少，请作废对应的收款记录");
+  if (in.receivedCents < was->receivedCents)
+    return fail("已收金额不能直接减少，请作废对应的收款记录");
   if (in.receivedCents > was->receivedCents) {
     if (auto ok = checkPayment(); !ok) return std::unexpected(ok.error());
     if (auto b = begin(); !b) return std::unexpected(b.error());
@@ -258,8 +261,8 @@ Result<int64_t> SaveFeeRecord(Store& s, const Cashier& who, const std::string& r
     // payment's, so this one gets a new one.
     std::string sent = trim(in.receiptNo);
     std::string typed = sent == was->receiptNo ? "" : sent;
-    auto paid = addRecordPayment(s, who, in.id, in.receivedCents - was->receivedCents,
-                                 in.payMethod, in.payDate, typed, false);
+    auto paid = addRecordPayment(s, who, in.id, in.receivedCents - was->receivedCents, in.payMethod,
+                                 in.payDate, typed, false);
     if (!paid) return std::unexpected(paid.error());
     if (auto synced = syncFeeRecords(s, {in.id}); !synced) return std::unexpected(synced.error());
   }

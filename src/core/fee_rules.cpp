@@ -54,8 +54,10 @@ FeeFilter feeWhere(const Query& q) {
   if (std::string st = trim(q.status); !st.empty()) {
     // A known status as its own condition, which its partial index answers; feeStatus's
     // rule either way.
-    if (const char* cond = feeStatusCondition(st)) out.add(cond);
-    else out.add(feeStatusSql("f") + " = ?", {st});
+    if (const char* cond = feeStatusCondition(st))
+      out.add(cond);
+    else
+      out.add(feeStatusSql("f") + " = ?", {st});
   }
   // A pay-date range keeps the records that took a valid payment dated within it: each
   // payment counts on its own day, whatever came later.
@@ -63,9 +65,11 @@ FeeFilter feeWhere(const Query& q) {
     sql::Filter days;
     if (!q.from.empty()) days.add("p.pay_date >= ?", {q.from});
     if (!q.to.empty()) days.add("p.pay_date <= ?", {q.to});
-    out.add("f.id IN (SELECT l.fee_id FROM payment p JOIN payment_line l ON l.payment_id = p.id "
-            "WHERE p.voided = 0" + days.sql + ")",
-            days.args);
+    out.add(
+        "f.id IN (SELECT l.fee_id FROM payment p JOIN payment_line l ON l.payment_id = p.id "
+        "WHERE p.voided = 0" +
+            days.sql + ")",
+        days.args);
   }
   if (q.onlyArrears) out.add("f.receivable_cents > f.received_cents");
   return out;

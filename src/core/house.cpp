@@ -51,12 +51,13 @@ House readHouse(sql::Row& r) {
 
 // The list's rows in the natural order, the window's part of them (all by default).
 std::string houseRowsSql(const sql::Filter& f, const PageWindow& w = {}) {
-  return fmt::format("SELECT h.id, h.building_no, h.unit_no, h.room_no, h.area, "
-                     "h.property_type, h.status, h.handover_date, h.remark, {}, {}, "
-                     "(SELECT COUNT(*) FROM owner oc WHERE oc.house_id = h.id), h.created_at "
-                     "FROM house h WHERE 1=1{} ORDER BY {}{}",
-                     principalOwnerSql("h", "name"), principalOwnerSql("h", "phone"), f.sql,
-                     naturalOrderSql("h", true, w.reversed), w.clause());
+  return fmt::format(
+      "SELECT h.id, h.building_no, h.unit_no, h.room_no, h.area, "
+      "h.property_type, h.status, h.handover_date, h.remark, {}, {}, "
+      "(SELECT COUNT(*) FROM owner oc WHERE oc.house_id = h.id), h.created_at "
+      "FROM house h WHERE 1=1{} ORDER BY {}{}",
+      principalOwnerSql("h", "name"), principalOwnerSql("h", "phone"), f.sql,
+      naturalOrderSql("h", true, w.reversed), w.clause());
 }
 
 }  // namespace

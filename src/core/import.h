@@ -65,8 +65,7 @@ Result<ImportResult> ImportHouses(Store& s, const ImportSource& src, const Impor
 // Owners by house and name (present ones skipped).
 Result<ImportResult> ImportOwners(Store& s, const ImportSource& src, const ImportOptions& opt);
 // Fee records by house, item and period (present ones skipped).
-Result<ImportResult> ImportOpeningFees(Store& s, const ImportSource& src,
-                                       const ImportOptions& opt);
+Result<ImportResult> ImportOpeningFees(Store& s, const ImportSource& src, const ImportOptions& opt);
 
 // Yuan text (or a number cell) as cents: at most two decimals, no floating-point drift.
 // label names the column in the messages.

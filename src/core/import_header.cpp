@@ -16,7 +16,7 @@ namespace {
 constexpr std::string_view kUnits[] = {"(元)", "(㎡)", "(m2)", "(m²)", "(平方米)", "(平米)"};
 
 // The columns whose cells are text however they look (numbers, dates).
-constexpr std::string_view kTextColumns[] = {"楼栋", "单元", "房号", "身份证号",
+constexpr std::string_view kTextColumns[] = {"楼栋",   "单元",     "房号",    "身份证号",
                                              "收据号", "联系电话", "费用期间"};
 
 bool isTextColumn(std::string_view name) {

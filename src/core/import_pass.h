@@ -62,9 +62,9 @@ struct HeaderMatch {
 };
 HeaderMatch MatchHeader(const std::vector<ImportCell>& cells, const std::vector<ColumnSpec>& specs);
 
-// The text columns (楼栋, 单元, 房号, 身份证号, 收据号, 联系电话, 费用期间) of a data row read as the
-// text that was typed: a number as its digits, full-width forms as ASCII; a date, a number
-// too long to be exact or a formula without a result is the row's error.
+// The text columns (楼栋, 单元, 房号, 身份证号, 收据号, 联系电话, 费用期间) of a data row read as
+// the text that was typed: a number as its digits, full-width forms as ASCII; a date, a number too
+// long to be exact or a formula without a result is the row's error.
 Status ReadTextColumns(std::vector<ImportCell>& cells, const HeaderMatch& header);
 
 enum class RowOutcome { Created, Skipped };

@@ -60,9 +60,9 @@ struct HouseIndex {
     for (const auto& [k, id] : byKey) {
       auto parts = split(k, kSep);  // b, u, n and the empty rest after the last separator
       HouseNumbers p{parts[0], parts[1], parts[2]};
-      loose->byText.emplace(formatRoom(withoutLeadingZeros(p.b), withoutLeadingZeros(p.u),
-                                       withoutLeadingZeros(p.n)),
-                            p);
+      loose->byText.emplace(
+          formatRoom(withoutLeadingZeros(p.b), withoutLeadingZeros(p.u), withoutLeadingZeros(p.n)),
+          p);
       loose->byKey.emplace(looseKey(p.b, p.u, p.n), std::move(p));
     }
     return *loose;
@@ -138,8 +138,8 @@ Result<int64_t> findHouse(const HouseIndex& idx, const SheetRow& row) {
     const auto& loose = idx.looseIndex().byText;
     if (auto near = loose.find(looseRoomText(text)); near != loose.end()) {
       const HouseNumbers& p = near->second;
-      return fail(fmt::format("房号 {} 与已有房屋 {} 仅差前导零，请核对", text,
-                              formatRoom(p.b, p.u, p.n)));
+      return fail(
+          fmt::format("房号 {} 与已有房屋 {} 仅差前导零，请核对", text, formatRoom(p.b, p.u, p.n)));
     }
     return fail("房屋不存在：" + text);
   }
@@ -214,39 +214,40 @@ Result<ImportResult> ImportHouses(Store& s, const ImportSource& src, const Impor
   auto c = s.lease();
   auto houses = loadHouses(c.db);
   if (!houses) return std::unexpected(houses.error());
-  return RunImport(
-      s, src, opt, kHouseSpecs, {"楼栋", "房号"},
-      [&](const SheetRow& row, const SeenKey& seen) -> Result<RowOutcome> {
-        HouseInput in{.buildingNo = row.text("楼栋"),
-                      .unitNo = row.text("单元"),
-                      .roomNo = row.text("房号"),
-                      .propertyType = row.text("房屋性质"),
-                      .status = row.text("房屋状态"),
-                      .remark = row.text("备注")};
-        if (!in.buildingNo.empty() && !in.roomNo.empty()) {
-          std::string k = key({in.buildingNo, in.unitNo, in.roomNo});
-          if (auto earlier = seen(k)) return fail(DuplicateOf(*earlier));
-          if (houses->byKey.contains(k)) return RowOutcome::Skipped;
-          if (auto near = nearHouse(*houses, in.buildingNo, in.unitNo, in.roomNo))
-            return std::unexpected(*near);
-        }
-        auto area = parseArea(row.cell("建筑面积(㎡)"));
-        if (!area) return std::unexpected(area.error());
-        in.area = *area;
-        auto handover = row.date("交付日期");
-        if (!handover) return std::unexpected(handover.error());
-        in.handoverDate = *handover;
-        if (auto r = SaveHouse(s, std::move(in)); !r) return std::unexpected(r.error());
-        // The house sheet's owner columns register the new house's principal owner.
-        if (std::string owner = row.text("主业主"); !owner.empty()) {
-          OwnerInput o{.houseId = c.db.lastInsertId(),
-                       .name = owner,
-                       .phone = row.text("联系电话"),
-                       .relation = "主业主"};
-          if (auto r = SaveOwner(s, std::move(o)); !r) return std::unexpected(r.error());
-        }
-        return RowOutcome::Created;
-      });
+  return RunImport(s, src, opt, kHouseSpecs, {"楼栋", "房号"},
+                   [&](const SheetRow& row, const SeenKey& seen) -> Result<RowOutcome> {
+                     HouseInput in{.buildingNo = row.text("楼栋"),
+                                   .unitNo = row.text("单元"),
+                                   .roomNo = row.text("房号"),
+                                   .propertyType = row.text("房屋性质"),
+                                   .status = row.text("房屋状态"),
+                                   .remark = row.text("备注")};
+                     if (!in.buildingNo.empty() && !in.roomNo.empty()) {
+                       std::string k = key({in.buildingNo, in.unitNo, in.roomNo});
+                       if (auto earlier = seen(k)) return fail(DuplicateOf(*earlier));
+                       if (houses->byKey.contains(k)) return RowOutcome::Skipped;
+                       if (auto near = nearHouse(*houses, in.buildingNo, in.unitNo, in.roomNo))
+                         return std::unexpected(*near);
+                     }
+                     auto area = parseArea(row.cell("建筑面积(㎡)"));
+                     if (!area) return std::unexpected(area.error());
+                     in.area = *area;
+                     auto handover = row.date("交付日期");
+                     if (!handover) return std::unexpected(handover.error());
+                     in.handoverDate = *handover;
+                     if (auto r = SaveHouse(s, std::move(in)); !r)
+                       return std::unexpected(r.error());
+                     // The house sheet's owner columns register the new house's principal owner.
+                     if (std::string owner = row.text("主业主"); !owner.empty()) {
+                       OwnerInput o{.houseId = c.db.lastInsertId(),
+                                    .name = owner,
+                                    .phone = row.text("联系电话"),
+                                    .relation = "主业主"};
+                       if (auto r = SaveOwner(s, std::move(o)); !r)
+                         return std::unexpected(r.error());
+                     }
+                     return RowOutcome::Created;
+                   });
 }
 
 Result<ImportResult> ImportOwners(Store& s, const ImportSource& src, const ImportOptions& opt) {
@@ -255,32 +256,32 @@ Result<ImportResult> ImportOwners(Store& s, const ImportSource& src, const Impor
   if (!houses) return std::unexpected(houses.error());
   auto present = loadKeys(c.db, "SELECT house_id || char(31) || name || char(31) FROM owner");
   if (!present) return std::unexpected(present.error());
-  return RunImport(
-      s, src, opt, kOwnerSpecs, {"房号", "姓名"},
-      [&](const SheetRow& row, const SeenKey& seen) -> Result<RowOutcome> {
-        auto house = findHouse(*houses, row);
-        if (!house) return std::unexpected(house.error());
-        OwnerInput in{.houseId = *house,
-                      .name = row.text("姓名"),
-                      .phone = row.text("联系电话"),
-                      .idCard = row.text("身份证号"),
-                      .relation = row.text("与业主关系"),
-                      .remark = row.text("备注")};
-        if (!in.name.empty()) {
-          std::string k = key({std::to_string(*house), in.name});
-          if (auto earlier = seen(k)) return fail(DuplicateOf(*earlier));
-          if (present->contains(k)) return RowOutcome::Skipped;
-        }
-        std::string resident = row.text("是否常住");
-        if (resident != "" && resident != "是" && resident != "否")
-          return fail("是否常住请填写“是”或“否”");
-        in.resident = resident == "是";
-        auto moveIn = row.date("入住日期");
-        if (!moveIn) return std::unexpected(moveIn.error());
-        in.moveInDate = *moveIn;
-        if (auto r = SaveOwner(s, std::move(in)); !r) return std::unexpected(r.error());
-        return RowOutcome::Created;
-      });
+  return RunImport(s, src, opt, kOwnerSpecs, {"房号", "姓名"},
+                   [&](const SheetRow& row, const SeenKey& seen) -> Result<RowOutcome> {
+                     auto house = findHouse(*houses, row);
+                     if (!house) return std::unexpected(house.error());
+                     OwnerInput in{.houseId = *house,
+                                   .name = row.text("姓名"),
+                                   .phone = row.text("联系电话"),
+                                   .idCard = row.text("身份证号"),
+                                   .relation = row.text("与业主关系"),
+                                   .remark = row.text("备注")};
+                     if (!in.name.empty()) {
+                       std::string k = key({std::to_string(*house), in.name});
+                       if (auto earlier = seen(k)) return fail(DuplicateOf(*earlier));
+                       if (present->contains(k)) return RowOutcome::Skipped;
+                     }
+                     std::string resident = row.text("是否常住");
+                     if (resident != "" && resident != "是" && resident != "否")
+                       return fail("是否常住请填写“是”或“否”");
+                     in.resident = resident == "是";
+                     auto moveIn = row.date("入住日期");
+                     if (!moveIn) return std::unexpected(moveIn.error());
+                     in.moveInDate = *moveIn;
+                     if (auto r = SaveOwner(s, std::move(in)); !r)
+                       return std::unexpected(r.error());
+                     return RowOutcome::Created;
+                   });
 }
 
 Result<ImportResult> ImportOpeningFees(Store& s, const ImportSource& src,
@@ -312,8 +313,7 @@ Result<ImportResult> ImportOpeningFees(Store& s, const ImportSource& src,
         if (item == items.end()) return fail("收费项目不存在：" + itemName);
         FeeInput in{.houseId = *house, .itemId = item->second, .period = row.text("费用期间")};
         if (!in.period.empty()) {
-          std::string k =
-              key({std::to_string(in.houseId), std::to_string(in.itemId), in.period});
+          std::string k = key({std::to_string(in.houseId), std::to_string(in.itemId), in.period});
           if (auto earlier = seen(k)) return fail(DuplicateOf(*earlier));
           if (present->contains(k)) return RowOutcome::Skipped;
         }
@@ -329,8 +329,8 @@ Result<ImportResult> ImportOpeningFees(Store& s, const ImportSource& src,
         in.payMethod = row.text("收费方式");
         in.receiptNo = row.text("收据号");
         // An opening balance is history brought over: its payment keeps the typed number.
-        auto r = SaveFeeRecord(s, Cashier{.name = opt.cashier}, opt.receiptPrefix, std::move(in),
-                               true);
+        auto r =
+            SaveFeeRecord(s, Cashier{.name = opt.cashier}, opt.receiptPrefix, std::move(in), true);
         if (!r) return std::unexpected(r.error());
         return RowOutcome::Created;
       });

@@ -58,8 +58,8 @@ Result<ListResult<Log>> ListLogs(Store& s, const Query& q) {
   out.total = *total;
   // A late page is read from the oldest end and turned round, not walked to from the newest.
   PageWindow w = pageWindow(q, out.total);
-  sql::Stmt st(c.db, kLogColumns + f.clause() + (w.reversed ? " ORDER BY id" : " ORDER BY id DESC") +
-                         w.clause());
+  sql::Stmt st(c.db, kLogColumns + f.clause() +
+                         (w.reversed ? " ORDER BY id" : " ORDER BY id DESC") + w.clause());
   st.bind(f.args);
   auto r = sql::forEachRow(st, [&](sql::Row& row) { out.list.push_back(readLog(row)); });
   if (!r) return std::unexpected(r.error());

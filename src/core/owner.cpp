@@ -53,12 +53,12 @@ std::string ownerFrom(const sql::Filter& f) {
 }
 
 std::string ownerRowsSql(const std::string& from, const PageWindow& w = {}) {
-  return fmt::format("SELECT o.id, o.house_id, o.name, o.phone, o.id_card, "
-                     "o.relation, o.move_in_date, o.resident, o.remark, "
-                     "o.attachments, h.building_no, h.unit_no, h.room_no, "
-                     "h.building_no, o.created_at{} ORDER BY {}, o.id{}{}",
-                     from, naturalOrderSql("h", true, w.reversed), w.reversed ? " DESC" : "",
-                     w.clause());
+  return fmt::format(
+      "SELECT o.id, o.house_id, o.name, o.phone, o.id_card, "
+      "o.relation, o.move_in_date, o.resident, o.remark, "
+      "o.attachments, h.building_no, h.unit_no, h.room_no, "
+      "h.building_no, o.created_at{} ORDER BY {}, o.id{}{}",
+      from, naturalOrderSql("h", true, w.reversed), w.reversed ? " DESC" : "", w.clause());
 }
 
 }  // namespace

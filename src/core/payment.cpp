@@ -61,8 +61,10 @@ Status loadLines(sql::Db& db, Payment& p) {
   st.bind({p.id});
   p.lines.clear();
   auto r = sql::forEachRow(st, [&](sql::Row& row) {
-    p.lines.push_back(PaymentLine{
-        .feeId = row.i64(), .itemName = row.text(), .period = row.text(), .amountCents = row.i64()});
+    p.lines.push_back(PaymentLine{.feeId = row.i64(),
+                                  .itemName = row.text(),
+                                  .period = row.text(),
+                                  .amountCents = row.i64()});
   });
   if (!r) return r;
   std::vector<std::string> parts;
@@ -243,7 +245,8 @@ Result<Payment> RecordPayment(Store& s, const Cashier& who, PaymentInput in) {
     if (!owing) return std::unexpected(owing.error());
     if (owing->houseId != in.houseId) return fail(kNotTheHouses, ErrorCode::NotFound);
     int64_t left = outstandingCents(owing->receivableCents, owing->receivedCents);
-    if (left == 0) return fail(fmt::format("{} {} 已结清，无需收款", owing->itemName, owing->period));
+    if (left == 0)
+      return fail(fmt::format("{} {} 已结清，无需收款", owing->itemName, owing->period));
     if (l.amountCents > left)
       return fail(fmt::format("本次收款不能超过欠费金额 ¥{}（{} {}）", yuan(left), owing->itemName,
                               owing->period));
@@ -277,9 +280,10 @@ Result<Payment> RecordPayment(Store& s, const Cashier& who, PaymentInput in) {
       continue;
     }
     int64_t received = was.receivedCents + l.amountCents;
-    sql::Stmt up(c.db, "UPDATE fee_record SET received_cents = ?, pay_method = ?, pay_date = ?, "
-                       "cashier = ?, receipt_no = CASE WHEN received_cents = 0 THEN ? ELSE "
-                       "receipt_no END, status = ?, updated_at = ? WHERE id = ?");
+    sql::Stmt up(c.db,
+                 "UPDATE fee_record SET received_cents = ?, pay_method = ?, pay_date = ?, "
+                 "cashier = ?, receipt_no = CASE WHEN received_cents = 0 THEN ? ELSE "
+                 "receipt_no END, status = ?, updated_at = ? WHERE id = ?");
     if (auto r = up.bind({received, in.payMethod, in.payDate, who.name, *receipt,
                           feeStatus(was.receivableCents, received), now, l.feeId})
                      .run();
@@ -366,8 +370,9 @@ Result<PaymentListResult> ListPayments(Store& s, const PaymentQuery& q) {
   auto c = s.lease();
   PaymentListResult out;
   // One pass groups every matching payment by method and state; the summary is read off it.
-  sql::Stmt sum(c.db, "SELECT p.pay_method, p.voided, COUNT(*), SUM(p.amount_cents) FROM payment p" +
-                          where.clause() + " GROUP BY p.pay_method, p.voided ORDER BY 1, 2");
+  sql::Stmt sum(c.db,
+                "SELECT p.pay_method, p.voided, COUNT(*), SUM(p.amount_cents) FROM payment p" +
+                    where.clause() + " GROUP BY p.pay_method, p.voided ORDER BY 1, 2");
   sum.bind(where.args);
   auto summed = sql::forEachRow(sum, [&](sql::Row& r) {
     std::string method = r.text();

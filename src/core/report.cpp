@@ -101,10 +101,11 @@ Result<WorkOrderReport> WorkOrderReportOf(Store& s, const ReportRange& range) {
   auto c = s.lease();
   WorkOrderReport out;
   {
-    sql::Stmt st(c.db, "SELECT COUNT(*), COALESCE(SUM(status = '待派单'), 0), "
-                       "COALESCE(SUM(status = '维修中'), 0), COALESCE(SUM(status = '已完成'), 0), "
-                       "COALESCE(SUM(status = '驳回'), 0) FROM workorder" +
-                           where.where());
+    sql::Stmt st(c.db,
+                 "SELECT COUNT(*), COALESCE(SUM(status = '待派单'), 0), "
+                 "COALESCE(SUM(status = '维修中'), 0), COALESCE(SUM(status = '已完成'), 0), "
+                 "COALESCE(SUM(status = '驳回'), 0) FROM workorder" +
+                     where.where());
     st.bind(where.args);
     auto counts = sql::readOne(st, kNoRows, [&](sql::Row& r) {
       out.total = r.i64();
@@ -121,10 +122,10 @@ Result<WorkOrderReport> WorkOrderReportOf(Store& s, const ReportRange& range) {
     // Whole seconds, so exact quarter and half hours round as written. A finish time before
     // the registration (typed before such times were refused) is left out: a negative
     // duration is no handling time.
-    sql::Stmt st(c.db, "SELECT COALESCE(SUM(d), 0), COUNT(d) FROM (SELECT unixepoch(finish_time) "
-                       "- unixepoch(created_at) AS d FROM workorder" +
-                           where.where() +
-                           " AND status = '已完成' AND finish_time <> '') WHERE d >= 0");
+    sql::Stmt st(c.db,
+                 "SELECT COALESCE(SUM(d), 0), COUNT(d) FROM (SELECT unixepoch(finish_time) "
+                 "- unixepoch(created_at) AS d FROM workorder" +
+                     where.where() + " AND status = '已完成' AND finish_time <> '') WHERE d >= 0");
     st.bind(where.args);
     auto avg = sql::readOne(st, kNoRows, [](sql::Row& r) {
       int64_t seconds = r.i64(), n = r.i64();

@@ -158,7 +158,8 @@ const std::vector<std::string_view>& SchemaStatements() {
       "CREATE INDEX IF NOT EXISTS idx_payment_valid ON payment(pay_date, amount_cents) "
       "WHERE voided = 0",
       "CREATE INDEX IF NOT EXISTS idx_payline_payment ON payment_line(payment_id)",
-      "CREATE INDEX IF NOT EXISTS idx_payline_fee ON payment_line(fee_id, payment_id, amount_cents)",
+      "CREATE INDEX IF NOT EXISTS idx_payline_fee ON payment_line(fee_id, payment_id, "
+      "amount_cents)",
       // One close per cashier and day; a reopened one stays listed beside the next.
       R"(CREATE TABLE IF NOT EXISTS day_close (
   id INTEGER PRIMARY KEY AUTOINCREMENT,

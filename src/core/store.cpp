@@ -78,8 +78,8 @@ Status MakePrivateDirs(const std::string& path) {
   }
   if (!ec && !fs::is_directory(dir, ec)) ec = std::make_error_code(std::errc::not_a_directory);
   if (ec == std::errc::not_a_directory || ec == std::errc::file_exists)
-    return fail(fmt::format("{} 处是一个文件而不是文件夹，请将该文件移走或改名后重试",
-                            dir.string()));
+    return fail(
+        fmt::format("{} 处是一个文件而不是文件夹，请将该文件移走或改名后重试", dir.string()));
   if (ec) return fail(fmt::format("{}（{}），请检查该位置后重试", dir.string(), IoReason(ec)));
   return {};
 }
@@ -128,7 +128,7 @@ std::optional<std::string> unwritableReason(const std::string& dir) {
   auto space = fs::space(dir, ec);
   if (!ec && space.available < (1u << 20))
     return "磁盘空间已满，数据无法保存：请清理数据文件夹所在磁盘的空间后重新打开软件";
-  struct statvfs vfs{};
+  struct statvfs vfs {};
   if ((::statvfs(dir.c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY)) ||
       ::access(dir.c_str(), W_OK) != 0)
     return "数据文件夹不可写，数据无法保存：请检查数据文件夹 " + dir +
@@ -158,7 +158,8 @@ Status OpenConnection(sql::Db& db, const std::string& path) {
   sqlite3_busy_timeout(db.handle(), kBusyTimeoutMs);
   // Savepoints inside a transaction (a payment within its log row's transaction) keep their
   // undo pages in memory rather than in a temporary file written page by page.
-  if (auto r = db.exec("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA temp_store=MEMORY;");
+  if (auto r =
+          db.exec("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA temp_store=MEMORY;");
       !r)
     return wrap("无法打开数据库", r.error());
   if (auto r = sql::scalarInt(db, "SELECT 1"); !r) return wrap("数据库连接失败", r.error());
@@ -185,9 +186,11 @@ Result<std::unique_ptr<Store>> Store::Open(std::shared_ptr<const Clock> clock, b
   }
   // An emptied or missing file beside the program's backups is lost data, not a first run.
   if (!startNew && DatabaseEmptied(s->DataDir))
-    return fail("数据库文件为空或已丢失，而备份目录中有以前的备份：可用最近一份完好的备份恢复，"
-                "或确认后作为新系统开始。备份目录：" + s->BackupDir,
-                ErrorCode::Internal);
+    return fail(
+        "数据库文件为空或已丢失，而备份目录中有以前的备份：可用最近一份完好的备份恢复，"
+        "或确认后作为新系统开始。备份目录：" +
+            s->BackupDir,
+        ErrorCode::Internal);
   createPrivateFile(s->DBPath);
   if (auto r = checkIntact(s->DBPath, s->BackupDir); !r) return std::unexpected(r.error());
 
@@ -218,12 +221,14 @@ Status Store::openForReading(const std::string& why) {
   // memory instead of the -shm it cannot grow.
   readOnlyImmutable_ = walEmpty(DBPath);
   Status r = readOnlyImmutable_ ? c.db.openReadOnly(DBPath, true) : c.db.open(DBPath);
-  if (r && !readOnlyImmutable_) r = c.db.exec("PRAGMA locking_mode=EXCLUSIVE; PRAGMA query_only=1;");
+  if (r && !readOnlyImmutable_)
+    r = c.db.exec("PRAGMA locking_mode=EXCLUSIVE; PRAGMA query_only=1;");
   sql::Stmt check(c.db, "PRAGMA quick_check");
   std::string verdict;
-  if (r) r = sql::forEach(check, [&](const sql::Stmt& row) {
-    if (verdict.empty()) verdict = row.text(0);
-  });
+  if (r)
+    r = sql::forEach(check, [&](const sql::Stmt& row) {
+      if (verdict.empty()) verdict = row.text(0);
+    });
   if (r && verdict != "ok")
     return fail("数据库文件已损坏，无法使用；可用备份文件恢复，备份保存在备份目录：" + BackupDir,
                 ErrorCode::Internal);

@@ -117,7 +117,7 @@ class Store {
   sql::Db db_;
   std::string readOnly_;            // set once at start-up (openForReading)
   bool readOnlyImmutable_ = false;  // ...and the file read as it is, without its log
-  std::mutex backupMu_;  // guards backupThread_
+  std::mutex backupMu_;             // guards backupThread_
   std::thread backupThread_;
 };
 
@@ -162,7 +162,8 @@ Result<CursorPtr<T>> OpenStmtCursor(Store& s, const std::string& sql,
                                     typename StmtCursor<T>::ReadFn read) {
   auto reader = s.openReader();
   if (!reader) return std::unexpected(reader.error());
-  return CursorPtr<T>(std::make_unique<StmtCursor<T>>(std::move(*reader), sql, args, std::move(read)));
+  return CursorPtr<T>(
+      std::make_unique<StmtCursor<T>>(std::move(*reader), sql, args, std::move(read)));
 }
 
 }  // namespace core

@@ -43,12 +43,13 @@ VisitorFilter visitorWhere(const Query& q) {
 
 // The list's rows, newest first, with the paging clause given.
 std::string visitorRowsSql(const sql::Filter& f, const std::string& paging) {
-  return fmt::format("SELECT v.id, v.name, v.phone, v.house_id, v.host_name, v.reason, "
-                     "v.visit_time, v.leave_time, v.registrar, "
-                     "CASE WHEN v.house_id > 0 THEN COALESCE({}, '') ELSE '' END, "
-                     "v.created_at FROM visitor v "
-                     "LEFT JOIN house h ON h.id = v.house_id{} ORDER BY v.id DESC{}",
-                     roomTextSql("h"), f.clause(), paging);
+  return fmt::format(
+      "SELECT v.id, v.name, v.phone, v.house_id, v.host_name, v.reason, "
+      "v.visit_time, v.leave_time, v.registrar, "
+      "CASE WHEN v.house_id > 0 THEN COALESCE({}, '') ELSE '' END, "
+      "v.created_at FROM visitor v "
+      "LEFT JOIN house h ON h.id = v.house_id{} ORDER BY v.id DESC{}",
+      roomTextSql("h"), f.clause(), paging);
 }
 
 Visitor readVisitor(sql::Row& row) {

@@ -123,7 +123,7 @@ Status dispatch(Store& s, int64_t id, const std::string& assignee, const char* b
 // Each rank is read newest first on its own, so page 1 comes from the status index instead of
 // sorting every order; LIMIT offset+size per rank is enough for any page.
 std::pair<std::string, std::vector<sql::Value>> rankedRowsSql(const Query& q, sql::Filter f,
-                                                             const std::string& from) {
+                                                              const std::string& from) {
   if (std::string status = trim(q.status); !status.empty()) f.add("w.status = ?", {status});
   const int64_t size = q.size > 0 ? q.size : 0;
   const int64_t offset = size > 0 ? (q.page > 1 ? q.page - 1 : 0) * size : 0;
@@ -147,7 +147,8 @@ std::pair<std::string, std::vector<sql::Value>> rankedRowsSql(const Query& q, sq
 }
 
 std::string orderFrom(bool needsHouse) {
-  return needsHouse ? " FROM workorder w LEFT JOIN house h ON h.id = w.house_id" : " FROM workorder w";
+  return needsHouse ? " FROM workorder w LEFT JOIN house h ON h.id = w.house_id"
+                    : " FROM workorder w";
 }
 
 }  // namespace

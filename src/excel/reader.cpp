@@ -21,14 +21,14 @@ constexpr const char* kNotXlsx = "无法打开 Excel 文件：文件不是有效
 // What one workbook may make the reader hold or unpack. A file within the import's 20 MB
 // could otherwise unpack to gigabytes (one huge cell, a huge shared-string table, a sheet
 // that compresses a thousandfold); real office sheets stay far below each of these.
-constexpr size_t kMaxCellBytes = 32 * 1024;             // one cell's text
-constexpr size_t kMaxRowBytes = 4 * 1024 * 1024;        // the texts of one row together
-constexpr size_t kMaxSharedStrings = 1'000'000;         // entries of the shared-string table
-constexpr size_t kMaxSharedBytes = 48 * 1024 * 1024;    // its texts and their overhead
-constexpr int64_t kMaxPartBytes = 256 * 1024 * 1024;    // one part, unpacked
-constexpr int64_t kRatioCheckFrom = 16 * 1024 * 1024;   // unpacked bytes before the ratio counts
-constexpr int64_t kMaxRatio = 100;                      // unpacked / packed
-constexpr int64_t kMaxTokenBytes = 4 * 1024 * 1024;     // input the parser buffers unseen
+constexpr size_t kMaxCellBytes = 32 * 1024;            // one cell's text
+constexpr size_t kMaxRowBytes = 4 * 1024 * 1024;       // the texts of one row together
+constexpr size_t kMaxSharedStrings = 1'000'000;        // entries of the shared-string table
+constexpr size_t kMaxSharedBytes = 48 * 1024 * 1024;   // its texts and their overhead
+constexpr int64_t kMaxPartBytes = 256 * 1024 * 1024;   // one part, unpacked
+constexpr int64_t kRatioCheckFrom = 16 * 1024 * 1024;  // unpacked bytes before the ratio counts
+constexpr int64_t kMaxRatio = 100;                     // unpacked / packed
+constexpr int64_t kMaxTokenBytes = 4 * 1024 * 1024;    // input the parser buffers unseen
 
 constexpr const char* kCellTooLong = "导入文件内容异常：单元格过长";
 constexpr const char* kRowTooLong = "导入文件内容异常：一行的内容过多";
@@ -200,7 +200,8 @@ struct WorkbookHandler : Handler {
   bool date1904 = false;
   void start(std::string_view name, const XML_Char** atts) override {
     if (name == "workbookView") {
-      if (const char* tab = attr(atts, "activeTab")) activeTab = std::max<int64_t>(std::atoll(tab), 0);
+      if (const char* tab = attr(atts, "activeTab"))
+        activeTab = std::max<int64_t>(std::atoll(tab), 0);
     } else if (name == "workbookPr") {
       const char* d = attr(atts, "date1904");
       date1904 = d && (std::string_view(d) == "1" || std::string_view(d) == "true");
@@ -505,9 +506,11 @@ std::string ValueText(const Value& v) {
     std::string day = ValueDate(v);
     if (day.empty()) return fmt::format("{}", date->serial);
     // The time of day to the second, when there is one.
-    auto seconds = static_cast<int64_t>(std::llround((date->serial - std::floor(date->serial)) * 86400));
+    auto seconds =
+        static_cast<int64_t>(std::llround((date->serial - std::floor(date->serial)) * 86400));
     if (seconds == 0 || seconds >= 86400) return day;
-    return fmt::format("{} {:02}:{:02}:{:02}", day, seconds / 3600, seconds / 60 % 60, seconds % 60);
+    return fmt::format("{} {:02}:{:02}:{:02}", day, seconds / 3600, seconds / 60 % 60,
+                       seconds % 60);
   }
   if (const auto* d = std::get_if<double>(&v)) {
     if (std::isfinite(*d) && std::floor(*d) == *d && std::fabs(*d) < 1e15)

@@ -220,13 +220,14 @@ lxw_format* dateOf(std::string_view s, const Formats& f, double& serial) {
       format = f.second;
     }
   }
-  serial = static_cast<double>(daysFromCivil(y, m, d) + 25569) + (hh * 3600 + mm * 60 + ss) / 86400.0;
+  serial =
+      static_cast<double>(daysFromCivil(y, m, d) + 25569) + (hh * 3600 + mm * 60 + ss) / 86400.0;
   return format;
 }
 
 // Writes one data cell by its column's kind; widest keeps the column's widest content.
-void writeCell(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const Cell& cell,
-               ColumnKind kind, const Formats& f, double& widest) {
+void writeCell(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const Cell& cell, ColumnKind kind,
+               const Formats& f, double& widest) {
   // Failures of single cells are ignored, as for the header cells.
   std::string shown;
   if (const auto* s = std::get_if<std::string>(&cell)) {
@@ -243,9 +244,12 @@ void writeCell(lxw_worksheet* ws, lxw_row_t row, lxw_col_t col, const Cell& cell
     return;
   }
   double v = 0;
-  if (const auto* d = std::get_if<double>(&cell)) v = *d;
-  else if (const auto* i = std::get_if<int64_t>(&cell)) v = static_cast<double>(*i);
-  else return;
+  if (const auto* d = std::get_if<double>(&cell))
+    v = *d;
+  else if (const auto* i = std::get_if<int64_t>(&cell))
+    v = static_cast<double>(*i);
+  else
+    return;
   bool money = kind == ColumnKind::Money;
   (void)worksheet_write_number(ws, row, col, v, money ? f.money : nullptr);
   widest = std::max(widest, ContentWidth(money ? fmt::format("{:.2f}", v) : fmt::format("{}", v)));
@@ -338,10 +342,10 @@ double ContentWidth(std::string_view text) {
       line = 0;
     } else {
       // East Asian wide characters (CJK, full-width forms) take two columns.
-      line += (cp >= 0x1100 && (cp <= 0x115F || (cp >= 0x2E80 && cp <= 0xA4CF) ||
-                                (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) ||
-                                (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
-                                (cp >= 0xFFE0 && cp <= 0xFFE6) || cp >= 0x20000))
+      line += (cp >= 0x1100 &&
+               (cp <= 0x115F || (cp >= 0x2E80 && cp <= 0xA4CF) || (cp >= 0xAC00 && cp <= 0xD7A3) ||
+                (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFE30 && cp <= 0xFE4F) ||
+                (cp >= 0xFF00 && cp <= 0xFF60) || (cp >= 0xFFE0 && cp <= 0xFFE6) || cp >= 0x20000))
                   ? 2
                   : 1;
     }
@@ -426,8 +430,8 @@ core::Status Write(const std::string& path, const std::string& sheetName,
     for (size_t j = 0; j < row.size(); ++j) {
       double ignored = 0;
       bool known = j < kinds.size();
-      writeCell(*ws, rows, static_cast<lxw_col_t>(j), row[j],
-                known ? kinds[j] : ColumnKind::Plain, formats, known ? widest[j] : ignored);
+      writeCell(*ws, rows, static_cast<lxw_col_t>(j), row[j], known ? kinds[j] : ColumnKind::Plain,
+                formats, known ? widest[j] : ignored);
     }
   }
   finishSheet(*ws, rows);

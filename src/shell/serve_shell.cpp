@@ -137,10 +137,10 @@ void Server::upload(const httplib::Request& req, httplib::Response& res) {
     reply(res, 200, ReplyEnvelope(true, "null", ""));
     return;
   }
-  app::Reply r = req.get_header_value("X-Hollenby-Upload-Kind") == "import"
-                     ? app_.uploadImportBytes(name, req.body,
-                                              req.get_header_value("X-Hollenby-Import-Kind"))
-                     : app_.uploadAttachmentBytes(name, req.body);
+  app::Reply r =
+      req.get_header_value("X-Hollenby-Upload-Kind") == "import"
+          ? app_.uploadImportBytes(name, req.body, req.get_header_value("X-Hollenby-Import-Kind"))
+          : app_.uploadAttachmentBytes(name, req.body);
   reply(res, 200, ReplyEnvelope(r.ok, r.result, r.error));
 }
 

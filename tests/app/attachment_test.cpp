@@ -114,10 +114,14 @@ TEST_F(AttachmentApiTest, ReadingAndDeletingFollowTheRecordThatHoldsTheFile) {
   ok("SaveHouse", {{{"buildingNo", "1"}, {"roomNo", "101"}}});
   int64_t house = ok("RoomOptions")[0]["id"];
   ok("SaveOwner", {{{"houseId", house}, {"name", "王五"}, {"attachments", json({idCard}).dump()}}});
-  ok("SaveWorkOrder", json::array({{{"houseId", house}, {"wtype", "水电"}, {"content", "漏水"},
+  ok("SaveWorkOrder", json::array({{{"houseId", house},
+                                    {"wtype", "水电"},
+                                    {"content", "漏水"},
                                     {"images", json({photo}).dump()}}}));
-  ok("SaveLedger", json::array({{{"date", "2026-11-06"}, {"kind", "支出"},
-                                 {"category", "维修材料"}, {"amountCents", 100},
+  ok("SaveLedger", json::array({{{"date", "2026-11-06"},
+                                 {"kind", "支出"},
+                                 {"category", "维修材料"},
+                                 {"amountCents", 100},
                                  {"attachment", voucher}}}));
   signInAs("cashier", "收费员");
   const std::string pending = upload("new.png");  // the cashier's, no record yet
@@ -133,13 +137,21 @@ TEST_F(AttachmentApiTest, ReadingAndDeletingFollowTheRecordThatHoldsTheFile) {
   } cases[] = {
       {"admin", "管理员", "", {ok_, ok_, ok_, ok_}, {ok_, ok_, ok_, ok_}},
       {"cashier", "收费员", "", {ok_, ok_, noPage, ok_}, {ok_, ok_, noPage, ok_}},
-      {"engineer", "工程维修", "", {ok_, ok_, noPage, notYours},
-       {readOnly, ok_, noPage, notYours}},
-      {"staff_wo", "普通员工", "workorder", {noPage, ok_, noPage, notYours},
+      {"engineer", "工程维修", "", {ok_, ok_, noPage, notYours}, {readOnly, ok_, noPage, notYours}},
+      {"staff_wo",
+       "普通员工",
+       "workorder",
+       {noPage, ok_, noPage, notYours},
        {readOnly, readOnly, readOnly, readOnly}},
-      {"staff_ledger", "普通员工", "ledger", {noPage, noPage, ok_, notYours},
+      {"staff_ledger",
+       "普通员工",
+       "ledger",
+       {noPage, noPage, ok_, notYours},
        {readOnly, readOnly, readOnly, readOnly}},
-      {"staff_houses", "普通员工", "houses,fees", {ok_, noPage, noPage, notYours},
+      {"staff_houses",
+       "普通员工",
+       "houses,fees",
+       {ok_, noPage, noPage, notYours},
        {readOnly, readOnly, readOnly, readOnly}},
   };
   const std::array<std::string, 4> paths = {idCard, photo, voucher, pending};
@@ -159,8 +171,10 @@ TEST_F(AttachmentApiTest, ReadingAndDeletingFollowTheRecordThatHoldsTheFile) {
     }
   }
   // The same files by another spelling of their path are the same files.
-  EXPECT_EQ(call("GetAttachmentDataURL", json::array({"attachments/./" + voucher.substr(12)}).dump()).error,
-            noPage);
+  EXPECT_EQ(
+      call("GetAttachmentDataURL", json::array({"attachments/./" + voucher.substr(12)}).dump())
+          .error,
+      noPage);
   // Deleting after reading, the narrowest accounts first: a refusal leaves the file, the
   // rights never depend on whether it is still there, and the administrator removes the rest.
   auto exists = [&](const std::string& p) { return fs::exists((*app_->db())->DataDir + "/" + p); };
@@ -188,26 +202,32 @@ TEST_F(AttachmentApiTest, ARecordNamesOnlyFilesItsAuthorMayRead) {
     return json::parse(r.result)["path"];
   };
   const std::string voucher = upload(), pending = upload();
-  ok("SaveLedger", json::array({{{"date", "2026-11-06"}, {"kind", "支出"},
-                                 {"category", "维修材料"}, {"amountCents", 100},
+  ok("SaveLedger", json::array({{{"date", "2026-11-06"},
+                                 {"kind", "支出"},
+                                 {"category", "维修材料"},
+                                 {"amountCents", 100},
                                  {"attachment", voucher}}}));
   ok("SaveHouse", {{{"buildingNo", "1"}, {"roomNo", "101"}}});
   int64_t house = ok("RoomOptions")[0]["id"];
   signInAs("cashier", "收费员");
   const std::string mine = upload();
   auto order = [&](const std::vector<std::string>& images) {
-    return call("SaveWorkOrder", json::array({{{"houseId", house}, {"wtype", "水电"},
-                                               {"content", "漏水"}, {"images", json(images).dump()}}})
+    return call("SaveWorkOrder", json::array({{{"houseId", house},
+                                               {"wtype", "水电"},
+                                               {"content", "漏水"},
+                                               {"images", json(images).dump()}}})
                                      .dump())
         .error;
   };
   EXPECT_EQ(order({voucher}), "当前账号没有该功能的访问权限");
   EXPECT_EQ(order({mine, pending}), "当前账号没有该附件的访问权限");
-  EXPECT_EQ(call("SaveOwner", json::array({{{"houseId", house}, {"name", "王五"},
-                                            {"attachments", json({pending}).dump()}}})
-                                  .dump())
-                .error,
-            "当前账号没有该附件的访问权限");
+  EXPECT_EQ(
+      call("SaveOwner",
+           json::array(
+               {{{"houseId", house}, {"name", "王五"}, {"attachments", json({pending}).dump()}}})
+               .dump())
+          .error,
+      "当前账号没有该附件的访问权限");
   EXPECT_EQ(order({mine, "not a stored file"}), "");
   EXPECT_EQ(call("GetAttachmentDataURL", json::array({voucher}).dump()).error,
             "当前账号没有该功能的访问权限");

@@ -95,8 +95,9 @@ TEST_F(ImportApiTest, TemplatesCarryTheExportsHeadersTextColumnsNotesAndExamples
     EXPECT_EQ(check["rows"], c.examples) << c.templ;
     EXPECT_EQ(check["notes"], json({"表头：第 1 行"})) << c.templ;
     if (c.examples == 2) {
-      EXPECT_EQ(templ[0], (std::vector<std::string>{"房号", "收费项目", "费用期间", "应收金额(元)",
-                                                    "实收金额(元)", "收费方式", "收费日期", "收据号"}));
+      EXPECT_EQ(templ[0],
+                (std::vector<std::string>{"房号", "收费项目", "费用期间", "应收金额(元)",
+                                          "实收金额(元)", "收费方式", "收费日期", "收据号"}));
       EXPECT_EQ(templ[2][4], "250") << "the second example is paid";
       EXPECT_EQ(templ[2][6], "2026-09-05");
     }
@@ -108,11 +109,18 @@ TEST_F(ImportApiTest, ExportsImportBackUnchanged) {
   house("3", "", "1802");
   house("12", "1", "0101");
   int64_t id = list("ListHouses")[0]["id"];
-  ok("SaveOwner", {{{"houseId", id}, {"name", "王五"}, {"phone", "13800138000"},
-                    {"moveInDate", "2025-03-01"}, {"resident", true}}});
-  ok("SaveFeeRecord", {{{"houseId", id}, {"itemId", 1}, {"period", "2026-10"},
-                        {"receivableCents", 22063}, {"receivedCents", 10001},
-                        {"payMethod", "微信"}, {"payDate", "2026-10-05"}}});
+  ok("SaveOwner", {{{"houseId", id},
+                    {"name", "王五"},
+                    {"phone", "13800138000"},
+                    {"moveInDate", "2025-03-01"},
+                    {"resident", true}}});
+  ok("SaveFeeRecord", {{{"houseId", id},
+                        {"itemId", 1},
+                        {"period", "2026-10"},
+                        {"receivableCents", 22063},
+                        {"receivedCents", 10001},
+                        {"payMethod", "微信"},
+                        {"payDate", "2026-10-05"}}});
   json houses = list("ListHouses"), owners = list("ListOwners");
   json fees = ok("ListFeeRecords", json::array({json::object()}))["list"];
   std::string houseFile = choose(save("ExportHouses", json::array({json::object()})));
@@ -126,8 +134,9 @@ TEST_F(ImportApiTest, ExportsImportBackUnchanged) {
 
   {
     auto c = (*app_->db())->lease();
-    ASSERT_TRUE(c.db.exec("DELETE FROM payment_line; DELETE FROM payment; DELETE FROM fee_record; "
-                          "DELETE FROM owner; DELETE FROM house"));
+    ASSERT_TRUE(
+        c.db.exec("DELETE FROM payment_line; DELETE FROM payment; DELETE FROM fee_record; "
+                  "DELETE FROM owner; DELETE FROM house"));
   }
   auto stored = import("ImportHouses", houseFile, false);
   EXPECT_EQ(stored["created"], 3);
@@ -142,8 +151,8 @@ TEST_F(ImportApiTest, ExportsImportBackUnchanged) {
     EXPECT_EQ(a, b);
   };
   same(houses, list("ListHouses"), {"id", "createdAt"});
-  same(owners, list("ListOwners"), {"id", "houseId", "createdAt", "phone", "resident",
-                                    "moveInDate", "attachments"});
+  same(owners, list("ListOwners"),
+       {"id", "houseId", "createdAt", "phone", "resident", "moveInDate", "attachments"});
   same(fees, ok("ListFeeRecords", json::array({json::object()}))["list"],
        {"id", "houseId", "createdAt", "updatedAt"});
 }
@@ -165,20 +174,22 @@ TEST_F(ImportApiTest, ForeignWorkbooksErrorsAndTheLogRow) {
   EXPECT_EQ(err("ImportHouses", {file, "x", true}), "导入文件不存在或已失效，请重新选择文件");
 
   std::string bad = (dir_.path() / "bad.xlsx").string();
-  ASSERT_TRUE(excel::Write(bad, "房屋", {"楼栋", "房号", "建筑面积(㎡)"}, [n = 0](auto& row) mutable {
-    if (++n > 4) return false;
-    row = {std::string("8"), std::string(n == 2 ? "" : "80" + std::to_string(n)),
-           n == 4 ? excel::Cell(std::string("九十")) : excel::Cell(90.5)};
-    return true;
-  }));
+  ASSERT_TRUE(
+      excel::Write(bad, "房屋", {"楼栋", "房号", "建筑面积(㎡)"}, [n = 0](auto& row) mutable {
+        if (++n > 4) return false;
+        row = {std::string("8"), std::string(n == 2 ? "" : "80" + std::to_string(n)),
+               n == 4 ? excel::Cell(std::string("九十")) : excel::Cell(90.5)};
+        return true;
+      }));
   file = choose(bad);
   r = import("ImportHouses", file, false);
   EXPECT_FALSE(r["stored"]);
   EXPECT_EQ(r["errors"], json({"第 3 行：楼栋与房号为必填项", "第 5 行：建筑面积需为数字：九十"}));
   EXPECT_EQ(list("ListHouses").size(), 2u);
   auto errors = sheet(save("ExportImportErrors", {"houses", file}));
-  EXPECT_EQ(errors, (std::vector<std::vector<std::string>>{
-                        {"错误信息"}, {"第 3 行：楼栋与房号为必填项"}, {"第 5 行：建筑面积需为数字：九十"}}));
+  EXPECT_EQ(errors, (std::vector<std::vector<std::string>>{{"错误信息"},
+                                                           {"第 3 行：楼栋与房号为必填项"},
+                                                           {"第 5 行：建筑面积需为数字：九十"}}));
   EXPECT_EQ(logRows().back().substr(0, 12), "导入房屋");  // a failed import logs nothing new
 
   for (const char* name : {"../imports/x.xlsx", "", "..", "/etc/passwd"})
@@ -199,7 +210,8 @@ TEST_F(ImportApiTest, ServeModeUploadsKeepTheFileUnderImports) {
   ASSERT_TRUE(r.ok) << r.error;
   auto kept = json::parse(r.result);
   EXPECT_EQ(kept["name"], "房屋.xlsx");
-  EXPECT_TRUE(fs::exists(fs::path((*app_->db())->DataDir) / "imports" / kept["file"].get<std::string>()));
+  EXPECT_TRUE(
+      fs::exists(fs::path((*app_->db())->DataDir) / "imports" / kept["file"].get<std::string>()));
   EXPECT_EQ(app_->uploadImportBytes("a.txt", "x").error, "请选择 .xlsx 格式的 Excel 文件");
   EXPECT_EQ(app_->uploadImportBytes("big.xlsx", std::string(20 * 1024 * 1024 + 1, 'x')).error,
             "导入文件不能超过 20MB");
@@ -278,8 +290,8 @@ TEST_F(ImportApiTest, KeptFilesADayOldAreRemovedWhenANewOneIsKept) {
   std::string sample = std::string(HOLLENBY_SOURCE_DIR) + "/tests/excel/data/shared.xlsx";
   std::string first = choose(sample);  // stamped 2026-11-06 08:30:15
   fs::path dir = fs::path((*app_->db())->DataDir) / "imports";
-  for (const char* name : {"20261105083014-3.xlsx", "20261105083016-4.xlsx", "手工.xlsx",
-                           "20261101000000-1.xlsx.bak"})
+  for (const char* name :
+       {"20261105083014-3.xlsx", "20261105083016-4.xlsx", "手工.xlsx", "20261101000000-1.xlsx.bak"})
     std::ofstream(dir / name) << "x";
   auto names = [&] {
     std::set<std::string> out;
@@ -310,7 +322,7 @@ TEST(ImportRun, ASheetWithoutASizeHasNoTotalUntilTheEnd) {
   run.end();
   ASSERT_TRUE(run.begin("check"));  // a new pass starts from nothing
   EXPECT_EQ(run.figures().done, 0);
-  run.sheetRows(101);  // header and 100 rows declared
+  run.sheetRows(101);        // header and 100 rows declared
   run.rowsDone(250, false);  // more than declared: the figure follows the rows
   EXPECT_EQ(run.figures().total, 250);
 }

@@ -36,9 +36,9 @@ TEST(JsonWriter, TextsMatchTheTreeWriterByteForByte) {
       "\b\f\n\r\t\x1f",
       "emoji \xF0\x9F\x98\x80 U+FFFF \xEF\xBF\xBF",
       "cut \xE4\xB8",            // a sequence cut short
-      "lone \x80 byte",           // a continuation byte alone
-      "overlong \xC0\xAF",        // an overlong slash
-      "surrogate \xED\xA0\x80",   // an encoded surrogate
+      "lone \x80 byte",          // a continuation byte alone
+      "overlong \xC0\xAF",       // an overlong slash
+      "surrogate \xED\xA0\x80",  // an encoded surrogate
       "too high \xF4\x90\x80\x80",
   };
   for (const auto& t : texts) EXPECT_EQ(app::toJsonText(t), treeText(t)) << t;
@@ -59,9 +59,8 @@ TEST(JsonWriter, NumbersReadBackAsTheSameValues) {
 TEST(JsonWriter, RecordsKeepTheirDeclaredKeyOrder) {
   Outer o{.zeta = 7, .alpha = true, .items = {{"甲", 1.5}, {"乙\n", 2}}, .maybe = std::nullopt};
   std::string text = app::toJsonText(o);
-  EXPECT_EQ(text,
-            R"({"zeta":7,"alpha":true,"items":[{"name":"甲","area":1.5},)"
-            R"({"name":"乙\n","area":2.0}],"maybe":null})");
+  EXPECT_EQ(text, R"({"zeta":7,"alpha":true,"items":[{"name":"甲","area":1.5},)"
+                  R"({"name":"乙\n","area":2.0}],"maybe":null})");
   EXPECT_EQ(app::json::parse(text), app::encode(o));  // the same value as the tree
   EXPECT_EQ(app::toJsonText(std::map<std::string, std::string>{{"b", "2"}, {"a", "1"}}),
             R"({"a":"1","b":"2"})");

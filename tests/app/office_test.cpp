@@ -39,8 +39,12 @@ class OfficeTest : public ExportAppTest {
   }
   json list(const std::string& op) { return ok(op, json::array({json::object()}))["list"]; }
   void house(const std::string& b, const std::string& u, const std::string& r) {
-    ok("SaveHouse", {{{"buildingNo", b}, {"unitNo", u}, {"roomNo", r}, {"area", 88.25},
-                      {"handoverDate", "2020-05-01"}, {"remark", "=1+2"}}});
+    ok("SaveHouse", {{{"buildingNo", b},
+                      {"unitNo", u},
+                      {"roomNo", r},
+                      {"area", 88.25},
+                      {"handoverDate", "2020-05-01"},
+                      {"remark", "=1+2"}}});
   }
 };
 
@@ -106,8 +110,10 @@ TEST_F(OfficeTest, ExportsSavedAsCsvAndOpenedAgainHoldNoLiveFormula) {
                                           "=cmd|' /C calc'!A0", "+86 13800138000", "@SUM(1+1)",
                                           "-1+2"};
   for (size_t i = 0; i < texts.size(); ++i)
-    ok("SaveOwner", {{{"houseId", id}, {"name", "业主" + std::to_string(i)},
-                      {"relation", "家庭成员"}, {"remark", texts[i]}}});
+    ok("SaveOwner", {{{"houseId", id},
+                      {"name", "业主" + std::to_string(i)},
+                      {"relation", "家庭成员"},
+                      {"remark", texts[i]}}});
   std::string owners = save("ExportOwners", "owners.xlsx");
   std::string houses = save("ExportHouses", "houses.xlsx");
 
@@ -134,15 +140,23 @@ TEST_F(OfficeTest, ExportsResavedByLibreOfficeImportBackUnchanged) {
   house("3", "2", "1801");
   house("12", "01", "0101");
   int64_t id = list("ListHouses")[0]["id"];
-  ok("SaveOwner", {{{"houseId", id}, {"name", "王五"}, {"phone", "13800138000"},
-                    {"idCard", "11010519491231002X"}, {"moveInDate", "2025-03-01"},
-                    {"remark", "+86 备用"}, {"resident", true}}});
-  ok("SaveFeeRecord", {{{"houseId", id}, {"itemId", 1}, {"period", "2026-10"},
-                        {"receivableCents", 30070}, {"receivedCents", 30070},
-                        {"payMethod", "微信"}, {"payDate", "2026-10-05"}}});
+  ok("SaveOwner", {{{"houseId", id},
+                    {"name", "王五"},
+                    {"phone", "13800138000"},
+                    {"idCard", "11010519491231002X"},
+                    {"moveInDate", "2025-03-01"},
+                    {"remark", "+86 备用"},
+                    {"resident", true}}});
+  ok("SaveFeeRecord", {{{"houseId", id},
+                        {"itemId", 1},
+                        {"period", "2026-10"},
+                        {"receivableCents", 30070},
+                        {"receivedCents", 30070},
+                        {"payMethod", "微信"},
+                        {"payDate", "2026-10-05"}}});
   json houses = list("ListHouses"), owners = list("ListOwners"), fees = list("ListFeeRecords");
-  auto files = OfficeConvert({save("ExportHouses", "houses.xlsx"), save("ExportOwners", "owners.xlsx"),
-                              save("ExportFees", "fees.xlsx")},
+  auto files = OfficeConvert({save("ExportHouses", "houses.xlsx"),
+                              save("ExportOwners", "owners.xlsx"), save("ExportFees", "fees.xlsx")},
                              "xlsx", dir_.path());
 
   EXPECT_EQ(import("ImportHouses", files[0], true)["skipped"], 2);
@@ -154,8 +168,9 @@ TEST_F(OfficeTest, ExportsResavedByLibreOfficeImportBackUnchanged) {
 
   {
     auto c = (*app_->db())->lease();
-    ASSERT_TRUE(c.db.exec("DELETE FROM payment_line; DELETE FROM payment; DELETE FROM fee_record; "
-                          "DELETE FROM owner; DELETE FROM house"));
+    ASSERT_TRUE(
+        c.db.exec("DELETE FROM payment_line; DELETE FROM payment; DELETE FROM fee_record; "
+                  "DELETE FROM owner; DELETE FROM house"));
   }
   EXPECT_EQ(import("ImportHouses", files[0], false)["created"], 2);
   EXPECT_EQ(import("ImportOwners", files[1], false)["skipped"], 1);  // 主业主 came with it
@@ -167,7 +182,7 @@ TEST_F(OfficeTest, ExportsResavedByLibreOfficeImportBackUnchanged) {
     EXPECT_EQ(a, b);
   };
   same(houses, list("ListHouses"), {"id", "createdAt"});
-  same(owners, list("ListOwners"), {"id", "houseId", "createdAt", "idCard", "resident",
-                                    "moveInDate", "attachments", "remark"});
+  same(owners, list("ListOwners"),
+       {"id", "houseId", "createdAt", "idCard", "resident", "moveInDate", "attachments", "remark"});
   same(fees, list("ListFeeRecords"), {"id", "houseId", "createdAt", "updatedAt"});
 }

@@ -82,7 +82,7 @@ TEST_F(PaymentApiTest, ACashierVoidsOnlyOwnPayments) {
 // A paid registration stores its payment; raising the received amount by an edit is a payment
 // of the difference; lowering it is refused.
 TEST_F(PaymentApiTest, RegistrationAndEditsTakePayments) {
-  json in = {{"houseId", house_},      {"itemId", 3},        {"period", "2026"},
+  json in = {{"houseId", house_},        {"itemId", 3},           {"period", "2026"},
              {"receivableCents", 12000}, {"receivedCents", 5000}, {"payMethod", "现金"}};
   auto id = ok("SaveFeeRecord", json::array({in}));
   in["id"] = id;

@@ -36,15 +36,15 @@ TEST_F(ReportApiTest, FeeReportSheetEndsWithTheTotalRow) {
   EXPECT_EQ(dialogs_->suggested, "物业费收缴率报表.xlsx");
   EXPECT_EQ(wb["sheets"], json::array({"收缴率"}));
   ASSERT_EQ(wb["rows"].size(), 4u);
-  EXPECT_EQ(values(wb["rows"][0]),
-            json({"收费项目", "涉及户数", "应收金额(元)", "实收金额(元)", "欠费金额(元)", "收缴率(%)"}));
-  EXPECT_EQ(wb["rows"][3], json({{"合计", "s"}, {2, "n"}, {300, "n"}, {150, "n"}, {150, "n"},
-                                 {50, "n"}}));
+  EXPECT_EQ(values(wb["rows"][0]), json({"收费项目", "涉及户数", "应收金额(元)", "实收金额(元)",
+                                         "欠费金额(元)", "收缴率(%)"}));
+  EXPECT_EQ(wb["rows"][3],
+            json({{"合计", "s"}, {2, "n"}, {300, "n"}, {150, "n"}, {150, "n"}, {50, "n"}}));
   auto report = ok("GetFeeReport", args);
   EXPECT_EQ(values(wb["rows"][1])[0], report["rows"][0]["group"]);
 
-  auto byBuilding = workbook("ExportFeeReport", {"2026-11-01", "2026-11-30", "", "building"},
-                             "fee2.xlsx");
+  auto byBuilding =
+      workbook("ExportFeeReport", {"2026-11-01", "2026-11-30", "", "building"}, "fee2.xlsx");
   EXPECT_EQ(values(byBuilding["rows"][1]), json({"3栋", 1, 300, 150, 150, 50}));
   EXPECT_EQ(byBuilding["rows"][0][0][0], "楼栋");
 }

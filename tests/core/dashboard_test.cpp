@@ -27,9 +27,9 @@ TEST(OneDecimalPercent, RoundsHalvesAwayFromZeroAndGuardsTheWhole) {
     int64_t part, whole;
     double want;
   } cases[] = {
-      {2000, 3000, 66.7}, {8746, 10000, 87.5}, {15000, 10000, 150},  {1, 8, 12.5},
-      {1, 3, 33.3},       {0, 500, 0},         {500, 0, 0},          {500, -1, 0},
-      {2, 3, 66.7},       {1, 2000, 0.1},      {1, 20000, 0.0},      {-50, 100, -50},
+      {2000, 3000, 66.7}, {8746, 10000, 87.5}, {15000, 10000, 150}, {1, 8, 12.5},
+      {1, 3, 33.3},       {0, 500, 0},         {500, 0, 0},         {500, -1, 0},
+      {2, 3, 66.7},       {1, 2000, 0.1},      {1, 20000, 0.0},     {-50, 100, -50},
   };
   for (const auto& c : cases)
     EXPECT_DOUBLE_EQ(core::oneDecimalPercent(c.part, c.whole), c.want) << c.part << "/" << c.whole;
@@ -68,8 +68,8 @@ TEST_F(DashboardTest, HouseholdCountsAndANotYetDueDebtor) {
   int64_t rented = rows().house("1", "", "102");
   int64_t empty = rows().house("1", "", "103");
   rows().houseStatus(lived, "已入住");
-  rows().houseStatus(rented, "出租");  // the third stays "空置"
-  rows().fee(empty, 1, "2026-11", 25000);            // vacant but owing, not yet due
+  rows().houseStatus(rented, "出租");                           // the third stays "空置"
+  rows().fee(empty, 1, "2026-11", 25000);                       // vacant but owing, not yet due
   rows().fee(lived, 1, "2026-11", 25000, 25000, "2026-11-02");  // settled
 
   auto d = dashboard();
@@ -94,8 +94,8 @@ TEST_F(DashboardTest, FiveBiggestDebtorsAreTheHeadOfTheArrearsList) {
   int64_t a = house("101", "甲"), b = house("102", "乙"), c = house("103", "丙"),
           d = house("104", "丁"), e = house("105", "戊"), f = house("106", "己"),
           g = house("107", "庚");
-  rows().fee(a, 1, "2026-11", 50000);                       // 50000, 0 days
-  rows().fee(b, 1, "2026-09", 30000);                       // 50000 over two, 36 days
+  rows().fee(a, 1, "2026-11", 50000);  // 50000, 0 days
+  rows().fee(b, 1, "2026-09", 30000);  // 50000 over two, 36 days
   rows().fee(b, 2, "2026-11", 20000);
   rows().fee(c, 1, "2026-11", 60000);                       // biggest, whatever its days
   rows().fee(d, 1, "2026-10", 80000, 30000, "2026-10-20");  // remainder 50000, 6 days

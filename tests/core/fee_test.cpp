@@ -4,12 +4,12 @@
 #include <chrono>
 #include <future>
 
-#include "core/dict.h"
 #include "core/bounds.h"
+#include "core/dict.h"
 #include "core/fee.h"
-#include "core/period.h"
 #include "core/fee_fixture.h"
 #include "core/fee_rules.h"
+#include "core/period.h"
 #include "core/store.h"
 #include "support/fixture.h"
 
@@ -222,8 +222,8 @@ TEST_F(FeeTest, ReceiptNumbersOfEdits) {
     const char* stored;
     int64_t payments;
   } steps[] = {
-      {0, "", "", "", 0},                                    // still unpaid: no number
-      {4000, "", "2026-11-05", "SF202611050001", 1},         // first payment: issued
+      {0, "", "", "", 0},                                           // still unpaid: no number
+      {4000, "", "2026-11-05", "SF202611050001", 1},                // first payment: issued
       {6000, "SF202611050001", "2026-11-06", "SF202611050001", 2},  // sent back: a new one
       {6000, " SD-0009 ", "2026-11-06", "SF202611050001", 2},       // no raise: no payment
       {10000, " SD-0010 ", "2026-11-06", "SF202611050001", 3},      // typed, trimmed
@@ -412,9 +412,10 @@ TEST_F(FeeListTest, EachStatusIsTheRuleOfItsRecordsAndReadsItsOwnIndex) {
   const std::tuple<const char*, int64_t, int64_t> odd[] = {
       {"2025-01", 0, 0}, {"2025-02", 0, 500}, {"2025-03", -100, 0}, {"2025-04", 3000, 4000}};
   for (auto [period, due, got] : odd)
-    r.exec("INSERT INTO fee_record(house_id, item_id, period, receivable_cents, received_cents, "
-           "created_at, updated_at) VALUES (?, 1, ?, ?, ?, 'x', 'x')",
-           {c_, period, due, got});
+    r.exec(
+        "INSERT INTO fee_record(house_id, item_id, period, receivable_cents, received_cents, "
+        "created_at, updated_at) VALUES (?, 1, ?, ?, ?, 'x', 'x')",
+        {c_, period, due, got});
   auto all = core::ListFeeRecords(store(), {});
   ASSERT_TRUE(all);
   ASSERT_EQ(all->list.size(), 8u);
@@ -481,7 +482,8 @@ TEST_F(FeeListTest, EveryPageIsItsSliceOfTheWholeListFromWhicheverEndItIsRead) {
       q.size = size;
       auto got = core::ListFeeRecords(store(), q);
       ASSERT_TRUE(got);
-      size_t from = std::min<size_t>(static_cast<size_t>((std::max<int64_t>(page, 1) - 1) * size), 4);
+      size_t from =
+          std::min<size_t>(static_cast<size_t>((std::max<int64_t>(page, 1) - 1) * size), 4);
       size_t to = std::min<size_t>(from + static_cast<size_t>(size), 4);
       std::vector<int64_t> ids;
       for (const auto& f : got->list) ids.push_back(f.id);

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "core/fee.h"
-#include "core/payment.h"
 #include "core/house.h"
 #include "core/import.h"
+#include "core/payment.h"
 #include "core/sqlite.h"
 #include "core/store.h"
 #include "excel/reader.h"
@@ -24,7 +24,8 @@ core::ImportSource source(Sheet sheet) {
   return [sheet = std::move(sheet)](const core::ImportRowSink& sink) -> core::Status {
     for (size_t i = 0; i < sheet.size(); ++i) {
       std::vector<core::ImportCell> cells;
-      for (const auto& t : sheet[i]) cells.push_back({.text = t, .date = excel::ValueDate(excel::Value(t)), .number = {}});
+      for (const auto& t : sheet[i])
+        cells.push_back({.text = t, .date = excel::ValueDate(excel::Value(t)), .number = {}});
       if (!sink(static_cast<int64_t>(i + 1), cells)) break;
     }
     return {};
@@ -47,7 +48,7 @@ class ImportTest : public StoreTest {
   }
 };
 
-const std::vector<std::string> kHouseHeader = {"楼栋", "单元", "房号", "建筑面积(㎡)",
+const std::vector<std::string> kHouseHeader = {"楼栋",   "单元",     "房号",    "建筑面积(㎡)",
                                                "主业主", "联系电话", "交付日期"};
 
 }  // namespace
@@ -55,14 +56,14 @@ const std::vector<std::string> kHouseHeader = {"楼栋", "单元", "房号", "�
 TEST_F(ImportTest, HousesAreCheckedRowByRowAndStoredOnlyWhenAllPass) {
   house("1", "1", "101");
   Sheet sheet = {kHouseHeader,
-                 {"1", "1", "101", "90", "", "", ""},             // present: skipped
+                 {"1", "1", "101", "90", "", "", ""},  // present: skipped
                  {"2", "1", "201", "89.5", "张三", "13800138000", "2026-11-06"},
-                 {"", "", "", "", "", "", ""},                     // blank rows are passed over
-                 {"2", "1", "201", "", "", "", ""},                // again in the file
-                 {"2", "", "", "", "", "", ""},                    // SaveHouse's own rule
+                 {"", "", "", "", "", "", ""},       // blank rows are passed over
+                 {"2", "1", "201", "", "", "", ""},  // again in the file
+                 {"2", "", "", "", "", "", ""},      // SaveHouse's own rule
                  {"2", "1", "202", "-1", "", "", ""},
                  {"2", "1", "203", "很大", "", "", ""},
-                 {"2", "1", "204", "", "李四", "123", ""},         // the owner's rule
+                 {"2", "1", "204", "", "李四", "123", ""},  // the owner's rule
                  {"2", "1", "205", "", "", "", "昨天"}};
   auto r = houses(sheet);
   EXPECT_FALSE(r.stored);
@@ -119,7 +120,8 @@ TEST_F(ImportTest, HeaderColumnsAreFoundByTextInAnyOrder) {
 
 TEST_F(ImportTest, OneFailingRowLateInALargeFileKeepsEveryRowOut) {
   Sheet sheet = {{"楼栋", "房号"}};
-  for (int i = 0; i < 50'000; ++i) sheet.push_back({std::to_string(i / 1000 + 1), std::to_string(i)});
+  for (int i = 0; i < 50'000; ++i)
+    sheet.push_back({std::to_string(i / 1000 + 1), std::to_string(i)});
   sheet[40'000][1] = "";  // sheet row 40,001
   auto r = houses(sheet);
   EXPECT_EQ(r.errors, (std::vector<std::string>{"第 40001 行：楼栋与房号为必填项"}));
@@ -190,7 +192,9 @@ TEST_F(ImportTest, YuanTextBecomesExactCents) {
       {{.text = "-0.07", .number = -0.07}, -7, nullptr},
       {{.text = "1.005", .number = 1.005}, 0, "应收金额(元)最多保留两位小数：1.005"},
       {{.text = "0.125", .number = 0.125}, 0, "应收金额(元)最多保留两位小数：0.125"},
-      {{.text = "123456789.12", .number = 123456789.12}, 0, "应收金额(元)不能超过 99,999,999.99 元"},
+      {{.text = "123456789.12", .number = 123456789.12},
+       0,
+       "应收金额(元)不能超过 99,999,999.99 元"},
       {{.text = "1e+15", .number = 1e15}, 0, "应收金额(元)格式不正确：1e+15"},
       {{.text = "1.005"}, 0, "应收金额(元)最多保留两位小数：1.005"},
       {{.text = "12元"}, 0, "应收金额(元)格式不正确：12元"},
@@ -215,7 +219,8 @@ TEST_F(ImportTest, YuanTextBecomesExactCents) {
 TEST(ImportYuan, NumberCellsReadAsTheirShownText) {
   std::vector<double> values;
   for (int64_t c = -200'000; c <= 200'000; c += 37) values.push_back(static_cast<double>(c) / 100);
-  for (int64_t c = 1; c < 10'000'000'000'000; c = c * 7 + 3) values.push_back(static_cast<double>(c) / 100);
+  for (int64_t c = 1; c < 10'000'000'000'000; c = c * 7 + 3)
+    values.push_back(static_cast<double>(c) / 100);
   for (double base : std::vector<double>(values)) {
     double v = base;
     for (int i = 0; i < 3; ++i) values.push_back(v = std::nextafter(v, 1e300));
@@ -238,9 +243,9 @@ TEST(ImportYuan, NumberCellsReadAsTheirShownText) {
 TEST_F(ImportTest, OpeningBalancesFollowTheFeeRules) {
   house("3", "2", "1801");
   house("3", "2", "1802");
-  ASSERT_TRUE(core::SaveFeeRecord(store(), "admin", "SF",
-                                  {.houseId = 1, .itemId = 1, .period = "2026-09",
-                                   .receivableCents = 100}));
+  ASSERT_TRUE(core::SaveFeeRecord(
+      store(), "admin", "SF",
+      {.houseId = 1, .itemId = 1, .period = "2026-09", .receivableCents = 100}));
   Sheet sheet = {{"房号", "收费项目", "费用期间", "应收金额(元)", "实收金额(元)", "收费方式",
                   "收费日期", "收据号"},
                  {"3栋2单元1801", "物业服务费", "2026-09", "250", "", "", "", ""},  // present
@@ -252,8 +257,8 @@ TEST_F(ImportTest, OpeningBalancesFollowTheFeeRules) {
                  {"3栋2单元1802", "物业服务费", "2026-12", "10", "5", "", "", ""},
                  {"3栋2单元1802", "物业服务费", "2026-13", "10", "", "", "", ""},
                  {"3栋2单元1802", "物业服务费", "2027-01", "0", "", "", "", ""}};
-  auto r = core::ImportOpeningFees(store(), source(sheet),
-                                   {.checkOnly = false, .cashier = "张会计", .receiptPrefix = "QC"});
+  auto r = core::ImportOpeningFees(
+      store(), source(sheet), {.checkOnly = false, .cashier = "张会计", .receiptPrefix = "QC"});
   ASSERT_TRUE(r) << r.error().message;
   EXPECT_EQ(r->skipped, 1);
   EXPECT_EQ(r->created, 2);
@@ -266,9 +271,8 @@ TEST_F(ImportTest, OpeningBalancesFollowTheFeeRules) {
   EXPECT_EQ(count("fee_record"), 1);
 
   sheet.resize(4);
-  ASSERT_TRUE(core::ImportOpeningFees(store(), source(sheet),
-                                      {.checkOnly = false, .cashier = "张会计",
-                                       .receiptPrefix = "QC"}));
+  ASSERT_TRUE(core::ImportOpeningFees(
+      store(), source(sheet), {.checkOnly = false, .cashier = "张会计", .receiptPrefix = "QC"}));
   auto paid = core::GetFeeRecord(store(), 3).value();
   EXPECT_EQ(paid.receivableCents, 25000);
   EXPECT_EQ(paid.receivedCents, 10000);
@@ -291,15 +295,22 @@ namespace {
 
 using Cells = std::vector<core::ImportCell>;
 
-core::ImportCell text(const std::string& t) { return {.text = t, .date = excel::ValueDate(excel::Value(t))}; }
+core::ImportCell text(const std::string& t) {
+  return {.text = t, .date = excel::ValueDate(excel::Value(t))};
+}
 core::ImportCell number(double v) {
-  return {.text = excel::ValueText(excel::Value(v)), .date = excel::ValueDate(excel::Value(v)), .number = v};
+  return {.text = excel::ValueText(excel::Value(v)),
+          .date = excel::ValueDate(excel::Value(v)),
+          .number = v};
 }
 core::ImportCell dateCell(double serial) {
   excel::Value v{excel::Date{serial}};
-  return {.text = excel::ValueText(v), .date = excel::ValueDate(v), .number = serial, .dateCell = true};
+  return {
+      .text = excel::ValueText(v), .date = excel::ValueDate(v), .number = serial, .dateCell = true};
 }
-core::ImportCell noResult() { return {.noResult = true}; }
+core::ImportCell noResult() {
+  return {.noResult = true};
+}
 
 core::ImportSource cellSource(std::vector<Cells> rows) {
   return [rows = std::move(rows)](const core::ImportRowSink& sink) -> core::Status {
@@ -318,9 +329,9 @@ TEST_F(ImportTest, HeadersMatchAfterNormalisingAndWithTheirSynonyms) {
     std::string area, date;
     double storedArea;
   } cases[] = {
-      {"建筑面积(㎡)", "交付日期", 89.5},    {"建筑面积（㎡）", "交付时间", 89.5},
-      {"建筑面积", "交房日期", 89.5},        {" 建筑 面积 （ ㎡ ） ", "交付日期", 89.5},
-      {"面积(平方米)", "交付日期", 89.5},    {"ＡＲＥＡ", "交付日期", 0},
+      {"建筑面积(㎡)", "交付日期", 89.5}, {"建筑面积（㎡）", "交付时间", 89.5},
+      {"建筑面积", "交房日期", 89.5},     {" 建筑 面积 （ ㎡ ） ", "交付日期", 89.5},
+      {"面积(平方米)", "交付日期", 89.5}, {"ＡＲＥＡ", "交付日期", 0},
   };
   int building = 0;
   for (const auto& c : cases) {
@@ -354,7 +365,8 @@ TEST_F(ImportTest, HeadersMatchAfterNormalisingAndWithTheirSynonyms) {
   house("3", "", "1801");
   auto fees = core::ImportOpeningFees(
       store(),
-      source({{"房号", "收费项目", "费用期间", "应收金额（元）", "实收金额（元）", "支付方式", "缴费日期"},
+      source({{"房号", "收费项目", "费用期间", "应收金额（元）", "实收金额（元）", "支付方式",
+               "缴费日期"},
               {"3栋1801", "物业服务费", "2026-10", "250", "250", "现金", "2026-10-05"}}),
       {.checkOnly = false, .cashier = "张会计"});
   ASSERT_TRUE(fees) << fees.error().message;
@@ -377,11 +389,15 @@ TEST_F(ImportTest, TextColumnsAreReadAsTypedWhateverTheCellType) {
     const char* want;   // the stored value or the row's error
   } cases[] = {
       {"houses", "房号", number(101), "SELECT room_no FROM house WHERE building_no = '5'", "101"},
-      {"houses", "房号", text("０１０２"), "SELECT room_no FROM house WHERE building_no = '5'", "0102"},
+      {"houses", "房号", text("０１０２"), "SELECT room_no FROM house WHERE building_no = '5'",
+       "0102"},
       {"houses", "单元", number(2), "SELECT unit_no FROM house WHERE building_no = '5'", "2"},
-      {"houses", "房号", dateCell(46082), "", "第 2 行：房号为日期格式，请将该列设为文本后重新填写"},
-      {"houses", "房号", number(1e17), "", "第 2 行：房号被表格软件转为数字，已丢失末位，请将该列设为文本"},
-      {"houses", "房号", noResult(), "", "第 2 行：房号 为公式且没有计算结果，请在表格软件中保存后再导入"},
+      {"houses", "房号", dateCell(46082), "",
+       "第 2 行：房号为日期格式，请将该列设为文本后重新填写"},
+      {"houses", "房号", number(1e17), "",
+       "第 2 行：房号被表格软件转为数字，已丢失末位，请将该列设为文本"},
+      {"houses", "房号", noResult(), "",
+       "第 2 行：房号 为公式且没有计算结果，请在表格软件中保存后再导入"},
       {"houses", "建筑面积(㎡)", noResult(), "",
        "第 2 行：建筑面积(㎡) 为公式且没有计算结果，请在表格软件中保存后再导入"},
       {"owners", "身份证号", number(110101199003078515.0), "",
@@ -390,24 +406,41 @@ TEST_F(ImportTest, TextColumnsAreReadAsTypedWhateverTheCellType) {
        "第 2 行：身份证号被表格软件转为数字，已丢失末位，请将该列设为文本"},
       {"owners", "身份证号", text("１１０１０５１９４９１２３１００２ｘ"),
        "SELECT id_card FROM owner WHERE name = '甲'", "11010519491231002X"},
-      {"owners", "身份证号", text("110101199001011234"), "", "第 2 行：身份证号校验位不正确，请核对"},
-      {"owners", "联系电话", number(13800138000), "SELECT phone FROM owner WHERE name = '甲'", "13800138000"},
-      {"owners", "联系电话", dateCell(46082), "", "第 2 行：联系电话为日期格式，请将该列设为文本后重新填写"},
-      {"fees", "费用期间", number(202612), "SELECT period FROM fee_record WHERE receivable_cents = 100", "2026-12"},
-      {"fees", "费用期间", number(2026), "SELECT period FROM fee_record WHERE receivable_cents = 100", "2026"},
-      {"fees", "费用期间", dateCell(46327), "SELECT period FROM fee_record WHERE receivable_cents = 100", "2026-11"},
-      {"fees", "收据号", number(20261005001), "SELECT receipt_no FROM fee_record WHERE receivable_cents = 100",
-       "20261005001"},
-      {"fees", "收据号", dateCell(46082), "", "第 2 行：收据号为日期格式，请将该列设为文本后重新填写"},
+      {"owners", "身份证号", text("110101199001011234"), "",
+       "第 2 行：身份证号校验位不正确，请核对"},
+      {"owners", "联系电话", number(13800138000), "SELECT phone FROM owner WHERE name = '甲'",
+       "13800138000"},
+      {"owners", "联系电话", dateCell(46082), "",
+       "第 2 行：联系电话为日期格式，请将该列设为文本后重新填写"},
+      {"fees", "费用期间", number(202612),
+       "SELECT period FROM fee_record WHERE receivable_cents = 100", "2026-12"},
+      {"fees", "费用期间", number(2026),
+       "SELECT period FROM fee_record WHERE receivable_cents = 100", "2026"},
+      {"fees", "费用期间", dateCell(46327),
+       "SELECT period FROM fee_record WHERE receivable_cents = 100", "2026-11"},
+      {"fees", "收据号", number(20261005001),
+       "SELECT receipt_no FROM fee_record WHERE receivable_cents = 100", "20261005001"},
+      {"fees", "收据号", dateCell(46082), "",
+       "第 2 行：收据号为日期格式，请将该列设为文本后重新填写"},
   };
   for (const auto& c : cases) {
     std::string kind = c.kind;
     std::vector<std::pair<std::string, core::ImportCell>> row;
-    if (kind == "houses") row = {{"楼栋", text("5")}, {"单元", text("1")}, {"房号", text("1")}, {"建筑面积(㎡)", text("")}};
-    if (kind == "owners") row = {{"房号", text("1栋1单元101")}, {"姓名", text("甲")}, {"与业主关系", text("家庭成员")}, {"身份证号", text("")}, {"联系电话", text("")}};
+    if (kind == "houses")
+      row = {{"楼栋", text("5")},
+             {"单元", text("1")},
+             {"房号", text("1")},
+             {"建筑面积(㎡)", text("")}};
+    if (kind == "owners")
+      row = {{"房号", text("1栋1单元101")},
+             {"姓名", text("甲")},
+             {"与业主关系", text("家庭成员")},
+             {"身份证号", text("")},
+             {"联系电话", text("")}};
     if (kind == "fees")
-      row = {{"房号", text("1栋1单元101")}, {"收费项目", text("物业服务费")}, {"费用期间", text("2027-01")},
-             {"应收金额(元)", text("1")}, {"实收金额(元)", text("1")}, {"收费方式", text("现金")},
+      row = {{"房号", text("1栋1单元101")},    {"收费项目", text("物业服务费")},
+             {"费用期间", text("2027-01")},    {"应收金额(元)", text("1")},
+             {"实收金额(元)", text("1")},      {"收费方式", text("现金")},
              {"收费日期", text("2026-10-05")}, {"收据号", text("")}};
     Cells header, cells;
     for (auto& [name, cell] : row) {
@@ -416,7 +449,7 @@ TEST_F(ImportTest, TextColumnsAreReadAsTypedWhateverTheCellType) {
     }
     core::ImportOptions opt{.checkOnly = false, .cashier = "张会计"};
     auto src = cellSource({header, cells});
-    auto r = kind == "houses" ? core::ImportHouses(store(), src, opt)
+    auto r = kind == "houses"   ? core::ImportHouses(store(), src, opt)
              : kind == "owners" ? core::ImportOwners(store(), src, opt)
                                 : core::ImportOpeningFees(store(), src, opt);
     ASSERT_TRUE(r) << r.error().message;
@@ -463,8 +496,9 @@ TEST_F(ImportTest, HousesMatchAcrossFullWidthFormsAndLeadingZerosAreReported) {
                                    {.checkOnly = true});
   ASSERT_TRUE(owners);
   EXPECT_EQ(owners->created, 1);
-  EXPECT_EQ(owners->errors, (std::vector<std::string>{
-                                "第 3 行：房号 1栋1单元0101 与已有房屋 1栋1单元101 仅差前导零，请核对",
-                                "第 4 行：房号 12栋101 与已有房屋 12栋0101 仅差前导零，请核对",
-                            }));
+  EXPECT_EQ(owners->errors,
+            (std::vector<std::string>{
+                "第 3 行：房号 1栋1单元0101 与已有房屋 1栋1单元101 仅差前导零，请核对",
+                "第 4 行：房号 12栋101 与已有房屋 12栋0101 仅差前导零，请核对",
+            }));
 }

@@ -26,8 +26,8 @@ class PaymentTest : public StoreTest {
   }
   core::Result<core::Payment> take(const core::Cashier& who, int64_t house,
                                    std::vector<core::PaymentLineInput> lines,
-                                   const std::string& method = "现金",
-                                   const std::string& date = "", const std::string& no = "") {
+                                   const std::string& method = "现金", const std::string& date = "",
+                                   const std::string& no = "") {
     return core::RecordPayment(store(), who,
                                {.houseId = house,
                                 .lines = std::move(lines),
@@ -165,8 +165,18 @@ TEST_F(PaymentTest, RefusesBadPaymentsAndStoresNothing) {
       {h, {{owing, -5}}, "现金", "", "", "本次收款金额必须大于 0"},
       {h, {{owing, 100}, {owing, 200}}, "现金", "", "", "同一笔费用不能重复收款"},
       {h, {{owing, 100}}, " ", "", "", "请选择收费方式"},
-      {h, {{owing, 100}}, "现金", "2026-02-30", "", "收费日期格式不正确，应为 年-月-日，例如 2026-11-06"},
-      {h, {{owing, 14901}}, "现金", "", "", "本次收款不能超过欠费金额 ¥149.00（物业服务费 2026-11）"},
+      {h,
+       {{owing, 100}},
+       "现金",
+       "2026-02-30",
+       "",
+       "收费日期格式不正确，应为 年-月-日，例如 2026-11-06"},
+      {h,
+       {{owing, 14901}},
+       "现金",
+       "",
+       "",
+       "本次收款不能超过欠费金额 ¥149.00（物业服务费 2026-11）"},
       {h, {{owing, 100}, {settled, 100}}, "现金", "", "", "公共能耗分摊 2026-11 已结清，无需收款"},
       {h, {{owing, 100}, {theirs, 100}}, "现金", "", "", "收费记录不存在或不属于该房屋"},
       {h, {{999, 100}}, "现金", "", "", "收费记录不存在或不属于该房屋"},
@@ -195,8 +205,7 @@ TEST_F(PaymentTest, WhoMayVoidWhat) {
   int64_t zhaosToday = pay(kZhao);
   int64_t qiansToday = pay(kQian);
   int64_t zhaosEarlier = pay(kZhao);
-  rows().exec("UPDATE payment SET created_at = '2026-11-05 17:00:00' WHERE id = ?",
-              {zhaosEarlier});
+  rows().exec("UPDATE payment SET created_at = '2026-11-05 17:00:00' WHERE id = ?", {zhaosEarlier});
   int64_t broughtOver = rows().scalar("SELECT MAX(id) FROM payment") + 1;
   rows().fee(h, 2, "2026-10", 5000, 5000, "2026-10-08");  // a brought-over payment
 
@@ -292,8 +301,8 @@ TEST_F(PaymentTest, DayCloseCountsTheCashiersDayAndLocksIt) {
   auto refused = take(kZhao, h, {{f, 100}});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message, "您已完成 2026-11-06 的日结，不能再登记该日的收款");
-  auto registration = core::SaveFeeRecord(store(), kZhao, "SF",
-                                          {0, h, 2, "2026-11", 100, 100, "现金", "", "", ""});
+  auto registration =
+      core::SaveFeeRecord(store(), kZhao, "SF", {0, h, 2, "2026-11", 100, 100, "现金", "", "", ""});
   ASSERT_FALSE(registration);
   EXPECT_EQ(registration.error().message, refused.error().message);
   EXPECT_TRUE(take(kQian, h, {{f, 100}}));
@@ -488,8 +497,9 @@ TEST_F(PaymentTest, OlderDatabaseGainsOneBroughtOverPaymentPerPaidRecord) {
     auto f = core::GetFeeRecord(*s, 2);
     ASSERT_TRUE(f);
     EXPECT_EQ(f->receivedCents, 20000);
-    auto p = core::RecordPayment(*s, kZhao, {.houseId = 1, .lines = {{2, 30000}},
-                                             .payMethod = "现金", .payDate = "2026-09-03"});
+    auto p = core::RecordPayment(
+        *s, kZhao,
+        {.houseId = 1, .lines = {{2, 30000}}, .payMethod = "现金", .payDate = "2026-09-03"});
     ASSERT_TRUE(p) << p.error().message;
     EXPECT_EQ(p->receiptNo, "SF20260903000" + std::to_string(3 + start));
     ASSERT_TRUE(core::VoidPayment(*s, kAdmin, p->id, "测试"));

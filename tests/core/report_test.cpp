@@ -118,8 +118,9 @@ TEST_F(ReportTest, WorkOrderCountsRatesAndTypes) {
   std::vector<std::tuple<std::string, int64_t, double>> status, types;
   for (const auto& s : w.statusRows) status.push_back({s.name, s.count, s.percent});
   for (const auto& s : w.typeRows) types.push_back({s.name, s.count, s.percent});
-  EXPECT_EQ(status, (decltype(status){
-                        {"待派单", 1, 33.3}, {"维修中", 1, 33.3}, {"已完成", 1, 33.3}, {"驳回", 0, 0}}));
+  EXPECT_EQ(status,
+            (decltype(status){
+                {"待派单", 1, 33.3}, {"维修中", 1, 33.3}, {"已完成", 1, 33.3}, {"驳回", 0, 0}}));
   EXPECT_EQ(types, (decltype(types){{"水电故障", 2, 66.7}, {"门窗损坏", 1, 33.3}}));
 }
 

@@ -121,7 +121,8 @@ TEST_F(SqliteTest, StatementsDoNotOutliveTheirConnection) {
   st.reset();  // its connection is gone: finalized, not kept for the new one
   EXPECT_EQ(statementsOf(db), 0);
   EXPECT_EQ(scalarInt(db, "SELECT COUNT(*) FROM p").value_or(-1), 1);
-  EXPECT_TRUE(db.exec("CREATE TABLE q(x); DROP TABLE q;")) << "kept statements block no schema change";
+  EXPECT_TRUE(db.exec("CREATE TABLE q(x); DROP TABLE q;"))
+      << "kept statements block no schema change";
 }
 
 }  // namespace

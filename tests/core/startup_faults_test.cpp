@@ -34,8 +34,9 @@ class StartupFaults : public StoreTest {
       ASSERT_TRUE(
           raw.exec("INSERT INTO sys_user(username, name, role, password_hash, created_at) "
                    "VALUES ('admin', '管理员', '管理员', 'x', 'x')"));
-      ASSERT_TRUE(raw.exec("INSERT INTO house(building_no, unit_no, room_no, created_at) "
-                           "VALUES ('1', '1', '101', 'x')"));
+      ASSERT_TRUE(
+          raw.exec("INSERT INTO house(building_no, unit_no, room_no, created_at) "
+                   "VALUES ('1', '1', '101', 'x')"));
       ASSERT_TRUE(raw.exec(fmt::format(
           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < {}) "
           "INSERT INTO op_log(log_time, username, action, remark) SELECT '2026-11-01 08:00:00', "
@@ -157,7 +158,8 @@ TEST_F(StartupFaults, ADiskThatFillsDuringTheBackupCostsNoGoodBackup) {
 TEST_F(StartupFaults, AnInterruptedBackupsTemporariesGoAtTheNextStart) {
   community(10);
   const fs::path dir = data() / "backup";
-  const char* own[] = {".hollenby-20261101-080000.db.tmp", ".hollenby-20261101-080000.db.tmp-journal"};
+  const char* own[] = {".hollenby-20261101-080000.db.tmp",
+                       ".hollenby-20261101-080000.db.tmp-journal"};
   const char* others[] = {".hollenby-final.db.tmp", "notes.tmp", "hollenby-20261101-080000.db.tmp"};
   for (const char* n : own) std::ofstream(dir / n) << std::string(4096, 'x');
   for (const char* n : others) std::ofstream(dir / n) << "the office's";

@@ -181,13 +181,14 @@ TEST_F(OpenTest, TheStartupBackupRunsBesideCallsAndHoldsWhatWasCommitted) {
   {
     // While the backup is under way the connection is free: a call writes and commits.
     auto c = s->lease();
-    ASSERT_TRUE(c.db.exec("INSERT INTO house(building_no, unit_no, room_no, created_at) "
-                          "VALUES ('1', '1', '101', '2026-11-06 08:30:16')"));
+    ASSERT_TRUE(
+        c.db.exec("INSERT INTO house(building_no, unit_no, room_no, created_at) "
+                  "VALUES ('1', '1', '101', '2026-11-06 08:30:16')"));
   }
   resume.set_value();
   s->waitForBackup();
   ASSERT_EQ(backups(*s), (std::vector<std::string>{"hollenby-20261106-083015.db",
-                                                    "hollenby-20261106-083016.db"}));
+                                                   "hollenby-20261106-083016.db"}));
   auto info = core::InspectBackup(s->BackupDir + "/hollenby-20261106-083016.db", true);
   ASSERT_TRUE(info) << info.error().message;
   EXPECT_EQ(info->houses, 1);

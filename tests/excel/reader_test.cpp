@@ -102,7 +102,7 @@ TEST(ExcelReader, StopsWhenAskedAndRefusesWhatIsNoWorkbook) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "无法打开 Excel 文件：文件不是有效的 .xlsx 工作簿");
   auto missing = excel::ReadActiveSheet((dir.path() / "none.xlsx").string(),
-                                       [](int64_t, const std::vector<Value>&) { return true; });
+                                        [](int64_t, const std::vector<Value>&) { return true; });
   ASSERT_FALSE(missing);
 }
 
@@ -158,7 +158,8 @@ std::string noise(size_t n, unsigned seed) {
 // Shared texts: `count` different entries of `size` bytes, one unit of at least 40 KB.
 std::string sharedUnit(int count, size_t size) {
   std::string unit;
-  for (int i = 0; i < count; ++i) unit += "<si><t>" + noise(size, static_cast<unsigned>(i + 1)) + "</t></si>";
+  for (int i = 0; i < count; ++i)
+    unit += "<si><t>" + noise(size, static_cast<unsigned>(i + 1)) + "</t></si>";
   return unit;
 }
 

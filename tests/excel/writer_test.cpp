@@ -150,7 +150,10 @@ TEST(ExcelWriter, EveryTextIsMadeXmlSafeAndReadsBackAsWritten) {
   struct Case {
     std::string written, read;
   } cases[] = {
-      {"a\x01" "b\x1F", "a\uFFFD" "b\uFFFD"},
+      {"a\x01"
+       "b\x1F",
+       "a\uFFFD"
+       "b\uFFFD"},
       {"x\uFFFEy\uFFFFz", "x\uFFFDy\uFFFDz"},
       {"\xC3(\xED\xA0\x80", "\uFFFD(\uFFFD\uFFFD\uFFFD"},  // bad UTF-8, an encoded surrogate
       {"_x0001_", "_x0001_"},
@@ -251,8 +254,8 @@ TEST(ExcelWriter, MoneyDatesFormulaTextAndWidthsFollowTheColumns) {
   ASSERT_EQ(rows.size(), 5u);
   EXPECT_EQ(rows[1], json::parse(R"x([["2026-11-06","d"],["2026-11-06 08:30:15","d"],[300.7,"n"],
       [")x" + remark + R"x(","s"],["'+86 13800138000","s"],[3,"n"]])x"));
-  EXPECT_EQ(formats[1], json({"yyyy-mm-dd", "yyyy-mm-dd hh:mm:ss", "0.00", "General", "General",
-                              "General"}));
+  EXPECT_EQ(formats[1],
+            json({"yyyy-mm-dd", "yyyy-mm-dd hh:mm:ss", "0.00", "General", "General", "General"}));
   // No such day, so text; a time to the minute; a negative amount is a number.
   EXPECT_EQ(rows[2], json::parse(R"x([["2026-02-30","s"],["2026-11-06 08:30:00","d"],[-12.5,"n"],
       ["'=HYPERLINK(\"http://x\",\"点我\")","s"],["'-","s"],[-4,"n"]])x"));
@@ -273,9 +276,9 @@ TEST(ExcelWriter, ColumnKindsAndTheFormulaGuard) {
     excel::ColumnKind kind;
   } cases[] = {
       {"应收金额(元)", excel::ColumnKind::Money}, {"月租金(元)", excel::ColumnKind::Money},
-      {"收费日期", excel::ColumnKind::Date},     {"日期", excel::ColumnKind::Date},
-      {"登记时间", excel::ColumnKind::Date},     {"停车到期日", excel::ColumnKind::Date},
-      {"最后登录", excel::ColumnKind::Date},     {"收缴率(%)", excel::ColumnKind::Plain},
+      {"收费日期", excel::ColumnKind::Date},      {"日期", excel::ColumnKind::Date},
+      {"登记时间", excel::ColumnKind::Date},      {"停车到期日", excel::ColumnKind::Date},
+      {"最后登录", excel::ColumnKind::Date},      {"收缴率(%)", excel::ColumnKind::Plain},
       {"最长逾期天数", excel::ColumnKind::Plain}, {"收费周期", excel::ColumnKind::Plain},
   };
   for (const auto& c : cases) EXPECT_EQ(excel::ColumnKindOf(c.header), c.kind) << c.header;

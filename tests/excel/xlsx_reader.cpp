@@ -55,9 +55,8 @@ void RunPython(const std::string& program, const std::vector<std::string>& args)
   run(cmd, ok);
 }
 
-std::vector<std::string> OfficeConvert(const std::vector<std::string>& files,
-                                       const std::string& to, const fs::path& dir,
-                                       const std::string& infilter) {
+std::vector<std::string> OfficeConvert(const std::vector<std::string>& files, const std::string& to,
+                                       const fs::path& dir, const std::string& infilter) {
   fs::path out = dir / "converted";
   fs::create_directories(out);
   std::string cmd = "soffice --headless --norestore --nolockcheck " +

@@ -20,8 +20,8 @@ void RunPython(const std::string& program, const std::vector<std::string>& args 
 // "csv:Text - txt - csv (StarCalc):44,34,76,1"; infilter as --infilter), into dir/converted,
 // with a profile of its own in dir so parallel runs never share one. Returns the converted
 // files, in the order given.
-std::vector<std::string> OfficeConvert(const std::vector<std::string>& files,
-                                       const std::string& to, const std::filesystem::path& dir,
+std::vector<std::string> OfficeConvert(const std::vector<std::string>& files, const std::string& to,
+                                       const std::filesystem::path& dir,
                                        const std::string& infilter = "");
 
 }  // namespace testing_support

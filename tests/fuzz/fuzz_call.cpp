@@ -120,7 +120,8 @@ struct Harness {
     copies += "</row>";
     const std::pair<const char*, std::vector<testing_support::XlsxPart>> bombs[] = {
         {"bomb-cell.xlsx",
-         {SheetPart(R"(<row r="1"><c t="inlineStr"><is><t>)", k, 64 * 1024, "</t></is></c></row>")}},
+         {SheetPart(R"(<row r="1"><c t="inlineStr"><is><t>)", k, 64 * 1024,
+                    "</t></is></c></row>")}},
         {"bomb-copies.xlsx",
          {StringsPart("<si><t>" + std::string(32 * 1024 - 8, 'y') + "</t></si>", "", 0, ""),
           SheetPart(copies, "", 0, "")}},

@@ -47,7 +47,8 @@ struct Stream {
         int64_t off = (i - h) % u;
         from = part.unit.data() + off, len = u - off;
       } else {
-        from = part.tail.data() + (i - h - body), len = h + body + static_cast<int64_t>(part.tail.size()) - i;
+        from = part.tail.data() + (i - h - body),
+        len = h + body + static_cast<int64_t>(part.tail.size()) - i;
       }
       len = std::min(len, n - done);
       std::memcpy(out + done, from, static_cast<size_t>(len));
@@ -75,8 +76,7 @@ zip_int64_t streamCallback(void* user, void* data, zip_uint64_t len, zip_source_
     case ZIP_SOURCE_FREE: delete s; return 0;
     case ZIP_SOURCE_SUPPORTS:
       return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                            ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
-                                            -1);
+                                            ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
     default: return -1;
   }
 }
@@ -101,10 +101,11 @@ bool add(zip_t* za, XlsxPart part, int level) {
 }  // namespace
 
 XlsxPart SheetPart(std::string head, std::string unit, int64_t repeat, std::string tail) {
-  return {"xl/worksheets/sheet1.xml",
-          R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)" +
-              head,
-          std::move(unit), repeat, tail + "</sheetData></worksheet>"};
+  return {
+      "xl/worksheets/sheet1.xml",
+      R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)" +
+          head,
+      std::move(unit), repeat, tail + "</sheetData></worksheet>"};
 }
 
 XlsxPart StringsPart(std::string head, std::string unit, int64_t repeat, std::string tail) {

@@ -40,8 +40,7 @@ export function useList(load, blank = {}, { paged = true, onAnswer } = {}) {
 
   const rowsOf = (answer) => (paged ? answer?.list : answer) ?? []
   // A deletion can leave the page past the end; the list steps back to the last one.
-  const pastEnd = (answer) =>
-    paged && rowsOf(answer).length === 0 && state.filter.page > 1 && (answer?.total ?? 0) > 0
+  const pastEnd = (answer) => paged && rowsOf(answer).length === 0 && state.filter.page > 1 && (answer?.total ?? 0) > 0
 
   /** Loads the current page; a failure toasts and keeps the rows. Resolves with the answer. */
   async function reload() {

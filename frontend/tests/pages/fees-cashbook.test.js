@@ -7,24 +7,68 @@ import { answerConfirm, uiState } from '../../src/state.js'
 import { button, fakeAppOver, mountPage, resetState, users } from '../helpers.js'
 
 const payment = (id, receiptNo, amountCents, extra = {}) => ({
-  id, houseId: 11, receiptNo, roomText: '1栋1单元101', ownerName: '张伟', payMethod: '现金', payDate: '2026-12-06',
-  cashier: '赵收银', amountCents, remark: '', status: '有效', broughtOver: false, voidTime: '', voidBy: '', voidReason: '',
-  createdAt: '2026-12-06 09:00:00', items: '物业费 2026-11', lines: [{ feeId: 21, itemName: '物业费', period: '2026-11', amountCents }],
+  id,
+  houseId: 11,
+  receiptNo,
+  roomText: '1栋1单元101',
+  ownerName: '张伟',
+  payMethod: '现金',
+  payDate: '2026-12-06',
+  cashier: '赵收银',
+  amountCents,
+  remark: '',
+  status: '有效',
+  broughtOver: false,
+  voidTime: '',
+  voidBy: '',
+  voidReason: '',
+  createdAt: '2026-12-06 09:00:00',
+  items: '物业费 2026-11',
+  lines: [{ feeId: 21, itemName: '物业费', period: '2026-11', amountCents }],
   ...extra,
 })
 const p1 = payment(1, 'SF202612060001', 30000)
 const p2 = payment(2, 'SF202612060002', 20000, { payMethod: '微信' })
 const p3 = payment(3, 'SF202612060003', 5000, { status: '已作废', voidReason: '金额录错', voidBy: '赵收银' })
 const record = {
-  id: 21, houseId: 11, itemId: 1, period: '2026-11', receivableCents: 50000, receivedCents: 50000, arrearsCents: 0,
-  payMethod: '微信', payDate: '2026-12-06', cashier: '赵收银', receiptNo: 'SF202612060001', adjustReason: '', status: '已结清',
-  roomText: '1栋1单元101', ownerName: '张伟', ownerPhone: '', itemName: '物业费', cycle: '月',
+  id: 21,
+  houseId: 11,
+  itemId: 1,
+  period: '2026-11',
+  receivableCents: 50000,
+  receivedCents: 50000,
+  arrearsCents: 0,
+  payMethod: '微信',
+  payDate: '2026-12-06',
+  cashier: '赵收银',
+  receiptNo: 'SF202612060001',
+  adjustReason: '',
+  status: '已结清',
+  roomText: '1栋1单元101',
+  ownerName: '张伟',
+  ownerPhone: '',
+  itemName: '物业费',
+  cycle: '月',
 }
-const methods = [{ method: '现金', count: 1, amountCents: 30000 }, { method: '微信', count: 1, amountCents: 20000 }]
+const methods = [
+  { method: '现金', count: 1, amountCents: 30000 },
+  { method: '微信', count: 1, amountCents: 20000 },
+]
 const day = (closeId = 0) => ({
-  date: '2026-12-06', cashier: '赵收银', title: '物业服务费收据', company: '筑邻物业', count: 2, amountCents: 50000, methods,
-  voidedCount: 1, voidedCents: 5000, firstReceiptNo: 'SF202612060001', lastReceiptNo: 'SF202612060003',
-  payments: [p3, p2, p1], closeId, closedAt: closeId ? '2026-12-06 18:00:00' : '',
+  date: '2026-12-06',
+  cashier: '赵收银',
+  title: '物业服务费收据',
+  company: '筑邻物业',
+  count: 2,
+  amountCents: 50000,
+  methods,
+  voidedCount: 1,
+  voidedCents: 5000,
+  firstReceiptNo: 'SF202612060001',
+  lastReceiptNo: 'SF202612060003',
+  payments: [p3, p2, p1],
+  closeId,
+  closedAt: closeId ? '2026-12-06 18:00:00' : '',
 })
 
 let handlers
@@ -38,11 +82,16 @@ beforeEach(() => {
     RoomOptions: () => [],
     HouseBuildings: () => ['1'],
     GetSettings: () => ({ urgeDays: 7 }),
-    ListFeeRecords: () => ({ list: [record], total: 1, summary: { receivableCents: 50000, receivedCents: 50000, arrearsCents: 0, count: 1 } }),
+    ListFeeRecords: () => ({
+      list: [record],
+      total: 1,
+      summary: { receivableCents: 50000, receivedCents: 50000, arrearsCents: 0, count: 1 },
+    }),
     ListArrearsPage: () => ({ list: [], total: 0, summary: { households: 0, arrearsCents: 0, heavy: 0 } }),
     PaymentCashiers: () => ['王经理', '赵收银'],
     ListPayments: () => ({
-      list: [p3, p2, p1], total: 3,
+      list: [p3, p2, p1],
+      total: 3,
       summary: { count: 2, amountCents: 50000, methods, voidedCount: 1, voidedCents: 5000 },
     }),
     ListFeePayments: () => [p2, p1],
@@ -61,7 +110,10 @@ afterEach(() => {
 })
 
 const openTab = async (w, label) => {
-  await w.findAll('.tab').find((t) => t.text().startsWith(label)).trigger('click')
+  await w
+    .findAll('.tab')
+    .find((t) => t.text().startsWith(label))
+    .trigger('click')
   await flushPromises()
 }
 const names = () => calls.map((c) => c[0])
@@ -71,17 +123,38 @@ describe('收款流水', () => {
     const w = await mountPage(Fees, users.cashier)
     await openTab(w, '收款流水')
     expect(calls.find((c) => c[0] === 'ListPayments')[1]).toEqual({
-      page: 1, size: 10, keyword: '', building: '', cashier: '', method: '', from: '', to: '', status: '',
+      page: 1,
+      size: 10,
+      keyword: '',
+      building: '',
+      cashier: '',
+      method: '',
+      from: '',
+      to: '',
+      status: '',
     })
     const strip = w.findAll('[data-summary="payments"] .summary-value').map((v) => v.text().replace(/\s+/g, ''))
     expect(strip).toEqual(['2笔', '¥500.00', '1笔¥50.00'])
-    expect(w.findAll('[data-methods] [data-method]').map((m) => m.text().replace(/\s+/g, ''))).toEqual(['现金¥300.001笔', '微信¥200.001笔'])
-    expect(w.find('[data-filter="cashier"]').findAll('option').map((o) => o.text())).toEqual(['全部收费员', '王经理', '赵收银'])
+    expect(w.findAll('[data-methods] [data-method]').map((m) => m.text().replace(/\s+/g, ''))).toEqual([
+      '现金¥300.001笔',
+      '微信¥200.001笔',
+    ])
+    expect(
+      w
+        .find('[data-filter="cashier"]')
+        .findAll('option')
+        .map((o) => o.text()),
+    ).toEqual(['全部收费员', '王经理', '赵收银'])
     // A voided payment stays listed, marked, with its reason and no 作废 of its own.
     const voided = w.find('[data-table="payments"] [data-payment="3"]')
     expect(voided.text()).toContain('作废原因：金额录错')
     expect(voided.findAll('button').map((b) => b.text())).toEqual(['收据'])
-    expect(w.find('[data-table="payments"] [data-payment="1"]').findAll('button').map((b) => b.text())).toEqual(['收据', '作废'])
+    expect(
+      w
+        .find('[data-table="payments"] [data-payment="1"]')
+        .findAll('button')
+        .map((b) => b.text()),
+    ).toEqual(['收据', '作废'])
   })
 
   test('导出 Excel on this tab exports the payments with its filters, unpaged', async () => {
@@ -97,12 +170,17 @@ describe('收款流水', () => {
   test('a read-only user sees receipts but no 作废', async () => {
     const w = await mountPage(Fees, users.staff)
     await openTab(w, '收款流水')
-    expect(w.find('[data-table="payments"] [data-payment="1"]').findAll('button').map((b) => b.text())).toEqual(['收据'])
+    expect(
+      w
+        .find('[data-table="payments"] [data-payment="1"]')
+        .findAll('button')
+        .map((b) => b.text()),
+    ).toEqual(['收据'])
   })
 })
 
-describe('a record\'s payments and 作废', () => {
-  test('the reason is required; the void reloads the lists and the record\'s payments', async () => {
+describe("a record's payments and 作废", () => {
+  test("the reason is required; the void reloads the lists and the record's payments", async () => {
     const w = await mountPage(Fees, users.cashier)
     await button(w.find('[data-table="ledger"] [data-fee="21"]'), '收据').trigger('click')
     await flushPromises()
@@ -130,7 +208,12 @@ describe('a record\'s payments and 作废', () => {
     await button(reasonDialog(), '确认作废').trigger('click')
     await flushPromises()
     expect(calls[before]).toEqual(['VoidPayment', 2, '金额录错'])
-    expect(calls.slice(before + 1).map((c) => c[0]).sort()).toEqual(['ListArrearsPage', 'ListFeePayments', 'ListFeeRecords'])
+    expect(
+      calls
+        .slice(before + 1)
+        .map((c) => c[0])
+        .sort(),
+    ).toEqual(['ListArrearsPage', 'ListFeePayments', 'ListFeeRecords'])
     expect(uiState.toast.message).toBe('收款已作废')
     expect(reasonDialog()).toBeUndefined()
   })
@@ -147,7 +230,11 @@ describe('日结', () => {
     expect(strip(w)).toEqual(['2笔', '¥500.00', '1笔¥50.00', 'SF202612060001–SF202612060003'])
     // Every method the page offers, the ones without money at zero.
     expect(w.findAll('[data-day] [data-method]').map((m) => m.text().replace(/\s+/g, ''))).toEqual([
-      '现金¥300.001笔', '微信¥200.001笔', '支付宝¥0.000笔', '银行转账¥0.000笔', 'POS刷卡¥0.000笔',
+      '现金¥300.001笔',
+      '微信¥200.001笔',
+      '支付宝¥0.000笔',
+      '银行转账¥0.000笔',
+      'POS刷卡¥0.000笔',
     ])
     expect(w.findAll('[data-table="day-payments"] tbody tr')).toHaveLength(3)
     expect(w.find('[data-day-status]').text()).toBe('未日结')
@@ -155,7 +242,9 @@ describe('日结', () => {
     expect(w.find('[data-action="reopen-day"]').exists()).toBe(false)
 
     await w.find('[data-action="close-day"]').trigger('click')
-    expect(uiState.confirm.message).toBe('确认 2026-12-06 的日结？\n有效收款 2 笔，合计 ¥500.00；作废 1 笔。\n日结后不能再登记该日的收款。')
+    expect(uiState.confirm.message).toBe(
+      '确认 2026-12-06 的日结？\n有效收款 2 笔，合计 ¥500.00；作废 1 笔。\n日结后不能再登记该日的收款。',
+    )
     handlers.GetDayClose = () => day(9)
     answerConfirm(true)
     await flushPromises()
@@ -178,7 +267,10 @@ describe('日结', () => {
     expect(sheet.find('[data-sheet-signs]').text().replace(/\s+/g, '')).toBe('收费员：复核人：日期：')
     // The sheet prints on A4 portrait while it is shown, and only then.
     expect(document.head.querySelector('style[data-print-page]').textContent).toContain('A4 portrait')
-    await button(w.findAll('.modal').find((m) => m.find('[data-day-sheet]').exists()), '关闭').trigger('click')
+    await button(
+      w.findAll('.modal').find((m) => m.find('[data-day-sheet]').exists()),
+      '关闭',
+    ).trigger('click')
     expect(document.head.querySelector('style[data-print-page]')).toBeNull()
   })
 

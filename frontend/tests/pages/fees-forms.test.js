@@ -55,13 +55,20 @@ describe('the record a payment saves', () => {
 
   test('a stored record round-trips unchanged through the form', () => {
     const record = {
-      id: 9, houseId: 2, itemId: 4, period: '2026-10', receivableCents: 22375, receivedCents: 10000,
-      payMethod: '现金', payDate: '2026-10-08', receiptNo: 'SF202610080001', adjustReason: '按 70% 收取',
+      id: 9,
+      houseId: 2,
+      itemId: 4,
+      period: '2026-10',
+      receivableCents: 22375,
+      receivedCents: 10000,
+      payMethod: '现金',
+      payDate: '2026-10-08',
+      receiptNo: 'SF202610080001',
+      adjustReason: '按 70% 收取',
     }
     const input = feeInput(paymentFromRecord(record))
     for (const key of Object.keys(input)) expect(input[key], key).toBe(record[key])
   })
-
 })
 
 describe('suggested receivable', () => {
@@ -79,10 +86,13 @@ describe('suggested receivable', () => {
   })
 })
 
-
 test('item choices show the unit price in yuan and the unit of the method', () => {
-  expect(itemPayLabel({ name: '物业服务费', method: '按面积', unitPriceCents: 250 })).toBe('物业服务费（按面积 · 2.50 元/㎡）')
-  expect(itemPayLabel({ name: '车位管理费', method: '按车位', unitPriceCents: 8000 })).toBe('车位管理费（按车位 · 80.00 元/户）')
+  expect(itemPayLabel({ name: '物业服务费', method: '按面积', unitPriceCents: 250 })).toBe(
+    '物业服务费（按面积 · 2.50 元/㎡）',
+  )
+  expect(itemPayLabel({ name: '车位管理费', method: '按车位', unitPriceCents: 8000 })).toBe(
+    '车位管理费（按车位 · 80.00 元/户）',
+  )
 })
 
 test('dunning a house starts from its most overdue item, the first one on a tie', () => {

@@ -6,28 +6,64 @@ import Fees from '../../src/pages/Fees.vue'
 import { answerConfirm, uiState } from '../../src/state.js'
 
 const record = {
-  id: 21, houseId: 11, itemId: 1, period: '2026-10', receivableCents: 22375, receivedCents: 10000,
-  arrearsCents: 12375, payMethod: '微信', payDate: '2026-10-08', cashier: '赵收银',
-  receiptNo: 'SF202610080001', adjustReason: '', status: '部分缴纳', roomText: '1栋1单元101',
-  ownerName: '张伟', ownerPhone: '13800138000', itemName: '物业服务费', cycle: '月',
+  id: 21,
+  houseId: 11,
+  itemId: 1,
+  period: '2026-10',
+  receivableCents: 22375,
+  receivedCents: 10000,
+  arrearsCents: 12375,
+  payMethod: '微信',
+  payDate: '2026-10-08',
+  cashier: '赵收银',
+  receiptNo: 'SF202610080001',
+  adjustReason: '',
+  status: '部分缴纳',
+  roomText: '1栋1单元101',
+  ownerName: '张伟',
+  ownerPhone: '13800138000',
+  itemName: '物业服务费',
+  cycle: '月',
 }
 const arrearRow = {
-  houseId: 11, roomText: '1栋1单元101', ownerName: '张伟', phone: '13800138000', arrearsCents: 24375,
-  maxDays: 37, lastPayDate: '2026-10-08', level: '中度',
-  items: [{ feeId: 21, itemName: '物业服务费', period: '2026-10', outstandingCents: 12375, days: 37, status: '逾期', receivableCents: 22375, receivedCents: 10000 }],
+  houseId: 11,
+  roomText: '1栋1单元101',
+  ownerName: '张伟',
+  phone: '13800138000',
+  arrearsCents: 24375,
+  maxDays: 37,
+  lastPayDate: '2026-10-08',
+  level: '中度',
+  items: [
+    {
+      feeId: 21,
+      itemName: '物业服务费',
+      period: '2026-10',
+      outstandingCents: 12375,
+      days: 37,
+      status: '逾期',
+      receivableCents: 22375,
+      receivedCents: 10000,
+    },
+  ],
 }
 
 let App
 let calls
 beforeEach(() => {
   calls = []
-  const answer = (name, value) => vi.fn(async (...args) => {
-    calls.push(name)
-    return typeof value === 'function' ? value(...args) : value
-  })
+  const answer = (name, value) =>
+    vi.fn(async (...args) => {
+      calls.push(name)
+      return typeof value === 'function' ? value(...args) : value
+    })
   App = {
-    ListFeeItems: answer('ListFeeItems', [{ id: 1, name: '物业服务费', method: '按面积', unitPriceCents: 250, cycle: '月', enabled: true }]),
-    RoomOptions: answer('RoomOptions', [{ id: 11, roomText: '1栋1单元101', area: 89.5, owner: '张伟', status: '已入住' }]),
+    ListFeeItems: answer('ListFeeItems', [
+      { id: 1, name: '物业服务费', method: '按面积', unitPriceCents: 250, cycle: '月', enabled: true },
+    ]),
+    RoomOptions: answer('RoomOptions', [
+      { id: 11, roomText: '1栋1单元101', area: 89.5, owner: '张伟', status: '已入住' },
+    ]),
     HouseBuildings: answer('HouseBuildings', ['1']),
     GetSettings: answer('GetSettings', { urgeDays: 5 }),
     ListFeeRecords: answer('ListFeeRecords', (q) => ({
@@ -35,19 +71,43 @@ beforeEach(() => {
       total: 1,
       summary: { receivableCents: 22375, receivedCents: 10000, arrearsCents: 12375, count: 1 },
     })),
-    ListArrearsPage: answer('ListArrearsPage', { list: [arrearRow], total: 1, summary: { households: 1, arrearsCents: 24375, heavy: 0 } }),
+    ListArrearsPage: answer('ListArrearsPage', {
+      list: [arrearRow],
+      total: 1,
+      summary: { households: 1, arrearsCents: 24375, heavy: 0 },
+    }),
     SaveFeeRecord: answer('SaveFeeRecord', 21),
     ExportFees: answer('ExportFees', '/data/exports/物业费收费台账.xlsx'),
     ListOwingFees: answer('ListOwingFees', [
       { ...record },
-      { ...record, id: 23, itemName: '垃圾清运费', period: '2026', receivableCents: 12000, receivedCents: 0, arrearsCents: 12000 },
+      {
+        ...record,
+        id: 23,
+        itemName: '垃圾清运费',
+        period: '2026',
+        receivableCents: 12000,
+        receivedCents: 0,
+        arrearsCents: 12000,
+      },
     ]),
     RecordPayment: answer('RecordPayment', { id: 7, receiptNo: 'SF202612060001', amountCents: 12375 }),
     GetPaymentReceipt: answer('GetPaymentReceipt', {
-      title: '物业服务费收据', company: '筑邻物业', receiptNo: 'SF202612060001', roomText: '1栋1单元101', ownerName: '张伟',
-      payer: '张伟', lines: [{ feeId: 21, itemName: '物业服务费', period: '2026-10', amountCents: 12375 }], amountCents: 12375,
-      amountWords: '壹佰贰拾叁元柒角伍分', payMethod: '现金', payDate: '2026-12-06', cashier: '赵收银', remark: '',
-      owingAfterCents: 12000, status: '有效', voidReason: '',
+      title: '物业服务费收据',
+      company: '筑邻物业',
+      receiptNo: 'SF202612060001',
+      roomText: '1栋1单元101',
+      ownerName: '张伟',
+      payer: '张伟',
+      lines: [{ feeId: 21, itemName: '物业服务费', period: '2026-10', amountCents: 12375 }],
+      amountCents: 12375,
+      amountWords: '壹佰贰拾叁元柒角伍分',
+      payMethod: '现金',
+      payDate: '2026-12-06',
+      cashier: '赵收银',
+      remark: '',
+      owingAfterCents: 12000,
+      status: '有效',
+      voidReason: '',
     }),
   }
   window.hollenby = { App }
@@ -66,7 +126,10 @@ async function mountPage() {
 }
 
 const lastCell = (w, row) => w.find(row).findAll('td').at(-1).text()
-const visibleTab = (w) => w.findAll('.fees-tab').find((t) => t.attributes('style') === undefined || !t.attributes('style').includes('display: none'))
+const visibleTab = (w) =>
+  w
+    .findAll('.fees-tab')
+    .find((t) => t.attributes('style') === undefined || !t.attributes('style').includes('display: none'))
 
 test('the dashboard hand-over opens the arrears tab once, loaded after the options and the ledger', async () => {
   uiState.feeTab = 'arrears'
@@ -75,14 +138,19 @@ test('the dashboard hand-over opens the arrears tab once, loaded after the optio
   expect(w.find('.tab.active').text()).toContain('欠费催缴')
   expect(calls.slice(4)).toEqual(['ListFeeRecords', 'ListArrearsPage'])
   expect(visibleTab(w).text()).toContain('5天前')
-  expect(visibleTab(w).text()).toContain('催缴记录会写入操作日志。系统按“到期前 5 天”提醒，可在系统设置中调整提醒天数。')
+  expect(visibleTab(w).text()).toContain(
+    '催缴记录会写入操作日志。系统按“到期前 5 天”提醒，可在系统设置中调整提醒天数。',
+  )
 })
 
 test('收款 on an arrears item and 整户收款 open the payment dialog on that house, ticked as clicked', async () => {
   uiState.feeTab = 'arrears'
   const w = await mountPage()
   await w.find('.fold-btn').trigger('click')
-  await w.findAll('[data-items="11"] button').find((b) => b.text() === '收款').trigger('click')
+  await w
+    .findAll('[data-items="11"] button')
+    .find((b) => b.text() === '收款')
+    .trigger('click')
   await flushPromises()
   expect(App.ListOwingFees).toHaveBeenCalledWith(11)
   const ticks = () => w.findAll('[data-tick]').map((t) => t.element.checked)
@@ -97,13 +165,19 @@ test('收款 on an arrears item and 整户收款 open the payment dialog on that
 
 test('after a payment the lists reload and the receipt is offered; accepting prints that payment', async () => {
   const w = await mountPage()
-  await w.find('[data-table="ledger"] [data-fee="21"]').findAll('button').find((b) => b.text() === '收款').trigger('click')
+  await w
+    .find('[data-table="ledger"] [data-fee="21"]')
+    .findAll('button')
+    .find((b) => b.text() === '收款')
+    .trigger('click')
   await flushPromises()
   await w.find('[data-field="method"]').setValue('现金')
   const before = calls.length
   await w.find('.modal-foot .btn-primary').trigger('click')
   await flushPromises()
-  expect(App.RecordPayment).toHaveBeenCalledWith(expect.objectContaining({ houseId: 11, lines: [{ feeId: 21, amountCents: 12375 }] }))
+  expect(App.RecordPayment).toHaveBeenCalledWith(
+    expect.objectContaining({ houseId: 11, lines: [{ feeId: 21, amountCents: 12375 }] }),
+  )
   expect(calls.slice(before)).toEqual(['RecordPayment', 'ListFeeRecords', 'ListArrearsPage'])
   expect(uiState.toast.message).toBe('收款成功，收据号 SF202612060001')
   expect(uiState.confirm.message).toBe('收据号 SF202612060001，金额 ¥123.75。是否现在打印收据？')
@@ -121,7 +195,11 @@ test('after a payment the lists reload and the receipt is offered; accepting pri
 
 test('declining the offer prints nothing', async () => {
   const w = await mountPage()
-  await w.find('[data-table="ledger"] [data-fee="21"]').findAll('button').find((b) => b.text() === '收款').trigger('click')
+  await w
+    .find('[data-table="ledger"] [data-fee="21"]')
+    .findAll('button')
+    .find((b) => b.text() === '收款')
+    .trigger('click')
   await flushPromises()
   await w.find('[data-field="method"]').setValue('微信')
   await w.find('.modal-foot .btn-primary').trigger('click')
@@ -135,12 +213,30 @@ test('declining the offer prints nothing', async () => {
 test('a ledger row has two actions at most; a partly paid record is edited from its payments', async () => {
   const settled = { ...record, id: 22, receivedCents: 22375, arrearsCents: 0, status: '已结清' }
   const unpaid = { ...record, id: 24, receivedCents: 0, arrearsCents: 22375, receiptNo: '', status: '未缴纳' }
-  App.ListFeeRecords.mockResolvedValue({ list: [record, settled, unpaid], total: 3, summary: { receivableCents: 0, receivedCents: 0, arrearsCents: 0, count: 3 } })
+  App.ListFeeRecords.mockResolvedValue({
+    list: [record, settled, unpaid],
+    total: 3,
+    summary: { receivableCents: 0, receivedCents: 0, arrearsCents: 0, count: 3 },
+  })
   App.ListFeePayments = vi.fn(async () => [])
   const w = await mountPage()
-  const ops = (id) => w.find(`[data-table="ledger"] [data-fee="${id}"]`).findAll('td').at(-1).findAll('button').map((b) => b.text())
-  expect([ops(21), ops(22), ops(24)]).toEqual([['收据', '收款'], ['收据', '编辑'], ['收款', '编辑']])
-  await w.find('[data-table="ledger"] [data-fee="21"]').findAll('button').find((b) => b.text() === '收据').trigger('click')
+  const ops = (id) =>
+    w
+      .find(`[data-table="ledger"] [data-fee="${id}"]`)
+      .findAll('td')
+      .at(-1)
+      .findAll('button')
+      .map((b) => b.text())
+  expect([ops(21), ops(22), ops(24)]).toEqual([
+    ['收据', '收款'],
+    ['收据', '编辑'],
+    ['收款', '编辑'],
+  ])
+  await w
+    .find('[data-table="ledger"] [data-fee="21"]')
+    .findAll('button')
+    .find((b) => b.text() === '收据')
+    .trigger('click')
   await flushPromises()
   await w.find('[data-action="edit-record"]').trigger('click')
   expect(w.find('.modal-title').text()).toBe('编辑收费记录')

@@ -6,9 +6,33 @@ import PaymentDialog from '../../src/pages/fees/PaymentDialog.vue'
 import { checkCollect, collectTotal, payLines, paymentInput, receiptRange } from '../../src/pages/fees/paymentForms.js'
 
 const owing = [
-  { id: 31, houseId: 11, itemName: '物业费', period: '2026-10', receivableCents: 50000, receivedCents: 30000, arrearsCents: 20000 },
-  { id: 32, houseId: 11, itemName: '物业费', period: '2026-11', receivableCents: 50000, receivedCents: 0, arrearsCents: 50000 },
-  { id: 33, houseId: 11, itemName: '停车费', period: '2026-11', receivableCents: 15050, receivedCents: 0, arrearsCents: 15050 },
+  {
+    id: 31,
+    houseId: 11,
+    itemName: '物业费',
+    period: '2026-10',
+    receivableCents: 50000,
+    receivedCents: 30000,
+    arrearsCents: 20000,
+  },
+  {
+    id: 32,
+    houseId: 11,
+    itemName: '物业费',
+    period: '2026-11',
+    receivableCents: 50000,
+    receivedCents: 0,
+    arrearsCents: 50000,
+  },
+  {
+    id: 33,
+    houseId: 11,
+    itemName: '停车费',
+    period: '2026-11',
+    receivableCents: 15050,
+    receivedCents: 0,
+    arrearsCents: 15050,
+  },
 ]
 
 let App
@@ -17,7 +41,12 @@ beforeEach(() => {
   vi.setSystemTime(new Date(2026, 11, 6, 9, 0, 0))
   App = {
     ListOwingFees: vi.fn(async () => owing),
-    RecordPayment: vi.fn(async (input) => ({ id: 7, receiptNo: 'SF202612060001', amountCents: 20000, houseId: input.houseId })),
+    RecordPayment: vi.fn(async (input) => ({
+      id: 7,
+      receiptNo: 'SF202612060001',
+      amountCents: 20000,
+      houseId: input.houseId,
+    })),
   }
   window.hollenby = { App }
 })
@@ -88,8 +117,12 @@ describe('saving', () => {
     await save(w)
     await flushPromises()
     expect(App.RecordPayment).toHaveBeenCalledWith({
-      houseId: 11, lines: [{ feeId: 31, amountCents: 12000 }], payMethod: '微信', payDate: '2026-12-06',
-      receiptNo: 'SF202612060099', remark: '现场微信',
+      houseId: 11,
+      lines: [{ feeId: 31, amountCents: 12000 }],
+      payMethod: '微信',
+      payDate: '2026-12-06',
+      receiptNo: 'SF202612060099',
+      remark: '现场微信',
     })
     expect(w.emitted('saved')[0][0]).toMatchObject({ id: 7, receiptNo: 'SF202612060001' })
   })
@@ -101,7 +134,9 @@ describe('saving', () => {
     await save(w)
     await flushPromises()
     expect(App.RecordPayment.mock.calls[0][0].lines).toEqual([
-      { feeId: 31, amountCents: 20000 }, { feeId: 32, amountCents: 50000 }, { feeId: 33, amountCents: 15050 },
+      { feeId: 31, amountCents: 20000 },
+      { feeId: 32, amountCents: 50000 },
+      { feeId: 33, amountCents: 15050 },
     ])
     expect(w.find('.error-line').text()).toBe('您已完成 2026-12-06 的日结，不能再登记该日的收款')
     expect(w.emitted('saved')).toBeUndefined()
@@ -110,7 +145,11 @@ describe('saving', () => {
 
 describe('form rules', () => {
   const form = (change = {}, lineChange = {}) => ({
-    houseId: 11, payMethod: '现金', payDate: '', receiptNo: '', remark: '',
+    houseId: 11,
+    payMethod: '现金',
+    payDate: '',
+    receiptNo: '',
+    remark: '',
     lines: payLines(owing, [31, 33]).map((l) => (l.feeId === 31 ? { ...l, ...lineChange } : l)),
     ...change,
   })
@@ -132,7 +171,10 @@ describe('form rules', () => {
   test('the total counts ticked lines to the cent; an unticked line is neither counted nor sent', () => {
     const f = form({}, { amountYuan: 0.1 + 0.2 })
     expect(collectTotal(f.lines)).toEqual({ cents: 30 + 15050, count: 2 })
-    expect(paymentInput(f).lines).toEqual([{ feeId: 31, amountCents: 30 }, { feeId: 33, amountCents: 15050 }])
+    expect(paymentInput(f).lines).toEqual([
+      { feeId: 31, amountCents: 30 },
+      { feeId: 33, amountCents: 15050 },
+    ])
   })
 
   test('receipt ranges', () => {

@@ -90,8 +90,16 @@ describe('new record', () => {
     await saveButton(w).trigger('click')
     await flushPromises()
     expect(App.SaveFeeRecord).toHaveBeenCalledWith({
-      id: 0, houseId: 12, itemId: 3, period: '2026', receivableCents: 12000, receivedCents: 3050,
-      payMethod: '现金', payDate: '2026-11-06', receiptNo: '', adjustReason: '',
+      id: 0,
+      houseId: 12,
+      itemId: 3,
+      period: '2026',
+      receivableCents: 12000,
+      receivedCents: 3050,
+      payMethod: '现金',
+      payDate: '2026-11-06',
+      receiptNo: '',
+      adjustReason: '',
     })
     expect(w.emitted('saved')).toHaveLength(1)
     expect(w.find('.error-line').exists()).toBe(false)
@@ -109,8 +117,16 @@ describe('new record', () => {
 
 describe('stored record', () => {
   const record = {
-    id: 5, houseId: 11, itemId: 9, period: '2026-10', receivableCents: 22375, receivedCents: 10000,
-    payMethod: '微信', payDate: '2026-10-08', receiptNo: 'SF202610080001', adjustReason: '',
+    id: 5,
+    houseId: 11,
+    itemId: 9,
+    period: '2026-10',
+    receivableCents: 22375,
+    receivedCents: 10000,
+    payMethod: '微信',
+    payDate: '2026-10-08',
+    receiptNo: 'SF202610080001',
+    adjustReason: '',
   }
 
   test('house, item and period are fixed; received, method, date and receipt number read only', async () => {
@@ -142,8 +158,16 @@ describe('stored record', () => {
     await saveButton(w).trigger('click')
     await flushPromises()
     expect(App.SaveFeeRecord).toHaveBeenCalledWith({
-      id: 5, houseId: 11, itemId: 9, period: '2026-10', receivableCents: 15663, receivedCents: 10000,
-      payMethod: '微信', payDate: '2026-10-08', receiptNo: 'SF202610080001', adjustReason: '空置房按 70% 收取',
+      id: 5,
+      houseId: 11,
+      itemId: 9,
+      period: '2026-10',
+      receivableCents: 15663,
+      receivedCents: 10000,
+      payMethod: '微信',
+      payDate: '2026-10-08',
+      receiptNo: 'SF202610080001',
+      adjustReason: '空置房按 70% 收取',
     })
     expect(w.emitted('saved')).toHaveLength(1)
   })

@@ -39,13 +39,29 @@ describe('areaText', () => {
 describe('house form', () => {
   it('takes the editable fields of a row and nothing else', () => {
     const row = {
-      id: 7, buildingNo: '3', unitNo: '', roomNo: '1801', roomText: '3栋1801', area: 89.5,
-      propertyType: '商铺', status: '出租', handoverDate: '2024-05-01', remark: '临街',
-      ownerName: '张三', ownerCount: 1,
+      id: 7,
+      buildingNo: '3',
+      unitNo: '',
+      roomNo: '1801',
+      roomText: '3栋1801',
+      area: 89.5,
+      propertyType: '商铺',
+      status: '出租',
+      handoverDate: '2024-05-01',
+      remark: '临街',
+      ownerName: '张三',
+      ownerCount: 1,
     }
     expect(houseFromRow(row)).toEqual({
-      id: 7, buildingNo: '3', unitNo: '', roomNo: '1801', area: 89.5, propertyType: '商铺',
-      status: '出租', handoverDate: '2024-05-01', remark: '临街',
+      id: 7,
+      buildingNo: '3',
+      unitNo: '',
+      roomNo: '1801',
+      area: 89.5,
+      propertyType: '商铺',
+      status: '出租',
+      handoverDate: '2024-05-01',
+      remark: '临街',
     })
   })
 
@@ -64,14 +80,29 @@ describe('owner form', () => {
 
   it('editing reads the row and its attachment list', () => {
     const row = {
-      id: 3, houseId: 9, name: '李四', phone: '13800138000', idCard: '', relation: '租户',
-      moveInDate: '', resident: false, remark: '', roomText: '1栋101',
+      id: 3,
+      houseId: 9,
+      name: '李四',
+      phone: '13800138000',
+      idCard: '',
+      relation: '租户',
+      moveInDate: '',
+      resident: false,
+      remark: '',
+      roomText: '1栋101',
       attachments: '["attachments/a.png","attachments/b.pdf"]',
     }
     const { form, attachments } = ownerFromRow(row)
     expect(form).toEqual({
-      id: 3, houseId: 9, name: '李四', phone: '13800138000', idCard: '', relation: '租户',
-      moveInDate: '', resident: false, remark: '',
+      id: 3,
+      houseId: 9,
+      name: '李四',
+      phone: '13800138000',
+      idCard: '',
+      relation: '租户',
+      moveInDate: '',
+      resident: false,
+      remark: '',
     })
     expect(attachments).toEqual(['attachments/a.png', 'attachments/b.pdf'])
     expect(ownerFromRow({ ...row, attachments: 'not json' }).attachments).toEqual([])

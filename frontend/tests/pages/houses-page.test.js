@@ -7,15 +7,34 @@ import { uiState, answerConfirm } from '../../src/state.js'
 import { button, fakeAppOver, mountPage, resetState, users } from '../helpers.js'
 
 const house = (id, roomText, extra = {}) => ({
-  id, buildingNo: '3', unitNo: '', roomNo: String(id), roomText, area: 0, propertyType: '住宅',
-  status: '空置', handoverDate: '', remark: '', ownerName: '', ownerPhone: '', ownerCount: 0,
+  id,
+  buildingNo: '3',
+  unitNo: '',
+  roomNo: String(id),
+  roomText,
+  area: 0,
+  propertyType: '住宅',
+  status: '空置',
+  handoverDate: '',
+  remark: '',
+  ownerName: '',
+  ownerPhone: '',
+  ownerCount: 0,
   ...extra,
 })
 const houseRows = [house(1, '3栋1801', { area: 89.5 }), house(2, '3栋2单元1801')]
 const ownerRows = [
   {
-    id: 5, houseId: 1, name: '张三', phone: '13800138000', idCard: '11010519491231002X',
-    relation: '主业主', moveInDate: '2024-05-01', resident: true, remark: '', roomText: '3栋1801',
+    id: 5,
+    houseId: 1,
+    name: '张三',
+    phone: '13800138000',
+    idCard: '11010519491231002X',
+    relation: '主业主',
+    moveInDate: '2024-05-01',
+    resident: true,
+    remark: '',
+    roomText: '3栋1801',
     attachments: '["attachments/a.png","attachments/b.pdf","attachments/c.webp"]',
   },
 ]
@@ -48,14 +67,24 @@ afterEach(() => {
 
 const open = (user) => mountPage(Houses, user)
 const names = () => calls.map((c) => c[0])
-const since = (n) => calls.slice(n).map((c) => c[0]).sort()
+const since = (n) =>
+  calls
+    .slice(n)
+    .map((c) => c[0])
+    .sort()
 const dialog = (w, title) => w.findAll('.modal').find((m) => m.find('.modal-title').text() === title)
 
 describe('loading', () => {
   test('loads options and houses at once, and owners only on the first visit of their tab', async () => {
     const w = await open(users.admin)
     expect(names().sort()).toEqual(['HouseBuildings', 'ListHouses', 'RoomOptions'])
-    expect(calls.find((c) => c[0] === 'ListHouses')[1]).toMatchObject({ page: 1, size: 10, keyword: '', building: '', status: '' })
+    expect(calls.find((c) => c[0] === 'ListHouses')[1]).toMatchObject({
+      page: 1,
+      size: 10,
+      keyword: '',
+      building: '',
+      status: '',
+    })
     expect(w.find('tbody td.num').text()).toBe('89.50 ㎡')
     expect(w.findAll('tbody tr')[1].find('td.num').text()).toBe('—')
 
@@ -98,8 +127,16 @@ describe('owner dialog', () => {
     expect(calls[before]).toEqual([
       'SaveOwner',
       {
-        id: 0, houseId: 1, name: '李四', phone: '', idCard: '', relation: '主业主', moveInDate: '',
-        resident: true, remark: '', attachments: '[]',
+        id: 0,
+        houseId: 1,
+        name: '李四',
+        phone: '',
+        idCard: '',
+        relation: '主业主',
+        moveInDate: '',
+        resident: true,
+        remark: '',
+        attachments: '[]',
       },
     ])
     expect(since(before + 1)).toEqual(['ListHouses', 'ListOwners', 'RoomOptions'])
@@ -166,7 +203,10 @@ describe('owner dialog', () => {
     const saved = calls.find((c) => c[0] === 'SaveOwner')[1]
     expect(saved.id).toBe(5)
     expect(JSON.parse(saved.attachments)).toEqual([
-      'attachments/a.png', 'attachments/b.pdf', 'attachments/c.webp', 'attachments/new.pdf',
+      'attachments/a.png',
+      'attachments/b.pdf',
+      'attachments/c.webp',
+      'attachments/new.pdf',
     ])
     expect(uiState.toast.message).toBe('业主信息已更新')
   })
@@ -225,7 +265,12 @@ describe('export and delete', () => {
     await flushPromises()
     await w.findAll('[role=tab]')[0].trigger('click')
     await w.findAll('tbody tr')[0].find('.btn-text.danger').trigger('click')
-    expect(uiState.confirm).toMatchObject({ message: '确定删除房屋「3栋1801」吗？删除后不可恢复。', title: '删除房屋', danger: true, confirmText: '删除' })
+    expect(uiState.confirm).toMatchObject({
+      message: '确定删除房屋「3栋1801」吗？删除后不可恢复。',
+      title: '删除房屋',
+      danger: true,
+      confirmText: '删除',
+    })
     const before = calls.length
     answerConfirm(true)
     await flushPromises()
@@ -238,13 +283,18 @@ describe('export and delete', () => {
     await w.findAll('tbody tr')[0].find('.btn-text.danger').trigger('click')
     answerConfirm(true)
     await flushPromises()
-    expect(uiState.toast).toMatchObject({ type: 'error', message: '该房屋已有收费记录，不能删除；请先处理关联收费数据' })
+    expect(uiState.toast).toMatchObject({
+      type: 'error',
+      message: '该房屋已有收费记录，不能删除；请先处理关联收费数据',
+    })
   })
 
   test('deleting a house with owners names how many owner records go with it', async () => {
     handlers.ListHouses = () => ({ list: [house(1, '3栋1801', { ownerCount: 2 })], total: 1 })
     const w = await open(users.admin)
     await w.findAll('tbody tr')[0].find('.btn-text.danger').trigger('click')
-    expect(uiState.confirm?.message).toBe('确定删除房屋「3栋1801」吗？该房屋的 2 条业主及住户档案将一并删除，删除后不可恢复。')
+    expect(uiState.confirm?.message).toBe(
+      '确定删除房屋「3栋1801」吗？该房屋的 2 条业主及住户档案将一并删除，删除后不可恢复。',
+    )
   })
 })

@@ -8,8 +8,17 @@ import { fakeApp, mountPage, resetState, users } from '../helpers.js'
 
 const body = '<img src=x onerror=alert(1)>\n第二行'
 const notice = (id, extra = {}) => ({
-  id, title: `公告${id}`, content: body, ntype: '通知', startDate: '2026-11-06', endDate: '', publisher: '王经理',
-  publishedAt: '2026-11-06 08:30:15', status: '有效', createdAt: '2026-11-06 08:30:15', ...extra,
+  id,
+  title: `公告${id}`,
+  content: body,
+  ntype: '通知',
+  startDate: '2026-11-06',
+  endDate: '',
+  publisher: '王经理',
+  publishedAt: '2026-11-06 08:30:15',
+  status: '有效',
+  createdAt: '2026-11-06 08:30:15',
+  ...extra,
 })
 
 beforeEach(() => {
@@ -48,12 +57,23 @@ test('a read-only user sees 查看 only; the view keeps the body as text', async
 
 test('a new notice starts with the first enabled type and today; the editor sees the edit controls', async () => {
   const w = await open(users.admin)
-  expect(w.findAll('tbody tr')[0].findAll('button').map((b) => b.text())).toEqual(['查看', '编辑', '删除'])
-  await w.findAll('button').find((b) => b.text() === '发布公告').trigger('click')
+  expect(
+    w
+      .findAll('tbody tr')[0]
+      .findAll('button')
+      .map((b) => b.text()),
+  ).toEqual(['查看', '编辑', '删除'])
+  await w
+    .findAll('button')
+    .find((b) => b.text() === '发布公告')
+    .trigger('click')
   const d = () => w.find('.modal')
   expect(d().find('.modal-title').text()).toBe('发布公告')
   expect(d().find('select').element.value).toBe('停水停电')
-  await d().findAll('button').find((b) => b.text() === '保存并发布').trigger('click')
+  await d()
+    .findAll('button')
+    .find((b) => b.text() === '保存并发布')
+    .trigger('click')
   await flushPromises()
   expect(d().find('.error-line').text()).toBe('请填写公告标题')
 })

@@ -11,12 +11,15 @@ function backEnd(held) {
   const calls = []
   const empty = { list: [], total: 0, summary: { receivableCents: 0, receivedCents: 0, arrearsCents: 0, count: 0 } }
   window.hollenby = {
-    App: new Proxy({}, {
-      get: (_, name) => () => {
-        calls.push(String(name))
-        return held.includes(String(name)) ? new Promise(() => {}) : Promise.resolve(empty)
+    App: new Proxy(
+      {},
+      {
+        get: (_, name) => () => {
+          calls.push(String(name))
+          return held.includes(String(name)) ? new Promise(() => {}) : Promise.resolve(empty)
+        },
       },
-    }),
+    ),
   }
   return calls
 }

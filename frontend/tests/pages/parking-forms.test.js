@@ -24,7 +24,12 @@ describe('expiry banner', () => {
     expect(expiringBanner([])).toBeNull()
     const four = expiringBanner(cars(4))
     expect(four.lead).toBe('有 4 辆车停车费已到期或将在 7 天内到期：')
-    expect(four.names).toEqual(['粤B00000（2026-11-01）', '粤B00001（2026-11-02）', '粤B00002（2026-11-03）', '粤B00003（2026-11-04）'])
+    expect(four.names).toEqual([
+      '粤B00000（2026-11-01）',
+      '粤B00001（2026-11-02）',
+      '粤B00002（2026-11-03）',
+      '粤B00003（2026-11-04）',
+    ])
     expect(four.more).toBe('')
     const five = expiringBanner(cars(5))
     expect(five.names).toHaveLength(4)
@@ -33,9 +38,27 @@ describe('expiry banner', () => {
 })
 
 test('space form round trip: rent in yuan, trimmed code, a missing type reads 固定', () => {
-  const form = spaceFromRow({ id: 3, code: 'A-001', ptype: '', area: 'B 区', houseId: 2, rentCents: 15050, status: '停用', remark: '', roomText: '', vehicleCount: 0 })
+  const form = spaceFromRow({
+    id: 3,
+    code: 'A-001',
+    ptype: '',
+    area: 'B 区',
+    houseId: 2,
+    rentCents: 15050,
+    status: '停用',
+    remark: '',
+    roomText: '',
+    vehicleCount: 0,
+  })
   expect(form).toMatchObject({ ptype: '固定', rent: 150.5, status: '停用' })
   expect(spaceInput({ ...form, code: ' A-002 ', rent: '0.1' })).toEqual({
-    id: 3, code: 'A-002', ptype: '固定', area: 'B 区', houseId: 2, rentCents: 10, status: '停用', remark: '',
+    id: 3,
+    code: 'A-002',
+    ptype: '固定',
+    area: 'B 区',
+    houseId: 2,
+    rentCents: 10,
+    status: '停用',
+    remark: '',
   })
 })

@@ -6,12 +6,25 @@ import { RANGE_REVERSED, useReports } from '../../src/pages/reports/useReports.j
 import { greeting, openArrears, openWorkOrders, overduePill, rateClass } from '../../src/pages/dashboard/dashboard.js'
 import { axisYuan, trendLabels } from '../../src/pages/dashboard/trend.js'
 
-const feeAnswer = (group) => ({ rows: [{ group, households: 1, receivableCents: 100, receivedCents: 50, arrearsCents: 50, rate: 50 }], total: { group: '合计', households: 1, receivableCents: 100, receivedCents: 50, arrearsCents: 50, rate: 50 } })
+const feeAnswer = (group) => ({
+  rows: [{ group, households: 1, receivableCents: 100, receivedCents: 50, arrearsCents: 50, rate: 50 }],
+  total: { group: '合计', households: 1, receivableCents: 100, receivedCents: 50, arrearsCents: 50, rate: 50 },
+})
 
 function backEnd(overrides = {}) {
   return fakeApp({
     GetFeeReport: (from, to, building, groupBy) => feeAnswer(groupBy === 'item' ? '物业服务费' : '3栋'),
-    GetWorkOrderReport: () => ({ total: 3, pending: 1, processing: 1, done: 1, rejected: 0, doneRate: 33.3, avgHours: 3.2, typeRows: [], statusRows: [] }),
+    GetWorkOrderReport: () => ({
+      total: 3,
+      pending: 1,
+      processing: 1,
+      done: 1,
+      rejected: 0,
+      doneRate: 33.3,
+      avgHours: 3.2,
+      typeRows: [],
+      statusRows: [],
+    }),
     GetLedgerReport: () => ({ rows: [], categories: [], incomeCents: 0, expenseCents: 0, balanceCents: 0 }),
     ExportFeeReport: () => '/tmp/a.xlsx',
     ExportWorkOrderReport: () => '',
@@ -63,7 +76,11 @@ describe('reports state', () => {
   })
 
   test('nothing to export before a load succeeded', async () => {
-    const calls = backEnd({ GetFeeReport: () => { throw new Error('x') } })
+    const calls = backEnd({
+      GetFeeReport: () => {
+        throw new Error('x')
+      },
+    })
     const r = useReports()
     await r.load()
     await r.exportTab('fee')
@@ -75,8 +92,15 @@ describe('reports state', () => {
 describe('dashboard helpers', () => {
   beforeEach(resetState)
 
-  test.each([[5, '夜深了'], [6, '早上好'], [11, '早上好'], [12, '中午好'], [14, '下午好'], [18, '晚上好'], [23, '晚上好']])(
-    'greeting at %i is %s', (hour, text) => expect(greeting(hour)).toBe(text))
+  test.each([
+    [5, '夜深了'],
+    [6, '早上好'],
+    [11, '早上好'],
+    [12, '中午好'],
+    [14, '下午好'],
+    [18, '晚上好'],
+    [23, '晚上好'],
+  ])('greeting at %i is %s', (hour, text) => expect(greeting(hour)).toBe(text))
 
   test('pills and rate colours at their edges', () => {
     expect(overduePill(0)).toEqual({ cls: '', text: '未到期' })

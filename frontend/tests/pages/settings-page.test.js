@@ -5,7 +5,14 @@ import Settings from '../../src/pages/Settings.vue'
 import { uiState, answerConfirm } from '../../src/state.js'
 import { fakeAppOver, mountPage, resetState, users } from '../helpers.js'
 
-const stored = { communityName: '阳光花园', companyName: '某物业', urgeDays: 7, defaultCycle: '月', receiptTitle: '', receiptPrefix: 'SF' }
+const stored = {
+  communityName: '阳光花园',
+  companyName: '某物业',
+  urgeDays: 7,
+  defaultCycle: '月',
+  receiptTitle: '',
+  receiptPrefix: 'SF',
+}
 
 let calls
 let handlers
@@ -38,7 +45,10 @@ test('a failed load keeps the save button disabled, so blank fields never overwr
   expect(calls.some((c) => c[0] === 'SaveSettings')).toBe(false)
 
   handlers.GetSettings = () => ({ ...stored })
-  await w.findAll('button').find((b) => b.text() === '重新读取').trigger('click')
+  await w
+    .findAll('button')
+    .find((b) => b.text() === '重新读取')
+    .trigger('click')
   await flushPromises()
   expect(saveButton(w).attributes('disabled')).toBeUndefined()
   expect(w.find('[data-field="communityName"]').element.value).toBe('阳光花园')

@@ -7,9 +7,19 @@ import { uiState, answerConfirm } from '../../src/state.js'
 import { button, fakeAppOver, mountPage, resetState, users } from '../helpers.js'
 
 const visitor = (id, state, extra = {}) => ({
-  id, name: `访客${id}`, phone: '', houseId: 1, hostName: '张三', reason: '<img src=x onerror=alert(1)>',
-  visitTime: '2026-11-06 08:30:15', leaveTime: state === '已离开' ? '2026-11-06 09:00:00' : '', registrar: '门岗',
-  roomText: '3栋1801', state, createdAt: '2026-11-06 08:30:15', ...extra,
+  id,
+  name: `访客${id}`,
+  phone: '',
+  houseId: 1,
+  hostName: '张三',
+  reason: '<img src=x onerror=alert(1)>',
+  visitTime: '2026-11-06 08:30:15',
+  leaveTime: state === '已离开' ? '2026-11-06 09:00:00' : '',
+  registrar: '门岗',
+  roomText: '3栋1801',
+  state,
+  createdAt: '2026-11-06 08:30:15',
+  ...extra,
 })
 
 let calls
@@ -57,7 +67,12 @@ test('登记离开 only while on site; an edit sends the times with seconds 00',
   await button(rows[0], '编辑').trigger('click')
   await button(w.find('.modal'), '保存').trigger('click')
   await flushPromises()
-  expect(lastCall('SaveVisitor')[1]).toMatchObject({ id: 1, visitTime: '2026-11-06 08:30:00', leaveTime: '', registrar: '' })
+  expect(lastCall('SaveVisitor')[1]).toMatchObject({
+    id: 1,
+    visitTime: '2026-11-06 08:30:00',
+    leaveTime: '',
+    registrar: '',
+  })
   expect(uiState.toast.message).toBe('访客记录已更新')
 })
 
@@ -66,7 +81,12 @@ test('a visitor without a typed host gets the room owner, or none', async () => 
   await button(w, '访客登记').trigger('click')
   const d = () => w.find('.modal')
   await d().find('input').setValue('王五')
-  expect(d().findAll('select')[0].findAll('option').map((o) => o.text())).toEqual(['请选择来访房号', '3栋1801（张三）', '3栋1802（未登记）'])
+  expect(
+    d()
+      .findAll('select')[0]
+      .findAll('option')
+      .map((o) => o.text()),
+  ).toEqual(['请选择来访房号', '3栋1801（张三）', '3栋1802（未登记）'])
   await d().findAll('select')[0].findAll('option')[1].setSelected()
   await button(d(), '保存').trigger('click')
   await flushPromises()

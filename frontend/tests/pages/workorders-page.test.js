@@ -8,10 +8,27 @@ import { uiState, answerConfirm } from '../../src/state.js'
 import { button, fakeAppOver, mountPage, resetState, users } from '../helpers.js'
 
 const order = (id, status, extra = {}) => ({
-  id, orderNo: `WX-2026-000${id}`, houseId: 1, location: '', wtype: '水电故障', content: '漏水', urgent: '普通',
-  phone: '', images: '[]', status, assignee: '', dispatchTime: '', result: '', materials: '', finishTime: '',
-  rejectReason: '', createdAt: '2026-11-06 08:30:15', updatedAt: '2026-11-06 08:30:15', roomText: '3栋1801',
-  ownerName: '张三', ...extra,
+  id,
+  orderNo: `WX-2026-000${id}`,
+  houseId: 1,
+  location: '',
+  wtype: '水电故障',
+  content: '漏水',
+  urgent: '普通',
+  phone: '',
+  images: '[]',
+  status,
+  assignee: '',
+  dispatchTime: '',
+  result: '',
+  materials: '',
+  finishTime: '',
+  rejectReason: '',
+  createdAt: '2026-11-06 08:30:15',
+  updatedAt: '2026-11-06 08:30:15',
+  roomText: '3栋1801',
+  ownerName: '张三',
+  ...extra,
 })
 const script = '<img src=x onerror=alert(1)>'
 
@@ -29,8 +46,15 @@ beforeEach(() => {
     EngineerOptions: () => [{ id: 3, name: '李师傅', role: '工程维修' }],
     // 3 of 40 orders are done
     ListWorkOrders: (q) => ({
-      list: q.status === '已完成' ? [order(1, '已完成'), order(2, '已完成'), order(3, '已完成')].slice((q.page - 1) * q.size) : [order(4, '待派单'), order(5, '维修中')],
-      total: 40, pending: 30, processing: 5, done: 3, rejected: 2,
+      list:
+        q.status === '已完成'
+          ? [order(1, '已完成'), order(2, '已完成'), order(3, '已完成')].slice((q.page - 1) * q.size)
+          : [order(4, '待派单'), order(5, '维修中')],
+      total: 40,
+      pending: 30,
+      processing: 5,
+      done: 3,
+      rejected: 2,
     }),
     GetWorkOrder: (id) => order(id, id === 5 ? '维修中' : '待派单', { content: script, result: '' }),
     DispatchWorkOrder: () => null,
@@ -56,7 +80,12 @@ describe('tabs', () => {
     expect(lastCall('ListWorkOrders')[1]).toMatchObject({ page: 1, size: 10, status: '已完成' })
     expect(w.find('.list-foot-info').text()).toContain('共 3 条工单')
     expect(w.find('.pager-total').text()).toBe('共 3 条')
-    expect(w.findAll('.pager-btn').map((b) => b.text()).filter((t) => /^\d+$/.test(t))).toEqual(['1'])
+    expect(
+      w
+        .findAll('.pager-btn')
+        .map((b) => b.text())
+        .filter((t) => /^\d+$/.test(t)),
+    ).toEqual(['1'])
     const tabs = w.findAll('[role=tab]').map((t) => t.text())
     expect(tabs).toEqual(['全部 40', '待派单 30', '维修中 5', '已完成 3', '驳回 2'])
 
@@ -88,7 +117,11 @@ describe('roles', () => {
     expect(w.findAll('tbody button').map((b) => b.text())).toEqual(['详情', '详情'])
     await w.findAll('tbody button')[0].trigger('click')
     await flushPromises()
-    expect(dialog(w, '工单详情').findAll('.modal-foot button').map((b) => b.text())).toEqual(['关闭'])
+    expect(
+      dialog(w, '工单详情')
+        .findAll('.modal-foot button')
+        .map((b) => b.text()),
+    ).toEqual(['关闭'])
   })
 })
 
@@ -109,7 +142,11 @@ describe('dialogs', () => {
     await flushPromises()
     await button(dialog(w, '工单详情'), '派单').trigger('click')
     const d = () => dialog(w, '工单派单')
-    expect(d().findAll('option').map((o) => o.text())).toEqual(['请选择维修人员', '李师傅（工程维修）'])
+    expect(
+      d()
+        .findAll('option')
+        .map((o) => o.text()),
+    ).toEqual(['请选择维修人员', '李师傅（工程维修）'])
     await button(d(), '确认派单').trigger('click')
     await flushPromises()
     expect(d().find('.error-line').text()).toBe('请选择维修人员')
@@ -117,7 +154,12 @@ describe('dialogs', () => {
     const before = calls.length
     await button(d(), '确认派单').trigger('click')
     await flushPromises()
-    expect(calls.slice(before).map((c) => c[0]).sort()).toEqual(['DispatchWorkOrder', 'GetWorkOrder', 'ListWorkOrders'])
+    expect(
+      calls
+        .slice(before)
+        .map((c) => c[0])
+        .sort(),
+    ).toEqual(['DispatchWorkOrder', 'GetWorkOrder', 'ListWorkOrders'])
     expect(lastCall('DispatchWorkOrder')).toEqual(['DispatchWorkOrder', 4, '李师傅'])
     expect(uiState.toast.message).toBe('派单成功')
   })
@@ -162,7 +204,12 @@ describe('dialogs', () => {
     const w = await open(users.admin)
     await button(w, '登记报修').trigger('click')
     const d = () => dialog(w, '登记报修')
-    expect(d().findAll('select')[1].findAll('option').map((o) => o.text())).toEqual(['水电故障'])
+    expect(
+      d()
+        .findAll('select')[1]
+        .findAll('option')
+        .map((o) => o.text()),
+    ).toEqual(['水电故障'])
     await button(d(), '保存').trigger('click')
     await flushPromises()
     expect(d().find('.error-line').text()).toBe('请填写报修内容')
@@ -173,7 +220,14 @@ describe('dialogs', () => {
     await d().findAll('input')[0].setValue('3栋大堂')
     await button(d(), '保存').trigger('click')
     await flushPromises()
-    expect(lastCall('SaveWorkOrder')[1]).toMatchObject({ id: 0, houseId: 0, location: '3栋大堂', wtype: '水电故障', urgent: '普通', images: '[]' })
+    expect(lastCall('SaveWorkOrder')[1]).toMatchObject({
+      id: 0,
+      houseId: 0,
+      location: '3栋大堂',
+      wtype: '水电故障',
+      urgent: '普通',
+      images: '[]',
+    })
     expect(uiState.toast.message).toBe('报修已登记')
   })
 })

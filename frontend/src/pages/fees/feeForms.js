@@ -52,7 +52,8 @@ export function checkPayment(form) {
   if (!String(form.period ?? '').trim()) return '请填写费用期间'
   const receivable = toCents(form.receivableYuan)
   if (!(receivable > 0)) return '应收金额必须大于 0'
-  if (toCents(form.receivedYuan) > receivable) return form.id > 0 ? '应收金额不能小于已收金额' : '实收金额不能大于应收金额'
+  if (toCents(form.receivedYuan) > receivable)
+    return form.id > 0 ? '应收金额不能小于已收金额' : '实收金额不能大于应收金额'
   return ''
 }
 
@@ -123,4 +124,3 @@ export function overdueClass(days) {
   if (days > 0) return 'warn'
   return ''
 }
-

@@ -46,7 +46,14 @@ export function payLines(records, ticked) {
 
 /** A blank payment of a house, dated today. */
 export function blankCollect(houseId = 0, now = new Date()) {
-  return { houseId, lines: /** @type {PayLine[]} */ ([]), payMethod: '', payDate: todayText(now), receiptNo: '', remark: '' }
+  return {
+    houseId,
+    lines: /** @type {PayLine[]} */ ([]),
+    payMethod: '',
+    payDate: todayText(now),
+    receiptNo: '',
+    remark: '',
+  }
 }
 
 const ticked = (lines) => lines.filter((l) => l.ticked)
@@ -67,7 +74,8 @@ export function checkCollect(form) {
   if (chosen.length === 0) return '请选择要收款的费用'
   for (const line of chosen) {
     if (!(toCents(line.amountYuan) > 0)) return '本次收款金额必须大于 0'
-    if (overOwed(line)) return `本次收款不能超过欠费金额 ¥${formatMoney(line.owedCents)}（${line.itemName} ${line.period}）`
+    if (overOwed(line))
+      return `本次收款不能超过欠费金额 ¥${formatMoney(line.owedCents)}（${line.itemName} ${line.period}）`
   }
   if (!form.payMethod) return '请选择收费方式'
   return ''

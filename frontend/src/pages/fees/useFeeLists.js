@@ -31,9 +31,13 @@ export function useArrears() {
   const summary = ref({ households: 0, arrearsCents: 0, heavy: 0 })
   // One page of houses at a time; the figures come with it and cover the whole list.
   /** @type {import('../../types/list.js').ListState<ArrearRow>} */
-  const list = useList((q) => api.ListArrearsPage(q), { keyword: '', building: '' }, {
-    onAnswer: (answer) => (summary.value = { households: 0, arrearsCents: 0, heavy: 0, ...answer?.summary }),
-  })
+  const list = useList(
+    (q) => api.ListArrearsPage(q),
+    { keyword: '', building: '' },
+    {
+      onAnswer: (answer) => (summary.value = { households: 0, arrearsCents: 0, heavy: 0, ...answer?.summary }),
+    },
+  )
   // Unfolded houses survive reloads while the page lives.
   const expanded = reactive(new Set())
 

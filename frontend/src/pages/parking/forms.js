@@ -7,7 +7,6 @@ export const RENEW_MONTHS = [1, 3, 6, 12, 24]
 export const DEFAULT_SPACE_TYPE = '固定'
 const BANNER_NAMES = 4
 
-
 /**
  * The space dialog's form: rent in yuan as typed until saved.
  * @typedef {object} SpaceForm

@@ -19,11 +19,26 @@ export function defaultFilter(now = new Date()) {
   return { from: monthStartText(now), to: todayText(now), building: '', groupBy: 'building' }
 }
 
-const blankTotal = () => ({ group: '合计', households: 0, receivableCents: 0, receivedCents: 0, arrearsCents: 0, rate: 0 })
+const blankTotal = () => ({
+  group: '合计',
+  households: 0,
+  receivableCents: 0,
+  receivedCents: 0,
+  arrearsCents: 0,
+  rate: 0,
+})
 
 /** @returns {WorkOrderReport} */
 const blankWorkOrders = () => ({
-  total: 0, pending: 0, processing: 0, done: 0, rejected: 0, doneRate: 0, avgHours: 0, typeRows: [], statusRows: [],
+  total: 0,
+  pending: 0,
+  processing: 0,
+  done: 0,
+  rejected: 0,
+  doneRate: 0,
+  avgHours: 0,
+  typeRows: [],
+  statusRows: [],
 })
 
 /** @returns {LedgerReport} */

@@ -26,7 +26,15 @@ export function settingsInput(form) {
 }
 
 export function blankFeeItem() {
-  return { id: 0, name: '', method: '按面积', cycle: '月', price: /** @type {number|string} */ (0), enabled: true, remark: '' }
+  return {
+    id: 0,
+    name: '',
+    method: '按面积',
+    cycle: '月',
+    price: /** @type {number|string} */ (0),
+    enabled: true,
+    remark: '',
+  }
 }
 
 /** @param {import('../../types/fee.js').FeeItem} row */
@@ -62,7 +70,13 @@ export function blankEntry() {
 
 /** @returns {import('../../types/settings.js').Dict} */
 export function entryInput(form, dtype) {
-  return { id: form.id, dtype, value: form.value.trim(), sort: Math.trunc(Number(form.sort) || 0), enabled: form.enabled }
+  return {
+    id: form.id,
+    dtype,
+    value: form.value.trim(),
+    sort: Math.trunc(Number(form.sort) || 0),
+    enabled: form.enabled,
+  }
 }
 
 /** 1536 -> "1.5 KB" */

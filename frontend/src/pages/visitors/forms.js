@@ -19,7 +19,16 @@ export const VISITOR_STATES = ['在场', '已离开']
 
 /** A new visit, arriving now. @returns {VisitorForm} */
 export function blankVisitor(now = new Date()) {
-  return { id: 0, name: '', phone: '', houseId: 0, hostName: '', reason: '', visitTime: minuteInput(now), leaveTime: '' }
+  return {
+    id: 0,
+    name: '',
+    phone: '',
+    houseId: 0,
+    hostName: '',
+    reason: '',
+    visitTime: minuteInput(now),
+    leaveTime: '',
+  }
 }
 
 /** The form of a stored visit, its times cut to the minute. @returns {VisitorForm} */

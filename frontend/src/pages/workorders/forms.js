@@ -18,7 +18,13 @@ export const STATUS_TABS = [
 /** The counts of a list answer; "全部" is the back end's total, the sum of the four. */
 export function countsOf(answer) {
   const n = (k) => Number(answer?.[k]) || 0
-  return { total: n('total'), pending: n('pending'), processing: n('processing'), done: n('done'), rejected: n('rejected') }
+  return {
+    total: n('total'),
+    pending: n('pending'),
+    processing: n('processing'),
+    done: n('done'),
+    rejected: n('rejected'),
+  }
 }
 
 /** The number of orders under the tab of `status`: what the footer and the pager count. */
