@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test dev package sanitize bench clean
+.PHONY: deps configure build run test dev package sanitize bench format clean
 
 deps:
 	@bash scripts/deps.sh
@@ -47,6 +47,11 @@ sanitize: deps
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target hollenby_bench
 	./$(BUILD)/hollenby_bench
+
+# Rewrites the C++ and front-end sources in the project's layout (`make test` checks it).
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+	npm --prefix frontend run --silent format
 
 clean:
 	rm -rf $(BUILD) build-dev $(SANITIZE_BUILD)

@@ -13,7 +13,7 @@ packages=(
   fonts-noto-cjk
   python3 python3-openpyxl
   libreoffice-calc-nogui
-  nodejs npm
+  nodejs npm clang-format
   chromium xvfb xauth webkit2gtk-driver x11-utils
 )
 
