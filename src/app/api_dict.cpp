@@ -24,7 +24,7 @@ Result<std::string> exportDicts(Ctx& c, const std::string& dtype) {
 
 }  // namespace
 
-void addSettingsOperations(OperationTable& t) {
+void addDictOperations(OperationTable& t) {
   t.add("GetSettings", login(), {},
         [](Ctx& c) -> Result<core::Settings> { return core::GetSettings(*c.store); });
 

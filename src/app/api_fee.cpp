@@ -1,11 +1,12 @@
-// Fee items, fee records and receipts, batch generation, arrears and dunning.
+// Fee records and receipts, batch generation and the fee ledger's export (streamed from the
+// store, it can be very long).
 #include <fmt/format.h>
 
+#include "app/export.h"
 #include "app/operation.h"
-#include "core/arrears.h"
+#include "app/rows.h"
 #include "core/dict.h"
 #include "core/fee.h"
-#include "core/fee_item.h"
 #include "core/payment.h"
 #include "core/sqlite.h"
 #include "core/store.h"
@@ -14,36 +15,39 @@
 namespace app {
 
 using core::Result;
-using core::Status;
 
-// The three fee exports (api_fee_export.cpp).
-void addFeeExportOperations(OperationTable& t);
+namespace {
+
+Result<std::string> exportFees(Ctx& c, core::Query q) {
+  q.size = 0;
+  if (auto r = core::ListFeeRecords(*c.store, firstRowOf(q)); !r) return std::unexpected(r.error());
+
+  return saveCursorExcel<core::FeeRecord, core::FeeCursor>(
+      c.app, "物业费收费台账.xlsx", "收费台账",
+      {"房号", "业主", "联系电话", "收费项目", "费用期间", "应收金额(元)", "实收金额(元)",
+       "欠费金额(元)", "状态", "收费方式", "收费日期", "收据号", "收费员", "调整原因"},
+      [store = c.store, q] { return core::OpenFeeCursor(*store, q); },
+      [](const core::FeeRecord& f, std::vector<excel::Cell>& row) {
+        row = {f.roomText,
+               f.ownerName,
+               f.ownerPhone,
+               f.itemName,
+               f.period,
+               yuanCell(f.receivableCents),
+               yuanCell(f.receivedCents),
+               yuanCell(f.arrearsCents),
+               f.status,
+               f.payMethod,
+               f.payDate,
+               f.receiptNo,
+               f.cashier,
+               f.adjustReason};
+      });
+}
+
+}  // namespace
 
 void addFeeOperations(OperationTable& t) {
-  addFeeExportOperations(t);
-
-  t.add("ListFeeItems", login(), {"all"},
-        [](Ctx& c, bool all) -> Result<std::vector<core::FeeItem>> {
-          return core::ListFeeItems(*c.store, all);
-        });
-
-  t.add("SaveFeeItem", admin(), {"item"}, [](Ctx& c, core::FeeItem item) -> Status {
-    auto r = core::SaveFeeItem(*c.store, item);
-    if (r) c.app.log("保存收费项目", item.name, "");
-    return r;
-  });
-
-  t.add("DeleteFeeItem", admin(), {"id"}, [](Ctx& c, int64_t id) -> Status {
-    auto r = core::DeleteFeeItem(*c.store, id);
-    if (r) c.app.log("删除收费项目", fmt::format("项目 ID {}", id), "");
-    return r;
-  });
-
-  t.add("SuggestedReceivable", login(), {"houseId", "itemId"},
-        [](Ctx& c, int64_t houseId, int64_t itemId) -> Result<int64_t> {
-          return core::SuggestedReceivable(*c.store, houseId, itemId);
-        });
-
   t.add("ListFeeRecords", read("fees"), {"query"},
         [](Ctx& c, core::Query q) -> Result<core::FeeListResult> {
           return core::ListFeeRecords(*c.store, q);
@@ -82,27 +86,8 @@ void addFeeOperations(OperationTable& t) {
           return r;
         });
 
-  t.add("ListArrears", read("fees"), {"query"},
-        [](Ctx& c, core::Query q) -> Result<std::vector<core::ArrearRow>> {
-          return core::ListArrears(*c.store, q);
-        });
-
-  t.add("ListArrearsPage", read("fees"), {"query"},
-        [](Ctx& c, core::Query q) -> Result<core::ArrearsPage> {
-          return core::ListArrearsPage(*c.store, q);
-        });
-
-  t.add("AddUrge", write("fees"), {"feeId", "method", "reply"},
-        [](Ctx& c, int64_t feeId, std::string method, std::string reply) -> Status {
-          auto r = core::AddUrge(*c.store, feeId, method, reply, c.user.name);
-          if (r) c.app.log("欠费催缴", fmt::format("收费记录 ID {}", feeId), "方式：" + method);
-          return r;
-        });
-
-  t.add("ListUrges", read("fees"), {"feeId"},
-        [](Ctx& c, int64_t feeId) -> Result<std::vector<core::Urge>> {
-          return core::ListUrges(*c.store, feeId);
-        });
+  t.add("ExportFees", read("fees"), {"query"},
+        [](Ctx& c, core::Query q) { return exportFees(c, std::move(q)); });
 }
 
 }  // namespace app

@@ -1,7 +1,7 @@
 // Imports from Excel: the chosen file kept in <data folder>/imports (the open dialog, or
 // serve mode's upload), the three imports with their check-only pass, the templates and the
 // error list. The templates' headers are the exports' headers (api_house.cpp,
-// api_fee_export.cpp), so an export imports back unchanged.
+// api_fee.cpp), so an export imports back unchanged.
 #include <fmt/format.h>
 
 #include <chrono>

@@ -1,4 +1,4 @@
-// Session, sign-in and account operations.
+// Sessions (first run, sign-in and out) and accounts.
 #include "app/export.h"
 #include "app/operation.h"
 #include "app/rows.h"
@@ -14,7 +14,36 @@ using core::Result;
 using core::SessionUser;
 using core::Status;
 
-void addSessionOperations(OperationTable& t) {
+namespace {
+
+// "房屋业主档案、物业费收缴" for a "普通员工", "未分配" when none is left, else "全部页面".
+std::string pagesText(const core::User& u) {
+  if (u.role != core::kRoleStaff) return "全部页面";
+  std::vector<std::string> labels;
+  for (const auto& part : core::split(u.perms, ',')) {
+    std::string key = core::trim(part);
+    for (const auto& [k, label] : core::PageLabels())
+      if (k == key) labels.emplace_back(label);
+  }
+  return labels.empty() ? "未分配" : core::join(labels, "、");
+}
+
+// The log row is written once the rows are read, before the dialog: a cancel still leaves it.
+Result<std::string> exportUsers(Ctx& c, const core::Query& q) {
+  auto users = core::ListUsers(*c.store, q);
+  if (!users) return std::unexpected(users.error());
+  c.app.log("导出账号", "账号管理", "");
+  return saveExcel(
+      c.app, "账号管理.xlsx", "账号管理",
+      {"登录账号", "姓名", "角色", "状态", "可访问页面", "最后登录", "创建时间"},
+      rowsOf(std::move(*users), [](const core::User& u, std::vector<excel::Cell>& row) {
+        row = {u.username, u.name, u.role, u.status, pagesText(u), u.lastLogin, u.createdAt};
+      }));
+}
+
+}  // namespace
+
+void addUserOperations(OperationTable& t) {
   t.add("Bootstrap", none(), {}, [](Ctx& c) -> Result<core::Bootstrap> {
     auto has = core::HasUsers(*c.store);
     if (!has) return std::unexpected(has.error());
@@ -61,46 +90,6 @@ void addSessionOperations(OperationTable& t) {
           return r;
         });
 
-  t.add(
-      "RolePages", admin(), {},
-      [](Ctx&) -> Result<std::map<std::string, std::string>> {
-        std::map<std::string, std::string> out;
-        for (const auto& [key, label] : core::PageLabels()) out[std::string(key)] = label;
-        return out;
-      },
-      false);
-}
-
-namespace {
-
-// "房屋业主档案、物业费收缴" for a "普通员工", "未分配" when none is left, else "全部页面".
-std::string pagesText(const core::User& u) {
-  if (u.role != core::kRoleStaff) return "全部页面";
-  std::vector<std::string> labels;
-  for (const auto& part : core::split(u.perms, ',')) {
-    std::string key = core::trim(part);
-    for (const auto& [k, label] : core::PageLabels())
-      if (k == key) labels.emplace_back(label);
-  }
-  return labels.empty() ? "未分配" : core::join(labels, "、");
-}
-
-// The log row is written once the rows are read, before the dialog: a cancel still leaves it.
-Result<std::string> exportUsers(Ctx& c, const core::Query& q) {
-  auto users = core::ListUsers(*c.store, q);
-  if (!users) return std::unexpected(users.error());
-  c.app.log("导出账号", "账号管理", "");
-  return saveExcel(
-      c.app, "账号管理.xlsx", "账号管理",
-      {"登录账号", "姓名", "角色", "状态", "可访问页面", "最后登录", "创建时间"},
-      rowsOf(std::move(*users), [](const core::User& u, std::vector<excel::Cell>& row) {
-        row = {u.username, u.name, u.role, u.status, pagesText(u), u.lastLogin, u.createdAt};
-      }));
-}
-
-}  // namespace
-
-void addUserOperations(OperationTable& t) {
   t.add("ListUsers", admin(), {"query"},
         [](Ctx& c, core::Query q) -> Result<core::ListResult<core::User>> {
           auto users = core::ListUsers(*c.store, q);

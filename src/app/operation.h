@@ -126,12 +126,14 @@ class OperationTable {
 };
 
 // Module registration, called in order by Operations().
-void addSessionOperations(OperationTable& t);
 void addUserOperations(OperationTable& t);
-void addSettingsOperations(OperationTable& t);
+void addAccessOperations(OperationTable& t);
+void addDictOperations(OperationTable& t);
 void addLogOperations(OperationTable& t);
 void addAttachmentOperations(OperationTable& t);
+void addFeeItemOperations(OperationTable& t);
 void addFeeOperations(OperationTable& t);
+void addArrearsOperations(OperationTable& t);
 void addPaymentOperations(OperationTable& t);
 void addHouseOperations(OperationTable& t);
 void addParkingOperations(OperationTable& t);

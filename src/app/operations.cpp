@@ -20,12 +20,14 @@ Reply errorReply(const core::Error& e) {
 const std::vector<Operation>& Operations() {
   static const std::vector<Operation> table = [] {
     OperationTable t;
-    addSessionOperations(t);
     addUserOperations(t);
-    addSettingsOperations(t);
+    addAccessOperations(t);
+    addDictOperations(t);
     addLogOperations(t);
     addAttachmentOperations(t);
+    addFeeItemOperations(t);
     addFeeOperations(t);
+    addArrearsOperations(t);
     addPaymentOperations(t);
     addHouseOperations(t);
     addParkingOperations(t);
