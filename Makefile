@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test dev package sanitize bench format clean
+.PHONY: deps configure build run test dev package sanitize bench format api clean
 
 deps:
 	@bash scripts/deps.sh
@@ -52,6 +52,12 @@ bench: configure
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 	npm --prefix frontend run --silent format
+
+# Rewrites the front end's api modules (frontend/src/api) from the operation table; the
+# frontend_api_modules test of `make test` fails until they are rewritten and committed.
+api: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target hollenby_api_modules
+	./$(BUILD)/hollenby_api_modules frontend/src/api
 
 clean:
 	rm -rf $(BUILD) build-dev $(SANITIZE_BUILD)

@@ -14,3 +14,16 @@ add_test(NAME frontend_role_tables COMMAND ${NODE_EXECUTABLE} --test ${CMAKE_SOU
 set_tests_properties(frontend_role_tables PROPERTIES
   TIMEOUT 60
   ENVIRONMENT "HOLLENBY_ACCESS_TABLES=$<TARGET_FILE:hollenby_access_tables>")
+
+# The front end's api modules (frontend/src/api) are written from the operation table by
+# hollenby_api_modules; `make api` rewrites them, and this test fails when the checked-in
+# ones differ from what the table gives.
+add_executable(hollenby_api_modules tests/tools/api_modules.cpp)
+target_compile_options(hollenby_api_modules PRIVATE ${HOLLENBY_WARNINGS})
+target_link_libraries(hollenby_api_modules PRIVATE hollenby_app)
+add_test(NAME frontend_api_modules COMMAND ${CMAKE_COMMAND}
+         -DGENERATOR=$<TARGET_FILE:hollenby_api_modules>
+         -DOUT=${CMAKE_BINARY_DIR}/api_modules_check
+         -DKEPT=${CMAKE_SOURCE_DIR}/frontend/src/api
+         -P ${CMAKE_SOURCE_DIR}/cmake/check_api_modules.cmake)
+set_tests_properties(frontend_api_modules PROPERTIES TIMEOUT 60)

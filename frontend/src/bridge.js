@@ -27,11 +27,35 @@ export function errorText(reason) {
 }
 
 /**
- * Calls one bound operation with positional JSON arguments.
+ * What kind of failure a refused call was, as the back end names it (core::ErrorCode).
+ * @typedef {'Invalid' | 'NotFound' | 'Conflict' | 'Reference' | 'Internal'} ErrorCode
+ */
+
+/**
+ * A rejected call: its message is the text to show; `code` is the back end's, undefined when
+ * the call never reached it (no binding, a transport failure).
+ * @typedef {Error & { code?: ErrorCode }} CallError
+ */
+
+const CODES = new Set(['Invalid', 'NotFound', 'Conflict', 'Reference', 'Internal'])
+
+/**
+ * The back end's code of a rejection, when it carries one.
+ * @param {unknown} reason
+ * @returns {ErrorCode | undefined}
+ */
+function codeOf(reason) {
+  const code = reason && typeof reason === 'object' ? /** @type {{ code?: unknown }} */ (reason).code : undefined
+  return typeof code === 'string' && CODES.has(code) ? /** @type {ErrorCode} */ (code) : undefined
+}
+
+/**
+ * Calls one bound operation with positional JSON arguments. The pages call the generated
+ * modules of api/, which name each argument; this is their transport.
  * The binding is looked up at call time: the shell may inject it after this module loads.
  * @param {string} name
  * @param {...unknown} args
- * @returns {Promise<any>} rejects with an Error whose message is the text to show
+ * @returns {Promise<any>} rejects with a CallError
  */
 export async function callApp(name, ...args) {
   const app = globalThis.window?.hollenby?.App
@@ -40,21 +64,6 @@ export async function callApp(name, ...args) {
   try {
     return await op.apply(app, args)
   } catch (reason) {
-    throw new Error(errorText(reason), { cause: reason })
+    throw Object.assign(new Error(errorText(reason), { cause: reason }), { code: codeOf(reason) })
   }
 }
-
-/**
- * `api.ListHouses(query)` is `callApp("ListHouses", query)`.
- * @type {Record<string, (...args: unknown[]) => Promise<any>>}
- */
-export const api = new Proxy(
-  {},
-  {
-    get(_, name) {
-      // Not thenable and not a symbol-keyed protocol object, so `await api` stays harmless.
-      if (typeof name !== 'string' || name === 'then') return undefined
-      return (...args) => callApp(name, ...args)
-    },
-  },
-)

@@ -1,5 +1,5 @@
 // Start-up and sign-out: the two moves of the front end that touch the whole state.
-import { api } from './bridge.js'
+import { Bootstrap, Logout } from './api/user.js'
 import { uiState, answerConfirm } from './state.js'
 
 /** Asks the back end for the start-up record; a failure shows the boot error screen. */
@@ -7,7 +7,7 @@ export async function boot() {
   uiState.ready = false
   uiState.bootError = ''
   try {
-    uiState.bootstrap = await api.Bootstrap()
+    uiState.bootstrap = await Bootstrap()
   } catch (e) {
     uiState.bootError = e.message
   }
@@ -22,5 +22,5 @@ export function signOut() {
   // The hand-overs between pages belong to the user who set them.
   uiState.feeTab = 'ledger'
   uiState.workorderStatus = ''
-  return api.Logout().catch(() => {})
+  return Logout().catch(() => {})
 }

@@ -2,10 +2,10 @@
 // The back end holds the same tables and refuses whatever the UI would not offer.
 import { reactive, watch } from 'vue'
 
-/** @typedef {import('./types/session.js').SessionUser} SessionUser */
-/** @typedef {import('./types/session.js').Bootstrap} Bootstrap */
-/** @typedef {import('./types/session.js').Toast} Toast */
-/** @typedef {import('./types/session.js').ConfirmRequest} ConfirmRequest */
+/** @typedef {import('./api/user.js').SessionUser} SessionUser */
+/** @typedef {import('./api/user.js').Bootstrap} Bootstrap */
+/** @typedef {import('./types/ui.js').Toast} Toast */
+/** @typedef {import('./types/ui.js').ConfirmRequest} ConfirmRequest */
 
 export const TOAST_MS = 2600
 export const DEFAULT_VERSION = 'V1.0.0'

@@ -1,5 +1,7 @@
 import { afterEach, describe, expect, test } from 'vitest'
-import { api, callApp } from '../src/bridge.js'
+import { callApp } from '../src/bridge.js'
+import { Login } from '../src/api/user.js'
+import { FinishWorkOrder } from '../src/api/workorder.js'
 
 const MISSING = '客户端接口未就绪，请通过筑邻桌面客户端运行'
 
@@ -17,18 +19,22 @@ describe('callApp', () => {
     await expect(callApp('Bootstrap')).rejects.toThrow(MISSING)
   })
 
-  test('looks the binding up at call time and passes the arguments in order', async () => {
+  test('looks the binding up at call time and passes the named arguments in the table order', async () => {
     const calls = []
-    window.hollenby = {
-      App: {
-        Login(...args) {
-          calls.push({ self: this, args })
-          return Promise.resolve({ id: 7 })
-        },
-      },
-    }
-    await expect(api.Login('admin', 'secret')).resolves.toEqual({ id: 7 })
-    expect(calls).toEqual([{ self: window.hollenby.App, args: ['admin', 'secret'] }])
+    const record = (answer) =>
+      function (...args) {
+        calls.push({ self: this, args })
+        return Promise.resolve(answer)
+      }
+    window.hollenby = { App: { Login: record({ id: 7 }), FinishWorkOrder: record(null) } }
+    await expect(Login({ password: 'secret', username: 'admin' })).resolves.toEqual({ id: 7 })
+    await expect(
+      FinishWorkOrder({ finishTime: '2026-11-06 10:00:00', materials: '水管', result: '已修复', id: 3 }),
+    ).resolves.toBeNull()
+    expect(calls).toEqual([
+      { self: window.hollenby.App, args: ['admin', 'secret'] },
+      { self: window.hollenby.App, args: [3, '已修复', '水管', '2026-11-06 10:00:00'] },
+    ])
   })
 
   test.each([
@@ -65,8 +71,22 @@ describe('callApp', () => {
     await expect(callApp('X')).rejects.toThrow('保存失败：Error: disk full')
   })
 
-  test('api is not thenable', async () => {
-    expect(api.then).toBeUndefined()
-    await expect(Promise.resolve(api)).resolves.toBe(api)
+  test.each([
+    ['NotFound', 'NotFound'],
+    ['Internal', 'Internal'],
+    ['a code the back end does not send', 'Gone'],
+    ['none', undefined],
+  ])('the error keeps the back end code (%s)', async (_, code) => {
+    const reason = Object.assign(new Error('该记录不存在或已被删除'), code ? { code } : {})
+    window.hollenby = { App: { DeleteHouse: () => Promise.reject(reason) } }
+    const error = await callApp('DeleteHouse', 1).catch((e) => e)
+    expect(error.message).toBe('该记录不存在或已被删除')
+    expect(error.code).toBe(code === 'Gone' ? undefined : code)
+  })
+
+  test('a missing binding has no code', async () => {
+    const error = await callApp('Bootstrap').catch((e) => e)
+    expect(error.message).toBe(MISSING)
+    expect(error.code).toBeUndefined()
   })
 })

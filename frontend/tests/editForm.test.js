@@ -9,12 +9,14 @@ import { fakeApp, resetState } from './helpers.js'
 
 let calls
 let refuse
+let code
 beforeEach(() => {
   resetState()
   refuse = ''
+  code = undefined
   calls = fakeApp({
     SaveFeeItem: () => {
-      if (refuse) throw new Error(refuse)
+      if (refuse) throw Object.assign(new Error(refuse), { code })
       return 7
     },
   })
@@ -75,4 +77,24 @@ test('opening, the check, a refusal and the two toasts', async () => {
   await save(w)
   expect(calls.at(-1)[1]).toMatchObject({ id: 0, name: '绿化费' })
   expect(uiState.toast.message).toBe('收费项目已新增')
+})
+
+test('an edit of a record removed meanwhile (NotFound) closes with the message, so the page reloads', async () => {
+  const item = { id: 3, name: '电梯费', method: '固定金额', cycle: '季', price: 50, enabled: true, remark: '' }
+  const w = mount(FeeItemDialog, { props: { show: true, item }, global: { stubs: { teleport: true } } })
+  await flushPromises()
+  refuse = '收费项目不存在'
+  code = 'NotFound'
+  await save(w)
+  expect(w.emitted('saved')).toHaveLength(1)
+  expect(uiState.toast).toMatchObject({ message: '收费项目不存在', type: 'error' })
+  expect(line(w)).toBe('')
+
+  // A new record answered NotFound (a choice it names is gone) keeps the dialog and its line.
+  await w.setProps({ show: false })
+  await w.setProps({ show: true, item: null })
+  await field(w, 'name').setValue('绿化费')
+  await save(w)
+  expect(w.emitted('saved')).toHaveLength(1)
+  expect(line(w)).toBe('收费项目不存在')
 })

@@ -166,4 +166,16 @@ describe('runConfirmed', () => {
     expect(runs).toBe(1)
     expect(uiState.toast).toMatchObject({ message: '车位已删除', type: 'success' })
   })
+
+  test('a row already gone (NotFound) toasts the message and resolves true, so the list reloads', async () => {
+    const gone = async () => {
+      throw Object.assign(new Error('车位不存在或已被删除'), { code: 'NotFound' })
+    }
+    expect(await answered(true, gone)).toBe(true)
+    expect(uiState.toast).toMatchObject({ message: '车位不存在或已被删除', type: 'error' })
+    const conflict = async () => {
+      throw Object.assign(new Error('该车位已绑定车辆，不能删除'), { code: 'Reference' })
+    }
+    expect(await answered(true, conflict)).toBe(false)
+  })
 })

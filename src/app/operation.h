@@ -1,9 +1,10 @@
 // The operation table: every bound operation is declared once, with its name, guard,
-// argument names and typed handler. App::call, the bridge script, the guard tests and the
-// docs all read this table.
+// argument names and typed handler. App::call, the bridge script, the front end's generated
+// api modules, the guard tests and the docs all read this table.
 #pragma once
 
 #include <functional>
+#include <source_location>
 #include <string>
 #include <tuple>
 #include <type_traits>
@@ -11,6 +12,7 @@
 
 #include "app/app.h"
 #include "app/codec.h"
+#include "app/signature.h"
 
 namespace app {
 
@@ -52,11 +54,16 @@ struct Operation {
   bool usesStore = true;  // false: the handler checks db() itself, if at all
   std::function<Reply(Ctx&, const json& args)> run;
   bool alone = false;  // true: runs while no other call runs (App::call)
+  std::string area;    // its module: src/app/api_<area>.cpp, frontend/src/api/<area>.js
+  Signature (*describe)(TypeNames&) = nullptr;  // the front-end types of args and answer
 };
 
 // The whole table, built once.
 const std::vector<Operation>& Operations();
 const Operation* FindOperation(std::string_view name);
+
+// "…/src/app/api_fee_item.cpp" -> "fee_item"
+std::string areaOf(std::string_view file);
 
 // The replies of a handler's result, built outside the template so each api file does not
 // compile the JSON writer again (operations.cpp).
@@ -99,9 +106,10 @@ class OperationTable {
  public:
   // f is (Ctx&, A...) -> core::Result<T> or core::Status; A are decoded from the
   // positional arguments named in argNames.
+  // The row's area is the file that adds it: src/app/api_<area>.cpp.
   template <class F>
   void add(std::string name, Guard guard, std::vector<std::string> argNames, F f,
-           bool usesStore = true) {
+           bool usesStore = true, std::source_location at = std::source_location::current()) {
     using H = detail::Handler<F>;
     using Args = typename H::Args;
     auto names = argNames;
@@ -114,6 +122,10 @@ class OperationTable {
               std::apply([&](auto&&... a) { return f(ctx, std::move(a)...); }, std::move(decoded));
           if (!r) return errorReply(r.error());
           return okText(detail::resultText(r));
+        },
+        false, areaOf(at.file_name()),
+        [](TypeNames& n) {
+          return detail::describe<typename H::Result>(n, static_cast<Args*>(nullptr));
         }});
   }
   // The row added last runs alone: App::call waits for the calls in flight and holds new

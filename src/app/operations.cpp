@@ -48,6 +48,12 @@ const std::vector<Operation>& Operations() {
   return table;
 }
 
+std::string areaOf(std::string_view file) {
+  file = file.substr(file.find_last_of('/') + 1);
+  if (file.starts_with("api_")) file.remove_prefix(4);
+  return std::string(file.substr(0, file.find('.')));
+}
+
 const Operation* FindOperation(std::string_view name) {
   const auto& ops = Operations();
   auto it = std::lower_bound(ops.begin(), ops.end(), name,

@@ -2,7 +2,7 @@
 // Roles without read access to houses still use pages with a building filter, so a refused
 // or failed call leaves the choice empty without a message.
 import { ref } from 'vue'
-import { api } from '../bridge.js'
+import { HouseBuildings } from '../api/house.js'
 
 /** @type {import('vue').Ref<string[]>} */
 export const buildings = ref([])
@@ -17,8 +17,7 @@ let latest = 0
 export function loadBuildings(fresh = false) {
   if (pending && !fresh) return pending
   const ticket = ++latest
-  const call = api
-    .HouseBuildings()
+  const call = HouseBuildings()
     .then(
       (list) => {
         if (ticket === latest) buildings.value = Array.isArray(list) ? list : []

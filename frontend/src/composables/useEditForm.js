@@ -1,7 +1,8 @@
 // The flow an edit dialog shares with the others: each opening refills the form from a blank
 // record and the record being edited and clears the error line; saving runs the page's own
 // check first, then the save operation, shows "…已新增" or "…已更新" by whether a stored record
-// was edited, and emits saved (the page closes the dialog and reloads).
+// was edited, and emits saved (the page closes the dialog and reloads). An edit answered
+// NotFound emits saved too, with the message as an error toast: the record is gone.
 import { reactive, watch } from 'vue'
 import { showToast } from '../state.js'
 import { useAction } from './useList.js'
@@ -43,7 +44,22 @@ export function useEditForm({ show, record, blank, opened, check, submit, toast,
       return
     }
     const editing = form.id > 0
-    if (!(await run(() => submit(form, editing)))) return
+    let gone = false
+    const ok = await run(() =>
+      submit(form, editing).catch((e) => {
+        gone = editing && e.code === 'NotFound'
+        throw e
+      }),
+    )
+    if (gone) {
+      // The record (or the one it belongs to) was removed meanwhile: the dialog closes with
+      // the message as a toast and the page reloads the list, as after a save.
+      showToast(error.value, 'error')
+      error.value = ''
+      emit('saved')
+      return
+    }
+    if (!ok) return
     showToast(editing ? toast.updated : toast.created)
     emit('saved')
   }

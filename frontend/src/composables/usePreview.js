@@ -1,7 +1,7 @@
 // The full-size preview of one attachment: its data is read first, so a failure shows as a
 // toast and the preview stays closed.
 import { reactive } from 'vue'
-import { api } from '../bridge.js'
+import { GetAttachmentDataURL } from '../api/attachment.js'
 import { showToast } from '../state.js'
 
 export function usePreview() {
@@ -10,7 +10,7 @@ export function usePreview() {
   /** @param {string} path */
   async function openPreview(path) {
     try {
-      preview.url = await api.GetAttachmentDataURL(path)
+      preview.url = await GetAttachmentDataURL({ path })
     } catch (e) {
       showToast(e.message, 'error')
       return

@@ -1,7 +1,7 @@
 // A thumbnail cache: attachment path -> image data address. Images load one after another,
 // so a large set never floods the bridge; a failure leaves the thumbnail empty, silently.
 import { reactive } from 'vue'
-import { api } from '../bridge.js'
+import { GetAttachmentDataURL } from '../api/attachment.js'
 import { isImagePath } from '../format.js'
 
 export function useThumbs() {
@@ -11,7 +11,7 @@ export function useThumbs() {
   async function loadOne(path) {
     if (!isImagePath(path) || Object.hasOwn(thumbs, path)) return
     try {
-      thumbs[path] = await api.GetAttachmentDataURL(path)
+      thumbs[path] = await GetAttachmentDataURL({ path })
     } catch {
       // an empty thumbnail says enough
     }

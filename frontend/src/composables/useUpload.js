@@ -2,7 +2,7 @@
 // chooser, appended to the dialog's own copy of the paths; a cancelled choice adds nothing and
 // a refusal shows as a toast.
 import { ref } from 'vue'
-import { api } from '../bridge.js'
+import { UploadAttachment } from '../api/attachment.js'
 import { showToast } from '../state.js'
 
 /**
@@ -16,7 +16,7 @@ export function useUpload(paths, added) {
     if (uploading.value) return
     uploading.value = true
     try {
-      const attachment = await api.UploadAttachment()
+      const attachment = await UploadAttachment()
       if (attachment?.path) {
         paths.value.push(attachment.path)
         added?.(attachment.path)

@@ -111,7 +111,7 @@ export function roomLabel(room) {
 /**
  * The item "登记催缴" on a house row starts from: the one overdue longest (the first such
  * item on a tie), so a charge not yet due is never the one chased.
- * @param {import('../../types/fee.js').ArrearRow} row
+ * @param {import('../../api/arrears.js').ArrearRow} row
  */
 export function mostOverdueItem(row) {
   let best = row.items[0]

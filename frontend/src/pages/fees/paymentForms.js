@@ -24,7 +24,7 @@ export const VOIDED = '已作废'
 /**
  * The dialog's lines from the house's owing records: each ticked when its id is in `ticked`
  * (every one when `ticked` is null: "整户收款"), its amount what it owes.
- * @param {import('../../types/fee.js').FeeRecord[]} records
+ * @param {import('../../api/records.js').FeeRecord[]} records
  * @param {number[] | null} ticked
  * @returns {PayLine[]}
  */
@@ -83,7 +83,7 @@ export function checkCollect(form) {
 
 /**
  * The `PaymentInput` the form records: the ticked lines in cents, texts trimmed.
- * @returns {import('../../types/payment.js').PaymentInput}
+ * @returns {import('../../api/payment.js').PaymentInput}
  */
 export function paymentInput(form) {
   return {
@@ -106,7 +106,7 @@ export function receiptRange(first, last) {
 /**
  * Every method the page offers with its total (0 where none was taken), then any other
  * method the answer holds, so the strip and the printed sheet always list the same rows.
- * @param {import('../../types/payment.js').MethodTotal[]} methods
+ * @param {import('../../api/payment.js').MethodTotal[]} methods
  * @param {string[]} offered
  */
 export function methodRows(methods, offered) {

@@ -2,15 +2,16 @@
 // the arrears list a page of houses at a time with its figures over the whole list and the houses the user unfolded, the payment list with its
 // summary, and the past day closes.
 import { computed, reactive, ref, toRefs } from 'vue'
-import { api } from '../../bridge.js'
-import * as payments from '../../api/payments.js'
+import { ListArrearsPage } from '../../api/arrears.js'
+import { ListFeeRecords } from '../../api/fee.js'
+import { GetDayClose, ListDayCloses, ListPayments } from '../../api/payment.js'
 import { useList } from '../../composables/useList.js'
 import { showToast } from '../../state.js'
 import { todayText } from '../../format.js'
 
-/** @typedef {import('../../types/fee.js').FeeRecord} FeeRecord */
-/** @typedef {import('../../types/fee.js').FeeSummary} FeeSummary */
-/** @typedef {import('../../types/fee.js').ArrearRow} ArrearRow */
+/** @typedef {import('../../api/records.js').FeeRecord} FeeRecord */
+/** @typedef {import('../../api/fee.js').FeeSummary} FeeSummary */
+/** @typedef {import('../../api/arrears.js').ArrearRow} ArrearRow */
 
 /** @returns {FeeSummary} */
 const blankSummary = () => ({ receivableCents: 0, receivedCents: 0, arrearsCents: 0, count: 0 })
@@ -19,7 +20,7 @@ export function useLedger() {
   const summary = ref(blankSummary())
   /** @type {import('../../types/list.js').ListState<FeeRecord>} */
   const list = useList(
-    (q) => api.ListFeeRecords(q),
+    (q) => ListFeeRecords({ query: q }),
     { itemId: 0, keyword: '', building: '', status: '', from: '', to: '' },
     // The totals arrive with the rows, so they always belong to the rows shown.
     { onAnswer: (answer) => (summary.value = { ...blankSummary(), ...answer?.summary }) },
@@ -32,7 +33,7 @@ export function useArrears() {
   // One page of houses at a time; the figures come with it and cover the whole list.
   /** @type {import('../../types/list.js').ListState<ArrearRow>} */
   const list = useList(
-    (q) => api.ListArrearsPage(q),
+    (q) => ListArrearsPage({ query: q }),
     { keyword: '', building: '' },
     {
       onAnswer: (answer) => (summary.value = { households: 0, arrearsCents: 0, heavy: 0, ...answer?.summary }),
@@ -56,9 +57,9 @@ export function useArrears() {
   return reactive({ ...toRefs(list), expanded, figures, toggle })
 }
 
-/** @typedef {import('../../types/payment.js').Payment} Payment */
-/** @typedef {import('../../types/payment.js').PaymentSummary} PaymentSummary */
-/** @typedef {import('../../types/payment.js').DayCloseRecord} DayCloseRecord */
+/** @typedef {import('../../api/payment.js').Payment} Payment */
+/** @typedef {import('../../api/payment.js').PaymentSummary} PaymentSummary */
+/** @typedef {import('../../api/payment.js').DayCloseRecord} DayCloseRecord */
 
 /** @returns {PaymentSummary} */
 const blankPaymentSummary = () => ({ count: 0, amountCents: 0, methods: [], voidedCount: 0, voidedCents: 0 })
@@ -68,7 +69,7 @@ export function usePayments() {
   const summary = ref(blankPaymentSummary())
   /** @type {import('../../types/list.js').ListState<Payment>} */
   const list = useList(
-    (q) => payments.ListPayments(q),
+    (q) => ListPayments({ query: q }),
     { keyword: '', building: '', cashier: '', method: '', from: '', to: '', status: '' },
     { onAnswer: (answer) => (summary.value = { ...blankPaymentSummary(), ...answer?.summary }) },
   )
@@ -78,7 +79,7 @@ export function usePayments() {
 /** Past day closes, newest first; `cashier` narrows them to one cashier ('' for all). */
 export function useDayCloses() {
   /** @type {import('../../types/list.js').ListState<DayCloseRecord>} */
-  const list = useList((q) => payments.ListDayCloses(q), { cashier: '', from: '', to: '' })
+  const list = useList((q) => ListDayCloses({ query: q }), { cashier: '', from: '', to: '' })
   return list
 }
 
@@ -89,7 +90,7 @@ export function useDayCloses() {
 export function useDayClose(now = new Date()) {
   const state = reactive({
     query: { date: todayText(now), cashier: '' },
-    /** @type {import('../../types/payment.js').DayClose | null} */
+    /** @type {import('../../api/payment.js').DayClose | null} */
     day: null,
     loading: false,
     loaded: false,
@@ -106,7 +107,7 @@ export function useDayClose(now = new Date()) {
     const ticket = ++latest
     state.loading = true
     try {
-      const day = await payments.GetDayClose({ ...state.query })
+      const day = await GetDayClose({ query: { ...state.query } })
       if (ticket !== latest) return
       state.day = day
       state.loaded = true

@@ -31,11 +31,11 @@ export function roomLabel(room) {
 
 /**
  * The house dialog's form: a HouseInput whose area is the field's text until saved.
- * @typedef {Omit<import('../../types/house.js').HouseInput, 'area'> & { area: number|string }} HouseForm
+ * @typedef {Omit<Required<import('../../api/house.js').HouseInput>, 'area'> & { area: number|string }} HouseForm
  */
 /**
  * The owner dialog's form: an OwnerInput without its attachments, which the dialog keeps apart.
- * @typedef {Omit<import('../../types/house.js').OwnerInput, 'attachments'>} OwnerForm
+ * @typedef {Omit<Required<import('../../api/house.js').OwnerInput>, 'attachments'>} OwnerForm
  */
 
 /** @returns {HouseForm} */

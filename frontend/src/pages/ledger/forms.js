@@ -6,13 +6,13 @@ export const INCOME = '收入'
 export const EXPENSE = '支出'
 export const KINDS = [INCOME, EXPENSE]
 
-/** @returns {import('../../types/ledger.js').LedgerSummary} */
+/** @returns {import('../../api/ledger.js').LedgerSummary} */
 export const blankSummary = () => ({ incomeCents: 0, expenseCents: 0, balanceCents: 0, count: 0 })
 
 /**
  * The categories of each kind, and all of them once each (income first) for the filter.
- * @param {import('../../types/settings.js').Dict[]} income
- * @param {import('../../types/settings.js').Dict[]} expense
+ * @param {import('../../api/dict.js').Dict[]} income
+ * @param {import('../../api/dict.js').Dict[]} expense
  */
 export function categoriesOf(income, expense) {
   const values = (dicts) => dicts.filter((d) => d.enabled).map((d) => d.value)
@@ -22,7 +22,7 @@ export function categoriesOf(income, expense) {
 
 /**
  * The dialog's form: the amount in yuan as typed until saved.
- * @typedef {Omit<import('../../types/ledger.js').Ledger, 'amountCents'|'attachment'|'createdAt'> & { amount: number|string }} LedgerForm
+ * @typedef {Omit<import('../../api/ledger.js').Ledger, 'amountCents'|'attachment'|'createdAt'> & { amount: number|string }} LedgerForm
  */
 
 /** @returns {LedgerForm} */
@@ -40,7 +40,7 @@ export function blankEntry(firstIncomeCategory = '', handler = '') {
 }
 
 /**
- * @param {import('../../types/ledger.js').Ledger} row
+ * @param {import('../../api/ledger.js').Ledger} row
  * @returns {LedgerForm}
  */
 export function entryFromRow(row) {

@@ -35,7 +35,7 @@ export function blankSpace(types = []) {
 }
 
 /**
- * @param {import('../../types/parking.js').Parking} row
+ * @param {import('../../api/parking.js').Parking} row
  * @returns {SpaceForm}
  */
 export function spaceFromRow(row) {
@@ -67,12 +67,12 @@ export function spaceInput(form) {
 
 /**
  * The vehicle dialog's form, sent as entered: the back end normalises the plate.
- * @typedef {Omit<import('../../types/parking.js').Vehicle, 'parkingCode'|'roomText'|'expireState'|'daysLeft'>} VehicleForm
+ * @typedef {Omit<import('../../api/vehicle.js').Vehicle, 'parkingCode'|'roomText'|'expireState'|'daysLeft'>} VehicleForm
  */
 
 /**
  * A new vehicle, optionally bound to a space (and that space's house).
- * @param {import('../../types/parking.js').Parking} [space]
+ * @param {import('../../api/parking.js').Parking} [space]
  * @returns {VehicleForm}
  */
 export function blankVehicle(space) {
@@ -135,7 +135,7 @@ export function renewalPreview(current, months, today = todayText()) {
 /**
  * The expiry banner's pieces: its lead, the first four vehicles as "{plate}（{date}）", and
  * "等" when there are more; null when nothing expires.
- * @param {import('../../types/parking.js').Vehicle[]} vehicles
+ * @param {import('../../api/vehicle.js').Vehicle[]} vehicles
  * @returns {{ lead: string, names: string[], more: string } | null}
  */
 export function expiringBanner(vehicles) {

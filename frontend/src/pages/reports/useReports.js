@@ -2,15 +2,29 @@
 // were loaded with. The fee table's first column and every export follow the loaded filter,
 // so what is exported is what the page shows, whatever has been typed since.
 import { reactive, ref } from 'vue'
-import { api } from '../../bridge.js'
+import {
+  ExportFeeReport,
+  ExportLedgerReport,
+  ExportWorkOrderReport,
+  GetFeeReport,
+  GetLedgerReport,
+  GetWorkOrderReport,
+} from '../../api/report.js'
 import { monthStartText, todayText } from '../../format.js'
 import { showToast } from '../../state.js'
 import { runExport } from '../../composables/useList.js'
 
-/** @typedef {import('../../types/report.js').ReportFilter} ReportFilter */
-/** @typedef {import('../../types/report.js').FeeReport} FeeReport */
-/** @typedef {import('../../types/report.js').WorkOrderReport} WorkOrderReport */
-/** @typedef {import('../../types/report.js').LedgerReport} LedgerReport */
+/**
+ * The arguments of the three reports.
+ * @typedef {object} ReportFilter
+ * @property {string} from
+ * @property {string} to
+ * @property {string} building
+ * @property {string} groupBy  "building" or "item"
+ */
+/** @typedef {import('../../api/report.js').FeeReport} FeeReport */
+/** @typedef {import('../../api/report.js').WorkOrderReport} WorkOrderReport */
+/** @typedef {import('../../api/report.js').LedgerReport} LedgerReport */
 
 export const RANGE_REVERSED = '开始日期不能晚于结束日期'
 
@@ -48,7 +62,7 @@ export function useReports() {
   const filter = reactive(defaultFilter())
   /** The filter of the last successful load; null until one succeeded. */
   const shown = ref(/** @type {ReportFilter|null} */ (null))
-  /** @type {{rows: import('../../types/report.js').FeeReportRow[], total: import('../../types/report.js').FeeReportRow}} */
+  /** @type {{rows: import('../../api/report.js').FeeReportRow[], total: import('../../api/report.js').FeeReportRow}} */
   const fee = reactive({ rows: [], total: blankTotal() })
   const workorder = reactive(blankWorkOrders())
   const ledger = reactive(blankLedger())
@@ -67,9 +81,9 @@ export function useReports() {
     loading.value = true
     try {
       const [feeAnswer, woAnswer, ledgerAnswer] = await Promise.all([
-        api.GetFeeReport(f.from, f.to, f.building, f.groupBy),
-        api.GetWorkOrderReport(f.from, f.to),
-        api.GetLedgerReport(f.from, f.to),
+        GetFeeReport({ from: f.from, to: f.to, building: f.building, groupBy: f.groupBy }),
+        GetWorkOrderReport({ from: f.from, to: f.to }),
+        GetLedgerReport({ from: f.from, to: f.to }),
       ])
       if (ticket !== latest) return false
       fee.rows = feeAnswer?.rows ?? []
@@ -99,9 +113,9 @@ export function useReports() {
     exporting.value = true
     try {
       await runExport(() => {
-        if (tab === 'workorder') return api.ExportWorkOrderReport(f.from, f.to)
-        if (tab === 'ledger') return api.ExportLedgerReport(f.from, f.to)
-        return api.ExportFeeReport(f.from, f.to, f.building, f.groupBy)
+        if (tab === 'workorder') return ExportWorkOrderReport({ from: f.from, to: f.to })
+        if (tab === 'ledger') return ExportLedgerReport({ from: f.from, to: f.to })
+        return ExportFeeReport({ from: f.from, to: f.to, building: f.building, groupBy: f.groupBy })
       })
     } finally {
       exporting.value = false

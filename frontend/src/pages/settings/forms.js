@@ -7,7 +7,7 @@ export const DICT_TYPES = ['报修类型', '收入分类', '支出分类', '车�
 // What the store keeps: anything outside would be replaced by 7.
 export const URGE_DAYS_MAX = 90
 
-/** @returns {import('../../types/settings.js').Settings} */
+/** @returns {import('../../api/dict.js').Settings} */
 export function blankSettings() {
   return { communityName: '', companyName: '', urgeDays: 7, defaultCycle: '月', receiptTitle: '', receiptPrefix: 'SF' }
 }
@@ -20,7 +20,7 @@ export function settingsError(form) {
   return ''
 }
 
-/** @returns {import('../../types/settings.js').Settings} */
+/** @returns {import('../../api/dict.js').Settings} */
 export function settingsInput(form) {
   return { ...form, urgeDays: Number(form.urgeDays) }
 }
@@ -37,7 +37,7 @@ export function blankFeeItem() {
   }
 }
 
-/** @param {import('../../types/fee.js').FeeItem} row */
+/** @param {import('../../api/fee_item.js').FeeItem} row */
 export function feeItemFromRow(row) {
   return {
     id: row.id,
@@ -50,7 +50,7 @@ export function feeItemFromRow(row) {
   }
 }
 
-/** @returns {import('../../types/fee.js').FeeItem} */
+/** @returns {import('../../api/fee_item.js').FeeItem} */
 export function feeItemInput(form) {
   return {
     id: form.id,
@@ -68,7 +68,7 @@ export function blankEntry() {
   return { id: 0, value: '', sort: /** @type {number|string} */ (0), enabled: true }
 }
 
-/** @returns {import('../../types/settings.js').Dict} */
+/** @returns {import('../../api/dict.js').Dict} */
 export function entryInput(form, dtype) {
   return {
     id: form.id,

@@ -21,7 +21,7 @@ export function roleColor(role) {
 /**
  * Labels of a "普通员工"'s pages in stored order, keys without a label dropped; "" when none
  * is left (the page shows "未分配"). Other roles see every page.
- * @param {import('../../types/user.js').User} user
+ * @param {import('../../api/user.js').User} user
  * @param {Record<string, string>} pageMap page key -> label
  */
 export function pageLabels(user, pageMap) {
@@ -31,12 +31,12 @@ export function pageLabels(user, pageMap) {
     .join('、')
 }
 
-/** @returns {import('../../types/user.js').UserInput & { pages: string[] }} */
+/** @returns {import('../../api/user.js').UserInput & { pages: string[] }} */
 export function blankAccount() {
   return { id: 0, username: '', name: '', role: '收费员', password: '', perms: '', pages: ['dashboard', 'houses'] }
 }
 
-/** @param {import('../../types/user.js').User} row */
+/** @param {import('../../api/user.js').User} row */
 export function accountFromRow(row) {
   return {
     id: row.id,
@@ -61,7 +61,7 @@ export function accountError(form) {
   return ''
 }
 
-/** @returns {import('../../types/user.js').UserInput} */
+/** @returns {import('../../api/user.js').UserInput} */
 export function accountInput(form) {
   const editing = form.id > 0
   return {

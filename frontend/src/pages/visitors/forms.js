@@ -57,8 +57,8 @@ export function visitorProblem(form) {
  * The save argument: times with seconds "00", the host typed or else the chosen room's
  * owner, and an empty registrar (the back end keeps who registered the visit).
  * @param {VisitorForm} form
- * @param {import('../../types/house.js').RoomOption[]} rooms
- * @returns {import('../../types/visitor.js').Visitor}
+ * @param {import('../../api/house.js').RoomOption[]} rooms
+ * @returns {Partial<import('../../api/visitor.js').Visitor>}
  */
 export function visitorInput(form, rooms) {
   const houseId = Number(form.houseId) || 0

@@ -47,7 +47,7 @@ export function placeText(order) {
 
 /**
  * The order dialog's form: a WorkOrderInput without its images, which the dialog keeps apart.
- * @typedef {Omit<import('../../types/workorder.js').WorkOrderInput, 'images'>} OrderForm
+ * @typedef {Omit<import('../../api/workorder.js').WorkOrderInput, 'images'>} OrderForm
  */
 
 /** @returns {OrderForm} */

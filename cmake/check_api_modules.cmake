@@ -1,0 +1,27 @@
+# The frontend_api_modules test: writes the api modules from the operation table into OUT and
+# compares them, file by file, with the checked-in ones in KEPT (a file in either alone fails).
+file(REMOVE_RECURSE ${OUT})
+execute_process(COMMAND ${GENERATOR} ${OUT} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "hollenby_api_modules failed (${rc})")
+endif()
+file(GLOB written RELATIVE ${OUT} ${OUT}/*)
+file(GLOB kept RELATIVE ${KEPT} ${KEPT}/*)
+set(differ "")
+foreach(name IN LISTS written kept)
+  if(NOT EXISTS ${OUT}/${name} OR NOT EXISTS ${KEPT}/${name})
+    list(APPEND differ ${name})
+  else()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/${name} ${KEPT}/${name}
+                    RESULT_VARIABLE same)
+    if(NOT same EQUAL 0)
+      list(APPEND differ ${name})
+    endif()
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES differ)
+if(differ)
+  string(REPLACE ";" ", " differ "${differ}")
+  message(FATAL_ERROR "frontend/src/api differs from the operation table (${differ}): "
+                      "run `make api` and commit the result (compare with ${OUT})")
+endif()
