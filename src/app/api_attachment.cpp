@@ -102,11 +102,11 @@ void addAttachmentOperations(OperationTable& t) {
 
 Reply App::uploadAttachmentBytes(const std::string& fileName, std::string_view bytes) {
   auto user = requirePage(kAttachmentPages, true);
-  if (!user) return Reply{false, "null", user.error().message};
+  if (!user) return errorReply(user.error());
   auto store = db();
-  if (!store) return Reply{false, "null", store.error().message};
+  if (!store) return errorReply(store.error());
   auto a = noted(*this, *user, core::SaveAttachment(**store, fileName, bytes));
-  if (!a) return errorReply(a.error());
+  if (!a) return diagnosed(*this, "UploadAttachment", errorReply(a.error()));
   return okReply(encode(*a));
 }
 

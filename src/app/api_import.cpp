@@ -343,11 +343,11 @@ void addImportOperations(OperationTable& t) {
 Reply App::uploadImportBytes(const std::string& fileName, std::string_view bytes,
                              std::string_view kind) {
   auto user = mayKeepFor(*this, kind);
-  if (!user) return Reply{false, "null", user.error().message};
+  if (!user) return errorReply(user.error());
   auto store = db();
-  if (!store) return Reply{false, "null", store.error().message};
+  if (!store) return errorReply(store.error());
   auto kept = keepImportFile(**store, fileName, bytes);
-  if (!kept) return errorReply(kept.error());
+  if (!kept) return diagnosed(*this, "ChooseImportFile", errorReply(kept.error()));
   return okReply(encode(*kept));
 }
 

@@ -21,12 +21,16 @@ App::~App() = default;
 
 void App::startup() {
   auto opened = core::Store::Open(clock_);
-  std::lock_guard lock(startMu_);
-  if (opened) {
-    store_ = std::move(*opened);
-  } else {
+  {
+    std::lock_guard lock(startMu_);
+    if (opened) {
+      store_ = std::move(*opened);
+      return;
+    }
     startupErr_ = opened.error();
   }
+  if (opened.error().code == core::ErrorCode::Internal && !opened.error().detail.empty())
+    diagnose("启动 内部错误：" + opened.error().detail);
 }
 
 void App::shutdown() {
@@ -178,8 +182,8 @@ void App::log(const std::string& action, const std::string& target, const std::s
 
 namespace {
 
-Reply failure(std::string message) {
-  return Reply{false, "null", std::move(message)};
+Reply failure(std::string message, core::ErrorCode code = core::ErrorCode::Invalid) {
+  return errorReply(core::Error{std::move(message), code});
 }
 
 core::Result<core::SessionUser> guard(const App& app, const Guard& g) {
@@ -212,14 +216,15 @@ Reply run(App& app, const Operation& op, json args) {
     if (!args.is_array()) return failure("操作 " + op.name + " 的参数格式不正确：应为数组");
 
     auto user = guard(app, op.guard);
-    if (!user) return failure(user.error().message);
+    if (!user) return errorReply(user.error());
     Ctx ctx{app, *user, nullptr};
     if (op.usesStore) {
       auto store = app.db();
-      if (!store) return failure(store.error().message);
+      // The start-up failure went to the diagnostic log once, at start-up.
+      if (!store) return errorReply(store.error());
       ctx.store = *store;
     }
-    return op.run(ctx, args);
+    return diagnosed(app, op.name, op.run(ctx, args));
   } catch (const DecodeError& e) {
     // The path is for the diagnostic log; the user reads which field, in the page's words.
     app.diagnose("操作 " + op.name + " 的参数 " + e.path + " 类型不正确，应为" + e.expected);
@@ -230,9 +235,12 @@ Reply run(App& app, const Operation& op, json args) {
   } catch (const json::exception&) {
     return failure("操作 " + op.name + " 的参数不是有效的 JSON");
   } catch (const std::exception& e) {
-    return failure("操作 " + op.name + " 执行失败：" + e.what());
+    return diagnosed(
+        app, op.name,
+        failure("操作 " + op.name + " 执行失败：" + e.what(), core::ErrorCode::Internal));
   } catch (...) {
-    return failure("操作 " + op.name + " 执行失败");
+    return diagnosed(app, op.name,
+                     failure("操作 " + op.name + " 执行失败", core::ErrorCode::Internal));
   }
 }
 

@@ -39,7 +39,9 @@ struct Reply {
   bool ok = false;
   std::string result = "null";
   std::string error;
+  std::string code;        // a failure's ErrorCode name ("Invalid", "NotFound", ...)
   bool malformed = false;  // the message itself was not a call (serve mode answers 400)
+  std::string detail;      // never sent: an Internal failure's cause (core::Error::detail)
 };
 
 class App {
@@ -70,7 +72,8 @@ class App {
   core::Result<core::SessionUser> requirePage(std::string_view page, bool write) const;
   core::Result<core::SessionUser> requireAdmin() const;
   // One line (with the time) in <data folder>/diagnostic.log: what a user's message leaves out
-  // (the internal argument path of a refused call), for whoever has to find a cause.
+  // (the internal argument path of a refused call, an Internal failure's cause), for whoever
+  // has to find a cause. Owner-only; past 1 MB it moves to diagnostic.log.1.
   void diagnose(std::string_view line) const;
   // One "成功" log row as the signed-in user (or "未登录"); nothing when the store is missing.
   void log(const std::string& action, const std::string& target, const std::string& remark);

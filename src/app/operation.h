@@ -70,6 +70,9 @@ std::string areaOf(std::string_view file);
 Reply okReply(const json& value);
 Reply okText(std::string text);  // the result already written as JSON text
 Reply errorReply(const core::Error& e);
+// r, after writing an Internal failure of operation `op` to the diagnostic log: its detail
+// (SQLite's text, the statement's first line), else its message; never the arguments.
+Reply diagnosed(const App& app, std::string_view op, Reply r);
 
 namespace detail {
 

@@ -14,7 +14,17 @@ Reply okText(std::string text) {
 }
 
 Reply errorReply(const core::Error& e) {
-  return Reply{false, "null", e.message};
+  return Reply{.ok = false,
+               .error = e.message,
+               .code = std::string(core::codeName(e.code)),
+               .detail = e.detail};
+}
+
+Reply diagnosed(const App& app, std::string_view op, Reply r) {
+  if (!r.ok && r.code == core::codeName(core::ErrorCode::Internal))
+    app.diagnose("操作 " + std::string(op) + " 内部错误：" +
+                 (r.detail.empty() ? r.error : r.detail));
+  return r;
 }
 
 const std::vector<Operation>& Operations() {

@@ -20,7 +20,22 @@ enum class ErrorCode {
 struct Error {
   std::string message;
   ErrorCode code = ErrorCode::Invalid;
+  // Never shown: what the diagnostic log keeps of an Internal error's cause (SQLite's own
+  // text and code, the statement's first line); never a value the call carried.
+  std::string detail;
 };
+
+// The code's name as the page receives it ("Invalid", "NotFound", ...).
+constexpr std::string_view codeName(ErrorCode code) {
+  switch (code) {
+    case ErrorCode::Invalid: return "Invalid";
+    case ErrorCode::NotFound: return "NotFound";
+    case ErrorCode::Conflict: return "Conflict";
+    case ErrorCode::Reference: return "Reference";
+    case ErrorCode::Internal: return "Internal";
+  }
+  return "Internal";
+}
 
 template <class T>
 using Result = std::expected<T, Error>;
@@ -31,9 +46,11 @@ inline std::unexpected<Error> fail(std::string message, ErrorCode code = ErrorCo
   return std::unexpected(Error{std::move(message), code});
 }
 
-// prefix + "：" + the cause's own text, for messages ending in "：%w"; keeps the cause's code.
+// prefix + "：" + the cause's own text, for messages ending in "：%w"; keeps the cause's code
+// and detail.
 inline std::unexpected<Error> wrap(std::string_view prefix, const Error& cause) {
-  return fail(std::string(prefix) + "：" + cause.message, cause.code);
+  return std::unexpected(
+      Error{std::string(prefix) + "：" + cause.message, cause.code, cause.detail});
 }
 
 }  // namespace core

@@ -60,6 +60,24 @@ std::string describe(int rc, int sysErr = 0) {
   return std::string(what) + "（错误码 " + std::to_string(rc) + "）";
 }
 
+// The first line of a statement's text, for an error's detail: SQL is written from fixed
+// pieces with every value bound, so it holds no input.
+std::string firstLine(std::string_view sql) {
+  constexpr size_t kMax = 200;
+  size_t start = sql.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos) return {};
+  sql.remove_prefix(start);
+  std::string_view line = sql.substr(0, sql.find('\n'));
+  if (line.size() > kMax) return std::string(line.substr(0, kMax)) + "...";
+  return std::string(line);
+}
+
+std::string detailOf(const char* what, int rc, std::string_view sql) {
+  std::string d = fmt::format("SQLite: {} (extended code {})", what ? what : "", rc);
+  if (std::string line = firstLine(sql); !line.empty()) d += "; SQL: " + line;
+  return d;
+}
+
 Error closedError() {
   return Error{"数据库尚未打开", ErrorCode::Internal};
 }
@@ -72,8 +90,9 @@ Status Db::openWith(const std::string& name, int flags) {
   if (rc != SQLITE_OK) {
     int code = db_ ? sqlite3_extended_errcode(db_) : rc;
     int sysErr = db_ ? sqlite3_system_errno(db_) : 0;
+    std::string detail = detailOf(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc), code, "");
     close();
-    return fail(describe(code, sysErr), ErrorCode::Internal);
+    return std::unexpected(Error{describe(code, sysErr), ErrorCode::Internal, std::move(detail)});
   }
   sqlite3_extended_result_codes(db_, 1);
   return {};
@@ -98,14 +117,16 @@ Status Db::openReadOnly(const std::string& path, bool immutable) {
   return openWith(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
 }
 
-Error Db::lastError() const {
+Error Db::lastError(std::string_view sql) const {
   if (!db_) return closedError();
   int rc = sqlite3_extended_errcode(db_);
+  std::string detail = detailOf(sqlite3_errmsg(db_), rc, sql);
   // A trigger's RAISE text is the schema's own words, not SQLite's.
-  if (rc == SQLITE_CONSTRAINT_TRIGGER) return Error{sqlite3_errmsg(db_), ErrorCode::Internal};
+  if (rc == SQLITE_CONSTRAINT_TRIGGER)
+    return Error{sqlite3_errmsg(db_), ErrorCode::Internal, std::move(detail)};
   if ((rc & 0xFF) == SQLITE_READONLY && !readOnlyMessage_.empty())
-    return Error{readOnlyMessage_, ErrorCode::Internal};
-  return Error{describe(rc, sqlite3_system_errno(db_)), codeOf(rc)};
+    return Error{readOnlyMessage_, ErrorCode::Internal, std::move(detail)};
+  return Error{describe(rc, sqlite3_system_errno(db_)), codeOf(rc), std::move(detail)};
 }
 
 void Db::close() {
@@ -139,7 +160,7 @@ Status Db::exec(std::string_view sql) {
   if (!db_) return std::unexpected(closedError());
   std::string s(sql);
   if (sqlite3_exec(db_, s.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-    return std::unexpected(lastError());
+    return std::unexpected(lastError(s));
   return {};
 }
 
@@ -156,7 +177,7 @@ Stmt::Stmt(Db& db, std::string_view sql) : db_(db) {
   // sqlite3_prepare_v3's PERSISTENT flag: the statement is meant to be kept and reused.
   if (sqlite3_prepare_v3(db.handle(), sql.data(), static_cast<int>(sql.size()),
                          SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) != SQLITE_OK) {
-    prepareError_ = db.lastError();
+    prepareError_ = db.lastError(sql);
     sqlite3_finalize(stmt_);
     stmt_ = nullptr;
     return;
@@ -188,7 +209,7 @@ Stmt& Stmt::bind(int pos, const Value& v) {
           sqlite3_bind_text(stmt_, pos, v.t.data(), static_cast<int>(v.t.size()), SQLITE_TRANSIENT);
       break;
   }
-  if (rc != SQLITE_OK) bindError_ = std::unexpected(db_.lastError());
+  if (rc != SQLITE_OK) bindError_ = std::unexpected(db_.lastError(sql_));
   return *this;
 }
 
@@ -203,7 +224,7 @@ Result<bool> Stmt::step() {
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  Error e = db_.lastError();
+  Error e = db_.lastError(sql_);
   sqlite3_reset(stmt_);
   return std::unexpected(std::move(e));
 }
@@ -260,9 +281,9 @@ Status Transaction::commit() {
 Status Row::check() const {
   int n = st_.columns();
   if (pos_ == n) return {};
-  return fail(
+  return std::unexpected(Error{
       "内部错误：查询结果有 " + std::to_string(n) + " 列，读取了 " + std::to_string(pos_) + " 列",
-      ErrorCode::Internal);
+      ErrorCode::Internal, "row reader; SQL: " + firstLine(st_.sqlText())});
 }
 
 void Filter::add(std::string_view cond, std::vector<Value> values) {

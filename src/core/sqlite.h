@@ -25,7 +25,8 @@ class Db {
 
   // Opens (creating) the file. Errors of this wrapper read in Chinese with SQLite's extended
   // result code in brackets ("数据库文件已损坏（错误码 11）"): SQLite's English never
-  // reaches the user.
+  // reaches the user; it stays in the Error's detail, with the statement's first line, for
+  // the diagnostic log.
   // readOnly: the connection never writes (a second connection for long reads).
   Status open(const std::string& path, bool readOnly = false);
   // Opens an existing file read-only; `immutable` also tells SQLite the file cannot change
@@ -40,8 +41,9 @@ class Db {
   int64_t lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
   int changes() const { return sqlite3_changes(db_); }
   std::string errorText() const { return db_ ? sqlite3_errmsg(db_) : "database is closed"; }
-  // The connection's last failure as an Error whose code comes from the extended result code.
-  Error lastError() const;
+  // The connection's last failure as an Error whose code comes from the extended result code;
+  // `sql` is the failing statement's text (its first line goes into the detail).
+  Error lastError(std::string_view sql = {}) const;
   // What a refused write reads on a connection opened only for reading because the data
   // cannot be written (a full disk): that sentence instead of "数据库文件为只读".
   void setReadOnlyMessage(std::string message) { readOnlyMessage_ = std::move(message); }
@@ -87,12 +89,13 @@ class Stmt {
   Stmt& bind(const std::vector<Value>& values);
   Stmt& bind(int pos, const Value& v);
 
-  // true: a row is ready; false: done. Errors carry SQLite's text.
+  // true: a row is ready; false: done. Errors read in Chinese (see Db::open).
   Result<bool> step();
   // Runs to completion, ignoring rows.
   Status run();
   void reset();
 
+  const std::string& sqlText() const { return sql_; }
   // Columns the statement yields (0 when it failed to prepare).
   int columns() const { return stmt_ ? sqlite3_column_count(stmt_) : 0; }
 

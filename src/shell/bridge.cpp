@@ -25,7 +25,7 @@ constexpr std::string_view kDesktop = R"JS(
   const unwrap = (text) => {
     const r = JSON.parse(text);
     if (r.ok) return r.result;
-    throw new Error(r.error);
+    throw Object.assign(new Error(r.error), { code: r.code });
   };
   const handler = window.webkit.messageHandlers.)JS";
 
@@ -47,7 +47,7 @@ constexpr std::string_view kServe = R"JS(
     try { r = await res.json(); } catch (_) { r = null; }
     if (!r || typeof r.ok !== 'boolean') throw new Error('本地服务无响应（HTTP ' + res.status + '）');
     if (r.ok) return r.result;
-    throw new Error(r.error);
+    throw Object.assign(new Error(r.error), { code: r.code });
   };
   const send = (op, args) =>
     post('/api/call', JSON.stringify({ op, args }), { 'Content-Type': 'application/json' });
@@ -105,7 +105,8 @@ std::string BridgeScript(BridgeKind kind) {
   return s;
 }
 
-std::string ReplyEnvelope(bool ok, std::string_view resultJson, std::string_view error) {
+std::string ReplyEnvelope(bool ok, std::string_view resultJson, std::string_view error,
+                          std::string_view code) {
   if (ok) {
     std::string s = "{\"ok\":true,\"result\":";
     s += resultJson.empty() ? std::string_view("null") : resultJson;
@@ -113,8 +114,14 @@ std::string ReplyEnvelope(bool ok, std::string_view resultJson, std::string_view
     return s;
   }
   nlohmann::json e = std::string(error);
+  nlohmann::json c = std::string(code.empty() ? "Invalid" : code);
   return "{\"ok\":false,\"error\":" +
-         e.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "}";
+         e.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+         ",\"code\":" + c.dump() + "}";
+}
+
+std::string ReplyEnvelope(const app::Reply& r) {
+  return ReplyEnvelope(r.ok, r.result, r.error, r.code);
 }
 
 }  // namespace shell

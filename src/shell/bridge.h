@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/app.h"
+
 namespace shell {
 
 enum class BridgeKind { Desktop, Serve };
@@ -16,7 +18,10 @@ inline constexpr const char* kMessageHandler = "hollenby";
 std::string BridgeScript(BridgeKind kind);
 
 // The reply envelope both shells hand back: {"ok":true,"result":<json>} or
-// {"ok":false,"error":"..."}. resultJson must already be JSON text.
-std::string ReplyEnvelope(bool ok, std::string_view resultJson, std::string_view error);
+// {"ok":false,"error":"...","code":"<ErrorCode name>"}. resultJson must already be JSON text.
+std::string ReplyEnvelope(bool ok, std::string_view resultJson, std::string_view error,
+                          std::string_view code);
+// The envelope of an app::Reply (its detail stays behind).
+std::string ReplyEnvelope(const app::Reply& r);
 
 }  // namespace shell

@@ -62,6 +62,11 @@ void reply(httplib::Response& res, int status, const std::string& body) {
   res.set_content(body, kJson);
 }
 
+// A request refused before it reaches the app.
+void refuse(httplib::Response& res, int status, std::string_view message) {
+  reply(res, status, ReplyEnvelope(false, "", message, "Invalid"));
+}
+
 std::string percentDecode(std::string_view s) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -97,26 +102,26 @@ httplib::Server::HandlerResponse Server::guard(const httplib::Request& req,
                                                httplib::Response& res) {
   using R = httplib::Server::HandlerResponse;
   if (!HostAllowed(req.get_header_value("Host"), port)) {
-    reply(res, 403, ReplyEnvelope(false, "", "拒绝访问：请求的主机名不正确"));
+    refuse(res, 403, "拒绝访问：请求的主机名不正确");
     return R::Handled;
   }
   if (!req.path.starts_with("/api/")) return R::Unhandled;
   if (!TokenMatches(req.get_header_value(kTokenHeader), token_)) {
-    reply(res, 401, ReplyEnvelope(false, "", "访问令牌无效，请使用启动时显示的地址打开"));
+    refuse(res, 401, "访问令牌无效，请使用启动时显示的地址打开");
     return R::Handled;
   }
   if (!OriginAllowed(req.get_header_value("Origin"), port)) {
-    reply(res, 403, ReplyEnvelope(false, "", "拒绝访问：请求来自其他网站"));
+    refuse(res, 403, "拒绝访问：请求来自其他网站");
     return R::Handled;
   }
   // Refused on the declared length, before the body is read.
   uint64_t length = req.get_header_value<uint64_t>("Content-Length");
   if (req.path == "/api/call" && length > kMaxCallBody) {
-    reply(res, 413, ReplyEnvelope(false, "", kCallTooLarge));
+    refuse(res, 413, kCallTooLarge);
     return R::Handled;
   }
   if (length > kMaxBody) {
-    reply(res, 413, ReplyEnvelope(false, "", "附件大小不能超过 5MB"));
+    refuse(res, 413, "附件大小不能超过 5MB");
     return R::Handled;
   }
   return R::Unhandled;
@@ -124,24 +129,24 @@ httplib::Server::HandlerResponse Server::guard(const httplib::Request& req,
 
 void Server::call(const httplib::Request& req, httplib::Response& res) {
   if (req.body.size() > kMaxCallBody) {  // a chunked body has no length for guard() to check
-    reply(res, 413, ReplyEnvelope(false, "", kCallTooLarge));
+    refuse(res, 413, kCallTooLarge);
     return;
   }
   app::Reply r = app_.callMessage(req.body);
-  reply(res, r.malformed ? 400 : 200, ReplyEnvelope(r.ok, r.result, r.error));
+  reply(res, r.malformed ? 400 : 200, ReplyEnvelope(r));
 }
 
 void Server::upload(const httplib::Request& req, httplib::Response& res) {
   std::string name = percentDecode(req.get_header_value(kFileNameHeader));
   if (name.empty()) {  // the picker was cancelled
-    reply(res, 200, ReplyEnvelope(true, "null", ""));
+    reply(res, 200, ReplyEnvelope(app::Reply{.ok = true}));
     return;
   }
   app::Reply r =
       req.get_header_value("X-Hollenby-Upload-Kind") == "import"
           ? app_.uploadImportBytes(name, req.body, req.get_header_value("X-Hollenby-Import-Kind"))
           : app_.uploadAttachmentBytes(name, req.body);
-  reply(res, 200, ReplyEnvelope(r.ok, r.result, r.error));
+  reply(res, 200, ReplyEnvelope(r));
 }
 
 void Server::asset(const httplib::Request& req, httplib::Response& res) {

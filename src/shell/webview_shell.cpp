@@ -145,7 +145,7 @@ void Window::dispatch(std::string message, WebKitScriptMessageReply* reply, JSCC
   std::thread([this, message = std::move(message), reply, js] {
     started_.wait();
     app::Reply r = app_.callMessage(message);
-    std::string answer = ReplyEnvelope(r.ok, r.result, r.error);
+    std::string answer = ReplyEnvelope(r);
     g_idle_add(&Window::deliver, new Pending{this, reply, js, std::move(answer)});
   }).detach();
 }

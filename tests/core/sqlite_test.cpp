@@ -50,6 +50,30 @@ TEST_F(SqliteTest, ConstraintFailuresCarryTheirCode) {
   }
 }
 
+// The user reads Chinese; the detail keeps SQLite's own text and code and the statement's
+// first line, never a bound value.
+TEST_F(SqliteTest, FailuresKeepSqlitesTextAndTheStatementsFirstLineInTheirDetail) {
+  ASSERT_TRUE(db.exec("CREATE TABLE t(a TEXT NOT NULL CHECK (length(a) < 3))"));
+  Stmt st(db, "INSERT INTO t (a)\n  VALUES (?)");
+  auto r = st.bind({"王秘密值"}).run();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().code, ErrorCode::Internal);
+  EXPECT_EQ(r.error().message, "数据不符合要求（错误码 275）");
+  EXPECT_EQ(r.error().detail,
+            "SQLite: CHECK constraint failed: length(a) < 3 (extended code 275); SQL: INSERT INTO "
+            "t (a)");
+
+  Stmt missing(db, "\n  SELECT id FROM nowhere\n WHERE id = ?");
+  auto m = missing.step();
+  ASSERT_FALSE(m);
+  EXPECT_EQ(m.error().detail,
+            "SQLite: no such table: nowhere (extended code 1); SQL: SELECT id FROM nowhere");
+  // wrap() keeps the detail with the code.
+  auto wrapped = core::wrap("保存失败", m.error());
+  EXPECT_EQ(wrapped.error().detail, m.error().detail);
+  EXPECT_EQ(wrapped.error().code, ErrorCode::Internal);
+}
+
 TEST_F(SqliteTest, RowReaderChecksTheColumnCount) {
   struct P {
     int64_t id = 0;

@@ -121,7 +121,10 @@ describe("serve mode under bad input", () => {
       const res = await post(server, c.path, c.body, c);
       assert.deepEqual(
         res,
-        { status: c.status, body: { ok: false, error: c.error } },
+        {
+          status: c.status,
+          body: { ok: false, error: c.error, code: "Invalid" },
+        },
         c.name,
       );
     }
@@ -147,7 +150,8 @@ describe("serve mode under bad input", () => {
     const request = (host) =>
       `POST /api/call HTTP/1.1\r\n${host}X-Hollenby-Token: ${server.token}\r\n` +
       `Content-Type: application/json\r\nContent-Length: ${body.length}\r\nConnection: close\r\n\r\n${body}`;
-    const refusal = '{"ok":false,"error":"拒绝访问：请求的主机名不正确"}';
+    const refusal =
+      '{"ok":false,"error":"拒绝访问：请求的主机名不正确","code":"Invalid"}';
     for (const host of [
       "",
       "Host: evil.example:1\r\n",
@@ -261,6 +265,7 @@ test("a file that is no database starts serving and says it is damaged", async (
       error:
         "本地数据库初始化失败：数据库文件已损坏，无法使用；可用备份文件恢复，备份保存在备份目录：" +
         path.join(dataDir, "backup"),
+      code: "Internal",
     });
   } finally {
     await server.stop();
@@ -286,6 +291,7 @@ test("an emptied database beside the backups is refused as lost data, not taken 
         "本地数据库初始化失败：数据库文件为空或已丢失，而备份目录中有以前的备份：" +
         "可用最近一份完好的备份恢复，或确认后作为新系统开始。备份目录：" +
         path.join(dataDir, "backup"),
+      code: "Internal",
     });
     assert.equal((await ok(server, "StartupBackup")).houses, 1);
     assert.equal(await ok(server, "NewSystemOffered"), true);

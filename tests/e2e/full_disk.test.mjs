@@ -60,7 +60,11 @@ test("a full or read-only disk opens for reading and refuses writes in plain wor
     const refused = await call(server, "SaveHouse", [
       { buildingNo: "1", roomNo: "102" },
     ]);
-    assert.deepEqual(refused.body, { ok: false, error: FULL });
+    assert.deepEqual(refused.body, {
+      ok: false,
+      error: FULL,
+      code: "Internal",
+    });
     const restore = await call(server, "RestoreBackup", [kept]);
     assert.match(
       restore.body.error,

@@ -30,6 +30,7 @@ describe("serve mode files", () => {
     assert.deepEqual(await upload(server, "a.png", Buffer.from("x")), {
       ok: false,
       error: "登录状态已失效，请重新登录",
+      code: "Invalid",
     });
     await ok(server, "CreateFirstAdmin", "admin", "张经理", "secret123");
   });
@@ -70,7 +71,7 @@ describe("serve mode files", () => {
     for (const [name, bytes, error] of cases)
       assert.deepEqual(
         await upload(server, name, bytes),
-        { ok: false, error },
+        { ok: false, error, code: "Invalid" },
         name,
       );
     const exact = await upload(server, "exact.pdf", Buffer.alloc(limit));
@@ -106,6 +107,16 @@ describe("serve mode files", () => {
       assert.equal(picked.size, statSync(file).size);
       assert.ok(existsSync(path.join(dataDir, picked.path)));
       assert.equal(await pick([]), null, "no file chosen resolves with null");
+      // A refused call rejects with the message and the error's code.
+      assert.deepEqual(
+        await page.evaluate(() =>
+          window.hollenby.App.GetFeeRecord(987654).then(
+            () => null,
+            (e) => [e instanceof Error, e.message, e.code],
+          ),
+        ),
+        [true, "收费记录不存在", "NotFound"],
+      );
     } finally {
       await browser.close();
     }

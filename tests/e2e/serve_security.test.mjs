@@ -70,6 +70,7 @@ describe("serve mode", () => {
     assert.deepEqual(guarded.body, {
       ok: false,
       error: "登录状态已失效，请重新登录",
+      code: "Invalid",
     });
   });
 

@@ -136,10 +136,20 @@ TEST(Bridge, PublishesEveryOperationInBothModes) {
   }
   EXPECT_NE(shell::BridgeScript(shell::BridgeKind::Serve).find("/api/upload"), std::string::npos);
 
-  EXPECT_EQ(shell::ReplyEnvelope(true, "{\"a\":1}", ""), "{\"ok\":true,\"result\":{\"a\":1}}");
-  EXPECT_EQ(shell::ReplyEnvelope(true, "", ""), "{\"ok\":true,\"result\":null}");
-  EXPECT_EQ(shell::ReplyEnvelope(false, "", "账号或\"密码\"\n不正确"),
-            "{\"ok\":false,\"error\":\"账号或\\\"密码\\\"\\n不正确\"}");
+  EXPECT_EQ(shell::ReplyEnvelope(true, "{\"a\":1}", "", ""), "{\"ok\":true,\"result\":{\"a\":1}}");
+  EXPECT_EQ(shell::ReplyEnvelope(true, "", "", ""), "{\"ok\":true,\"result\":null}");
+  EXPECT_EQ(shell::ReplyEnvelope(false, "", "账号或\"密码\"\n不正确", "Invalid"),
+            "{\"ok\":false,\"error\":\"账号或\\\"密码\\\"\\n不正确\",\"code\":\"Invalid\"}");
+  // The code goes with the message; the detail of an Internal failure stays behind.
+  EXPECT_EQ(shell::ReplyEnvelope(app::Reply{.ok = false,
+                                            .error = "数据库操作失败（错误码 1）",
+                                            .code = "Internal",
+                                            .detail = "SQLite: no such table: x"}),
+            "{\"ok\":false,\"error\":\"数据库操作失败（错误码 1）\",\"code\":\"Internal\"}");
+  // Both transports reject with an Error carrying the code.
+  for (auto kind : {shell::BridgeKind::Desktop, shell::BridgeKind::Serve})
+    EXPECT_NE(shell::BridgeScript(kind).find("Object.assign(new Error(r.error), { code: r.code })"),
+              std::string::npos);
 }
 
 TEST(Bridge, InjectedIntoHeadBeforeThePageScripts) {
