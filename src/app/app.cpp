@@ -42,10 +42,17 @@ void App::setDialogs(std::shared_ptr<Dialogs> dialogs) {
   dialogs_ = dialogs ? std::move(dialogs) : std::make_shared<NoDialogs>();
 }
 
+// A store whose background check found the file damaged counts as a start that failed: the
+// start-up screen offers its backup (startupBackup, restoreAtStartup).
+std::optional<core::Error> App::startFailure() const {
+  if (store_) return store_->Damaged();
+  return startupErr_;
+}
+
 core::Result<core::Store*> App::db() const {
   std::lock_guard lock(startMu_);
+  if (auto failed = startFailure()) return core::wrap("本地数据库初始化失败", *failed);
   if (store_) return store_.get();
-  if (startupErr_) return core::wrap("本地数据库初始化失败", *startupErr_);
   return core::fail("本地数据库尚未就绪，请稍后重试");
 }
 
@@ -57,7 +64,7 @@ std::string App::dataDir() const {
 std::optional<core::BackupInfo> App::startupBackup() const {
   {
     std::lock_guard lock(startMu_);
-    if (store_ || !startupErr_) return std::nullopt;
+    if (!startFailure()) return std::nullopt;
   }
   auto dir = core::ResolveDataDir();
   if (!dir) return std::nullopt;
@@ -69,8 +76,15 @@ core::Result<core::BackupInfo> App::restoreAtStartup() {
   core::Result<core::BackupInfo> restored = core::fail("");
   {
     std::lock_guard lock(startMu_);
-    if (store_) return core::fail("数据库已正常打开，请登录后在系统设置中恢复备份");
-    if (!startupErr_) return core::fail("本地数据库尚未就绪，请稍后重试");
+    if (!startFailure() && store_)
+      return core::fail("数据库已正常打开，请登录后在系统设置中恢复备份");
+    if (!startFailure()) return core::fail("本地数据库尚未就绪，请稍后重试");
+    if (store_) {
+      // Damaged after it opened: this call runs alone, so nothing else holds the store.
+      startupErr_ = store_->Damaged();
+      store_->Close();
+      store_.reset();
+    }
     auto dir = core::ResolveDataDir();
     if (!dir) return core::wrap("无法定位数据目录", dir.error());
     restored = core::RestoreAtStartup(*dir, clock_->now());
@@ -90,7 +104,7 @@ core::Result<core::BackupInfo> App::restoreAtStartup() {
 bool App::newSystemOffered() const {
   {
     std::lock_guard lock(startMu_);
-    if (store_ || !startupErr_) return false;
+    if (!startFailure()) return false;
   }
   auto dir = core::ResolveDataDir();
   return dir && core::DatabaseEmptied(*dir);

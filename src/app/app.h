@@ -122,8 +122,9 @@ class App {
 
   ImportRun importRun_;
 
-  mutable std::mutex diagMu_;     // one diagnostic line at a time
-  mutable std::mutex uploadsMu_;  // guards uploads_
+  std::optional<core::Error> startFailure() const;  // under startMu_
+  mutable std::mutex diagMu_;                       // one diagnostic line at a time
+  mutable std::mutex uploadsMu_;                    // guards uploads_
   std::unordered_map<std::string, int64_t> uploads_;
 };
 

@@ -1,5 +1,7 @@
 // Seed data, settings (config table) and dictionaries.
 #include <array>
+#include <set>
+#include <string>
 
 #include "core/dict.h"
 #include "core/store.h"
@@ -85,7 +87,13 @@ Status Store::seed() {
       }
     }
   }
+  // Only missing keys are written: a start with every key present writes nothing.
+  std::set<std::string, std::less<>> present;
+  sql::Stmt keys(c.db, "SELECT key FROM config");
+  if (auto r = sql::forEachRow(keys, [&](sql::Row& row) { present.insert(row.text()); }); !r)
+    return r;
   for (const auto& [key, value] : kSeedConfig) {
+    if (present.contains(key)) continue;
     sql::Stmt st(c.db, "INSERT OR IGNORE INTO config(key, value) VALUES (?, ?)");
     if (auto r = st.bind({key, value}).run(); !r) return r;
   }

@@ -84,6 +84,36 @@ Error closedError() {
 
 }  // namespace
 
+namespace {
+
+// Called by SQLite while it prepares a statement: an action that changes the main database
+// waits for the gate. Actions on the temp database and connection settings do not.
+int gateWrites(void* gate, int action, const char*, const char*, const char* dbName, const char*) {
+  auto* g = static_cast<WriteGate*>(gate);
+  if (g->passed()) return SQLITE_OK;
+  switch (action) {
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_ALTER_TABLE:
+    case SQLITE_REINDEX:
+    case SQLITE_ANALYZE:
+      if (dbName && std::string_view(dbName) == "temp") return SQLITE_OK;
+      return g->wait() ? SQLITE_OK : SQLITE_DENY;
+    default: return SQLITE_OK;
+  }
+}
+
+}  // namespace
+
 Status Db::openWith(const std::string& name, int flags) {
   close();
   int rc = sqlite3_open_v2(name.c_str(), &db_, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
@@ -95,6 +125,7 @@ Status Db::openWith(const std::string& name, int flags) {
     return std::unexpected(Error{describe(code, sysErr), ErrorCode::Internal, std::move(detail)});
   }
   sqlite3_extended_result_codes(db_, 1);
+  if (gate_) sqlite3_set_authorizer(db_, gateWrites, gate_.get());
   return {};
 }
 
@@ -117,10 +148,49 @@ Status Db::openReadOnly(const std::string& path, bool immutable) {
   return openWith(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
 }
 
+void WriteGate::pass() {
+  {
+    std::lock_guard lock(mu_);
+    decided_ = true;
+    passed_.store(true, std::memory_order_release);
+  }
+  cv_.notify_all();
+}
+
+void WriteGate::fail(Error why) {
+  {
+    std::lock_guard lock(mu_);
+    decided_ = true;
+    failure_ = std::move(why);
+  }
+  cv_.notify_all();
+}
+
+Status WriteGate::wait() {
+  if (passed()) return {};
+  std::unique_lock lock(mu_);
+  cv_.wait(lock, [&] { return decided_; });
+  if (failure_) return std::unexpected(*failure_);
+  return {};
+}
+
+std::optional<Error> WriteGate::failure() const {
+  std::lock_guard lock(mu_);
+  return failure_;
+}
+
+void Db::holdWritesAt(std::shared_ptr<WriteGate> gate) {
+  gate_ = std::move(gate);
+  if (db_) sqlite3_set_authorizer(db_, gate_ ? gateWrites : nullptr, gate_.get());
+}
+
 Error Db::lastError(std::string_view sql) const {
   if (!db_) return closedError();
   int rc = sqlite3_extended_errcode(db_);
   std::string detail = detailOf(sqlite3_errmsg(db_), rc, sql);
+  if (rc == SQLITE_AUTH && gate_) {
+    if (auto why = gate_->failure()) return *why;
+  }
   // A trigger's RAISE text is the schema's own words, not SQLite's.
   if (rc == SQLITE_CONSTRAINT_TRIGGER)
     return Error{sqlite3_errmsg(db_), ErrorCode::Internal, std::move(detail)};

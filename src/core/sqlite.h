@@ -5,8 +5,13 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,6 +20,28 @@
 #include "core/error.h"
 
 namespace core::sql {
+
+// Holds the writes of a connection until a verdict on the file: the integrity check of a
+// large database runs beside the first calls, and nothing may be written into a file that
+// turns out damaged. pass() lets every held and later write go; fail() refuses them with its
+// error.
+class WriteGate {
+ public:
+  void pass();
+  void fail(Error why);
+  bool passed() const { return passed_.load(std::memory_order_acquire); }
+  // Waits for the verdict; the refusal when the gate failed.
+  Status wait();
+  // The refusal, once the gate failed; nullopt while pending or passed.
+  std::optional<Error> failure() const;
+
+ private:
+  mutable std::mutex mu_;
+  std::condition_variable cv_;
+  std::atomic<bool> passed_{false};
+  bool decided_ = false;
+  std::optional<Error> failure_;
+};
 
 class Db {
  public:
@@ -47,6 +74,9 @@ class Db {
   // What a refused write reads on a connection opened only for reading because the data
   // cannot be written (a full disk): that sentence instead of "数据库文件为只读".
   void setReadOnlyMessage(std::string message) { readOnlyMessage_ = std::move(message); }
+  // Every statement that would change the main database waits, while it is prepared, for the
+  // gate's verdict, and fails with the gate's error when it failed. Reads go on meanwhile.
+  void holdWritesAt(std::shared_ptr<WriteGate> gate);
 
  private:
   friend class Stmt;
@@ -60,6 +90,7 @@ class Db {
   sqlite3* db_ = nullptr;
   std::deque<std::pair<std::string, sqlite3_stmt*>> idle_;
   std::string readOnlyMessage_;
+  std::shared_ptr<WriteGate> gate_;
 };
 
 // The value of one bound parameter.

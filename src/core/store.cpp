@@ -93,25 +93,43 @@ void createPrivateFile(const std::string& path) {
   if (fd >= 0) ::close(fd);  // an existing file (or a failure SQLite then reports) is left as is
 }
 
-// A damaged database is not opened for use: it would serve wrong answers, and each start would
-// back it up in place of a good copy. The office restores a backup instead. Checked on a
-// connection of its own, before the store's connection changes anything.
-Status checkIntact(const std::string& path, const std::string& backupDir) {
+std::string damagedMessage(const std::string& backupDir) {
+  return "数据库文件已损坏，无法使用；可用备份文件恢复，备份保存在备份目录：" + backupDir;
+}
+
+// A damaged database is not used: it would serve wrong answers, and each start would back it
+// up in place of a good copy. The office restores a backup instead. Checked on a connection
+// of its own, so the store's connection changes nothing before the verdict. `onOpen` hears
+// the connection while it checks (so a closing store can interrupt a long check).
+Status checkIntact(const std::string& path, const std::string& backupDir,
+                   const std::function<void(sqlite3*)>& onOpen = {}) {
   sql::Db db;
   std::string verdict;
   Status r = db.open(path);
   if (r) {
+    if (onOpen) onOpen(db.handle());
     sql::Stmt st(db, "PRAGMA quick_check");
     r = sql::forEach(st, [&](const sql::Stmt& row) {
       if (verdict.empty()) verdict = row.text(0);
     });
+    if (onOpen) onOpen(nullptr);
   }
   int rc = db.isOpen() ? sqlite3_errcode(db.handle()) & 0xff : SQLITE_OK;
+  if (rc == SQLITE_INTERRUPT) return fail("数据库正在关闭", ErrorCode::Internal);
   bool damaged = (r && verdict != "ok") || rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB;
-  if (damaged)
-    return fail("数据库文件已损坏，无法使用；可用备份文件恢复，备份保存在备份目录：" + backupDir,
-                ErrorCode::Internal);
+  if (damaged) return fail(damagedMessage(backupDir), ErrorCode::Internal);
   return {};  // other failures (no permission, ...) are reported by the open that follows
+}
+
+// Up to this size (the file and its log) the check runs before the store opens (a few tens
+// of milliseconds); a larger file opens at once and is checked beside the first calls, its
+// writes held until the check passes (WriteGate).
+constexpr uintmax_t kInlineCheckBytes = 64u << 20;
+
+uintmax_t fileBytes(const std::string& path) {
+  std::error_code ec;
+  auto n = fs::file_size(path, ec);
+  return ec ? 0 : n;
 }
 
 bool holdsAnAccount(sql::Db& db) {
@@ -192,12 +210,23 @@ Result<std::unique_ptr<Store>> Store::Open(std::shared_ptr<const Clock> clock, b
             s->BackupDir,
         ErrorCode::Internal);
   createPrivateFile(s->DBPath);
-  if (auto r = checkIntact(s->DBPath, s->BackupDir); !r) return std::unexpected(r.error());
+  s->backups_ = backups;
+  bool checkFirst = fileBytes(s->DBPath) + fileBytes(s->DBPath + "-wal") < kInlineCheckBytes;
+  if (checkFirst) {
+    if (auto r = checkIntact(s->DBPath, s->BackupDir); !r) return std::unexpected(r.error());
+  }
 
   Status writable = OpenConnection(s->lease().db, s->DBPath);
+  if (writable && !checkFirst) {
+    s->gate_ = std::make_shared<sql::WriteGate>();
+    s->lease().db.holdWritesAt(s->gate_);
+    s->startCheck();
+  }
   if (writable) writable = s->migrate();
   if (writable) writable = s->seed();
   if (!writable) {
+    s->waitForBackup();  // the background check reads the file that is about to be reopened
+    if (auto why = s->Damaged()) return std::unexpected(*why);
     // A full disk or a folder that cannot be written: the office can still look up and print.
     auto why = unwritableReason(s->DataDir);
     if (!why) return std::unexpected(writable.error());
@@ -205,12 +234,37 @@ Result<std::unique_ptr<Store>> Store::Open(std::shared_ptr<const Clock> clock, b
     s->Warning = *why + "；当前只能查询和打印，不能保存任何修改";
     return s;
   }
-  s->cleanupLogs();
-  if (backups) RemoveBackupLeftovers(s->BackupDir);  // an interrupted backup's temporaries
+  if (checkFirst) s->afterCheck();
+  return s;
+}
+
+void Store::afterCheck() {
+  cleanupLogs();
+  if (backups_) RemoveBackupLeftovers(BackupDir);  // an interrupted backup's temporaries
   // A database without any account (new, or a file that was emptied) is not backed up: its
   // copy would push one of the good backups out of the 30 kept.
-  if (backups && holdsAnAccount(s->lease().db)) s->startBackup();
-  return s;
+  if (backups_ && holdsAnAccount(lease().db)) startBackup();
+}
+
+void Store::startCheck() {
+  checkThread_ = std::thread([this] {
+    Status intact = checkIntact(DBPath, BackupDir, [this](sqlite3* h) {
+      std::lock_guard lock(checkMu_);
+      checking_ = h;
+    });
+    if (!intact) {
+      damaged_ = intact.error().code == ErrorCode::Internal && !closing_;
+      gate_->fail(intact.error());
+      return;
+    }
+    gate_->pass();
+    afterCheck();
+  });
+}
+
+std::optional<Error> Store::Damaged() const {
+  if (!gate_ || !damaged_) return std::nullopt;
+  return gate_->failure();
 }
 
 Status Store::openForReading(const std::string& why) {
@@ -247,6 +301,11 @@ Store::~Store() {
 }
 
 void Store::Close() {
+  {
+    std::lock_guard lock(checkMu_);
+    closing_ = true;
+    if (checking_) sqlite3_interrupt(checking_);
+  }
   waitForBackup();
   auto c = lease();
   c.db.close();
@@ -266,8 +325,30 @@ Result<std::unique_ptr<Store::Reader>> Store::openReader() const {
   return r;
 }
 
+namespace {
+
+// Names the schema the program creates: its statements and its migrations' versions. Kept in
+// the file's user_version, so a start with nothing to create or migrate writes nothing (and so
+// need not wait for a background check).
+int64_t schemaFingerprint() {
+  uint32_t h = 2166136261u;  // FNV-1a
+  auto mix = [&](std::string_view text) {
+    for (unsigned char ch : text) h = (h ^ ch) * 16777619u;
+    h = (h ^ 0xffu) * 16777619u;
+  };
+  for (auto stmt : SchemaStatements()) mix(stmt);
+  for (const auto& m : Migrations()) mix(std::to_string(m.version));
+  return static_cast<int64_t>(h & 0x7fffffffu) | 1;  // never 0, a new file's value
+}
+
+}  // namespace
+
 Status Store::migrate() {
   auto c = lease();
+  const int64_t fingerprint = schemaFingerprint();
+  if (auto current = sql::scalarInt(c.db, "PRAGMA user_version");
+      current && *current == fingerprint)
+    return {};
   sql::Transaction tx(c.db);
   if (!tx.begun()) return wrap("初始化数据库失败", tx.begun().error());
   for (auto stmt : SchemaStatements()) {
@@ -288,6 +369,8 @@ Status Store::migrate() {
       if (auto r = c.db.exec(stmt); !r) return wrap("执行建表语句失败", r.error());
     }
   }
+  if (auto r = c.db.exec(fmt::format("PRAGMA user_version = {}", fingerprint)); !r)
+    return wrap("初始化数据库失败", r.error());
   return tx.commit();
 }
 
@@ -311,6 +394,10 @@ void Store::startBackup(std::function<void()> beforeCopy) {
 }
 
 void Store::waitForBackup() {
+  {
+    std::lock_guard lock(checkStartMu_);
+    if (checkThread_.joinable()) checkThread_.join();
+  }
   std::lock_guard lock(backupMu_);
   if (backupThread_.joinable()) backupThread_.join();
 }

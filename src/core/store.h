@@ -8,6 +8,7 @@
 // with another thread's; leases nest, so a module function may call another.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -86,7 +87,11 @@ class Store {
   // work at once); a failure is ignored. "立即备份", a restore and Close wait for it first.
   // `beforeCopy` runs on the backup's thread before it reads (a pause point for tests).
   void startBackup(std::function<void()> beforeCopy = {});
+  // Also waits for the background integrity check of a large file, and what follows it.
   void waitForBackup();
+  // The verdict of that check when it found the file damaged: every call then answers it
+  // (App::db), as a start that found it at once; nullopt while it runs or once it passed.
+  std::optional<Error> Damaged() const;
 
   // Relative attachment path -> absolute path under DataDir ("." and ".." resolved).
   std::string AttachmentPath(std::string_view rel) const;
@@ -119,6 +124,18 @@ class Store {
   bool readOnlyImmutable_ = false;  // ...and the file read as it is, without its log
   std::mutex backupMu_;             // guards backupThread_
   std::thread backupThread_;
+  bool backups_ = true;  // the backup folder exists
+  // A large file's integrity check, beside the first calls; its writes wait at gate_.
+  void startCheck();
+  // What follows a passed check: old log rows pruned, the start-up backup.
+  void afterCheck();
+  std::shared_ptr<sql::WriteGate> gate_;
+  std::mutex checkStartMu_;  // guards checkThread_
+  std::thread checkThread_;
+  std::mutex checkMu_;           // guards checking_
+  sqlite3* checking_ = nullptr;  // the check's connection while it runs (Close interrupts it)
+  std::atomic<bool> closing_{false};
+  std::atomic<bool> damaged_{false};  // the check found the file damaged
 };
 
 // What a read of one row by id answers when the row is missing.

@@ -9,6 +9,8 @@
 
 #include <fstream>
 
+#include "app/app.h"
+#include "core/dict.h"
 #include "core/sqlite.h"
 #include "core/store.h"
 #include "support/fixture.h"
@@ -133,6 +135,73 @@ TEST_F(StartupFaults, ADamagedOrForeignFileIsRefusedAndNotBackedUp) {
     EXPECT_EQ(backupNames(), good_) << c.name;
     EXPECT_EQ(fs::file_size(db()), before) << c.name << ": the damaged file is left as it was";
   }
+}
+
+// A large file opens before its check ends; its writes wait for the verdict. Damaged, it is
+// refused as a damaged file found at once is: no write, no backup, the backup offered.
+TEST_F(StartupFaults, ALargeFileIsCheckedBesideTheFirstCallsAndNothingIsWrittenBeforeTheVerdict) {
+  community(3000);
+  const auto logsEnd = fs::file_size(db());
+  {
+    core::sql::Db raw;  // past the size that is checked before opening
+    ASSERT_TRUE(raw.open(db().string()));
+    ASSERT_TRUE(
+        raw.exec("CREATE TABLE filler(b BLOB); INSERT INTO filler VALUES (zeroblob(70000000));"
+                 "PRAGMA wal_checkpoint(TRUNCATE);"));
+  }
+  fs::path pristine = dir_.path() / "pristine.db";
+  fs::copy_file(db(), pristine);
+
+  // Intact: the write waits for the check and goes through; the start-up backup follows.
+  {
+    clock_->advance(1);
+    auto s = core::Store::Open(clock_);
+    ASSERT_TRUE(s) << s.error().message;
+    EXPECT_TRUE(core::SetConfig(**s, {{"community_name", "阳光小区"}})) << "held, then written";
+    (*s)->waitForBackup();
+    EXPECT_FALSE((*s)->Damaged());
+    EXPECT_EQ(backupNames().size(), good_.size()) << "the oldest rotated out, a new one written";
+    EXPECT_NE(backupNames(), good_);
+    good_ = backupNames();
+  }
+
+  // Damaged in the log rows, which nothing on the way to opening reads.
+  fs::copy_file(pristine, db(), fs::copy_options::overwrite_existing);
+  {
+    std::fstream f(db(), std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(static_cast<std::streamoff>(logsEnd / 2 / 4096 * 4096));
+    f << std::string(4096, '\xab');
+  }
+  const auto before = fs::file_size(db());
+  clock_->advance(1);
+  {
+    auto s = core::Store::Open(clock_);
+    ASSERT_TRUE(s) << "opens before the verdict";
+    auto written = core::SetConfig(**s, {{"community_name", "别的小区"}});
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().message, damagedMessage());
+    (*s)->waitForBackup();
+    ASSERT_TRUE((*s)->Damaged());
+    EXPECT_EQ((*s)->Damaged()->message, damagedMessage());
+  }
+  EXPECT_EQ(backupNames(), good_) << "a damaged file is never backed up";
+  EXPECT_EQ(fs::file_size(db()), before);
+
+  // Through the App: every call answers the damage, and the start-up screen's restore works.
+  clock_->advance(1);
+  app::App a(clock_);
+  a.startup();
+  if (auto st = a.db()) (*st)->waitForBackup();
+  auto boot = a.call("Bootstrap", "[]");
+  ASSERT_FALSE(boot.ok);
+  EXPECT_EQ(boot.error, "本地数据库初始化失败：" + damagedMessage());
+  auto offered = a.call("StartupBackup", "[]");
+  ASSERT_TRUE(offered.ok) << offered.error;
+  EXPECT_NE(offered.result.find(good_.back()), std::string::npos) << offered.result;
+  auto restored = a.call("RestoreStartupBackup", "[]");
+  ASSERT_TRUE(restored.ok) << restored.error;
+  EXPECT_TRUE(a.call("Bootstrap", "[]").ok);
+  a.shutdown();
 }
 
 TEST_F(StartupFaults, ADiskThatFillsDuringTheBackupCostsNoGoodBackup) {
