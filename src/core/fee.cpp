@@ -92,13 +92,18 @@ Result<FeeListResult> ListFeeRecords(Store& s, const Query& q) {
   FeeFilter filter = feeWhere(q);
   auto c = s.lease();
   FeeListResult out;
-  // The summary and the page's ids on fee_record alone; only the rows shown are joined.
+  // The summary and the page's ids on fee_record alone; only the rows shown are joined. The
+  // whole list's summary is the items' kept sums (fee_item_stats).
   sql::Stmt sum(c.db,
-                "SELECT COALESCE(SUM(f.receivable_cents), 0), "
-                "COALESCE(SUM(f.received_cents), 0), COALESCE(SUM(CASE WHEN "
-                "f.receivable_cents > f.received_cents THEN f.receivable_cents - "
-                "f.received_cents ELSE 0 END), 0), COUNT(*) FROM fee_record f WHERE 1=1" +
-                    filter.sql);
+                filter.sql.empty()
+                    ? "SELECT COALESCE(SUM(receivable_cents), 0), COALESCE(SUM(received_cents), "
+                      "0), COALESCE(SUM(arrears_cents), 0), COALESCE(SUM(records), 0) FROM "
+                      "fee_item_stats"
+                    : "SELECT COALESCE(SUM(f.receivable_cents), 0), "
+                      "COALESCE(SUM(f.received_cents), 0), COALESCE(SUM(CASE WHEN "
+                      "f.receivable_cents > f.received_cents THEN f.receivable_cents - "
+                      "f.received_cents ELSE 0 END), 0), COUNT(*) FROM fee_record f WHERE 1=1" +
+                          filter.sql);
   sum.bind(filter.args);
   auto summed = sql::forEachRow(sum, [&](sql::Row& row) {
     out.summary = FeeSummary{.receivableCents = row.i64(),

@@ -43,11 +43,10 @@ constexpr const char* kItemColumns =
 
 Result<std::vector<FeeItem>> ListFeeItems(Store& s, bool all) {
   auto c = s.lease();
-  // Each item's records counted on idx_fee_item: a range of the index per item, never the
-  // table.
+  // Each item's records as fee_item_stats keeps them: one row per item, never the records.
   sql::Stmt st(c.db, std::string(kItemColumns) +
-                         ", (SELECT COUNT(*) FROM fee_record r WHERE r.item_id = fee_item.id) "
-                         "FROM fee_item" +
+                         ", COALESCE((SELECT records FROM fee_item_stats r WHERE r.item_id = "
+                         "fee_item.id), 0) FROM fee_item" +
                          (all ? "" : " WHERE enabled = 1") + " ORDER BY fee_item.id");
   std::vector<FeeItem> out;
   auto r = sql::forEachRow(st, [&](sql::Row& row) {

@@ -96,6 +96,53 @@ const std::vector<std::string_view>& SchemaStatements() {
       // An item's records counted from the index alone (the items' reference counts, the
       // check before deleting an item, the foreign key's own check).
       "CREATE INDEX IF NOT EXISTS idx_fee_item ON fee_record(item_id)",
+      // Each item's records and amounts, kept in step by the triggers below: the fee list's
+      // unfiltered summary and the items' reference counts read a handful of rows instead of
+      // every record. Filled from the records by the version-3 migration.
+      R"(CREATE TABLE IF NOT EXISTS fee_item_stats (
+  item_id INTEGER PRIMARY KEY,
+  records INTEGER NOT NULL DEFAULT 0,
+  receivable_cents INTEGER NOT NULL DEFAULT 0,
+  received_cents INTEGER NOT NULL DEFAULT 0,
+  arrears_cents INTEGER NOT NULL DEFAULT 0))",
+      R"(CREATE TRIGGER IF NOT EXISTS trg_fee_stats_insert AFTER INSERT ON fee_record BEGIN
+  INSERT INTO fee_item_stats(item_id, records, receivable_cents, received_cents, arrears_cents)
+  VALUES (NEW.item_id, 1, NEW.receivable_cents, NEW.received_cents,
+    CASE WHEN NEW.receivable_cents > NEW.received_cents
+      THEN NEW.receivable_cents - NEW.received_cents ELSE 0 END)
+  ON CONFLICT(item_id) DO UPDATE SET records = records + 1,
+    receivable_cents = receivable_cents + excluded.receivable_cents,
+    received_cents = received_cents + excluded.received_cents,
+    arrears_cents = arrears_cents + excluded.arrears_cents;
+END)",
+      R"(CREATE TRIGGER IF NOT EXISTS trg_fee_stats_delete AFTER DELETE ON fee_record BEGIN
+  UPDATE fee_item_stats SET records = records - 1,
+    receivable_cents = receivable_cents - OLD.receivable_cents,
+    received_cents = received_cents - OLD.received_cents,
+    arrears_cents = arrears_cents - CASE WHEN OLD.receivable_cents > OLD.received_cents
+      THEN OLD.receivable_cents - OLD.received_cents ELSE 0 END
+  WHERE item_id = OLD.item_id;
+END)",
+      R"(CREATE TRIGGER IF NOT EXISTS trg_fee_stats_update
+AFTER UPDATE OF item_id, receivable_cents, received_cents ON fee_record BEGIN
+  UPDATE fee_item_stats SET records = records - 1,
+    receivable_cents = receivable_cents - OLD.receivable_cents,
+    received_cents = received_cents - OLD.received_cents,
+    arrears_cents = arrears_cents - CASE WHEN OLD.receivable_cents > OLD.received_cents
+      THEN OLD.receivable_cents - OLD.received_cents ELSE 0 END
+  WHERE item_id = OLD.item_id;
+  INSERT INTO fee_item_stats(item_id, records, receivable_cents, received_cents, arrears_cents)
+  VALUES (NEW.item_id, 1, NEW.receivable_cents, NEW.received_cents,
+    CASE WHEN NEW.receivable_cents > NEW.received_cents
+      THEN NEW.receivable_cents - NEW.received_cents ELSE 0 END)
+  ON CONFLICT(item_id) DO UPDATE SET records = records + 1,
+    receivable_cents = receivable_cents + excluded.receivable_cents,
+    received_cents = received_cents + excluded.received_cents,
+    arrears_cents = arrears_cents + excluded.arrears_cents;
+END)",
+      R"(CREATE TRIGGER IF NOT EXISTS trg_fee_stats_item_gone AFTER DELETE ON fee_item BEGIN
+  DELETE FROM fee_item_stats WHERE item_id = OLD.id;
+END)",
       // The fee list's summary: the narrowest index with both amounts, and per house for the
       // building and keyword filters.
       "CREATE INDEX IF NOT EXISTS idx_fee_amounts ON fee_record(receivable_cents, received_cents)",
@@ -316,6 +363,13 @@ const std::vector<Migration>& Migrations() {
         "INSERT INTO payment_line(payment_id, fee_id, amount_cents) SELECT p.id, p.source_fee_id, "
         "p.amount_cents FROM payment p WHERE p.source_fee_id > 0 AND NOT EXISTS (SELECT 1 FROM "
         "payment_line l WHERE l.payment_id = p.id)"}},
+      // Each item's records and amounts kept beside them (fee_item_stats), counted once.
+      {3,
+       {"DELETE FROM fee_item_stats",
+        "INSERT INTO fee_item_stats(item_id, records, receivable_cents, received_cents, "
+        "arrears_cents) SELECT item_id, COUNT(*), SUM(receivable_cents), SUM(received_cents), "
+        "SUM(CASE WHEN receivable_cents > received_cents THEN receivable_cents - received_cents "
+        "ELSE 0 END) FROM fee_record GROUP BY item_id"}},
   };
   return migrations;
 }

@@ -8,6 +8,7 @@
 #include "core/dict.h"
 #include "core/fee.h"
 #include "core/fee_fixture.h"
+#include "core/fee_item.h"
 #include "core/fee_rules.h"
 #include "core/period.h"
 #include "core/store.h"
@@ -374,6 +375,51 @@ TEST_F(FeeListTest, SummaryCoversEveryMatchingRowNotOnlyThePage) {
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->list.empty());
   EXPECT_EQ(none->summary.receivableCents, 0);
+}
+
+// The whole list's summary and the items' counts come from sums kept beside the records; every
+// kind of write keeps them equal to the records' own sums.
+TEST_F(FeeListTest, TheKeptSumsFollowEveryWriteToTheRecords) {
+  auto& db = rows();
+  auto expectInStep = [&](const char* step) {
+    auto all = core::ListFeeRecords(store(), {});
+    ASSERT_TRUE(all) << step;
+    EXPECT_EQ(all->summary.count, db.scalar("SELECT COUNT(*) FROM fee_record")) << step;
+    EXPECT_EQ(all->summary.receivableCents,
+              db.scalar("SELECT COALESCE(SUM(receivable_cents), 0) FROM fee_record"))
+        << step;
+    EXPECT_EQ(all->summary.receivedCents,
+              db.scalar("SELECT COALESCE(SUM(received_cents), 0) FROM fee_record"))
+        << step;
+    EXPECT_EQ(all->summary.arrearsCents,
+              db.scalar("SELECT COALESCE(SUM(MAX(receivable_cents - received_cents, 0)), 0) "
+                        "FROM fee_record"))
+        << step;
+    auto items = core::ListFeeItems(store(), true);
+    ASSERT_TRUE(items) << step;
+    for (const auto& it : *items)
+      EXPECT_EQ(it.refCount,
+                db.scalar("SELECT COUNT(*) FROM fee_record WHERE item_id = ?", {int64_t{it.id}}))
+          << step << ": " << it.name;
+  };
+  expectInStep("as filled");
+  int64_t other = db.item("停车费", "固定金额", 10000);
+  int64_t fresh = db.scalar("SELECT MAX(id) FROM fee_record");
+  db.exec("UPDATE fee_record SET received_cents = received_cents + 500 WHERE id = ?", {fresh});
+  expectInStep("paid towards");
+  db.exec("UPDATE fee_record SET received_cents = receivable_cents + 700 WHERE id = ?", {fresh});
+  expectInStep("overpaid: no negative arrears");
+  db.exec("UPDATE fee_record SET item_id = ?, receivable_cents = 1 WHERE id = ?", {other, fresh});
+  expectInStep("moved to another item");
+  db.exec("DELETE FROM fee_record WHERE id = ?", {fresh});
+  expectInStep("deleted");
+  db.exec("DELETE FROM fee_item WHERE id = ?", {other});
+  expectInStep("its item deleted");
+  db.exec("DELETE FROM fee_record");
+  expectInStep("all gone");
+  EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM fee_item_stats WHERE records <> 0 OR "
+                      "receivable_cents <> 0 OR received_cents <> 0 OR arrears_cents <> 0"),
+            0);
 }
 
 TEST_F(FeeListTest, Filters) {

@@ -484,7 +484,7 @@ TEST_F(PaymentTest, OlderDatabaseGainsOneBroughtOverPaymentPerPaidRecord) {
     EXPECT_EQ(n("SELECT COUNT(*) FROM payment"), 2 + start) << start;
     EXPECT_EQ(n("SELECT COUNT(*) FROM payment_line"), 2 + start) << start;
     EXPECT_EQ(n("SELECT SUM(amount_cents) FROM payment WHERE source_fee_id > 0"), 70000);
-    EXPECT_EQ(n("SELECT version FROM schema_version"), 2);
+    EXPECT_EQ(n("SELECT version FROM schema_version"), core::Migrations().back().version);
     auto brought = core::ListFeePayments(*s, 2);
     ASSERT_TRUE(brought);
     ASSERT_EQ(brought->size(), 1u + start);  // newest first: the brought-over one last
