@@ -14,6 +14,19 @@ export async function boot() {
   uiState.ready = true
 }
 
+/**
+ * After a refusal the database itself caused (a large file's integrity check may find it damaged
+ * only after the start): asks again, quietly; a failing start shows the boot error screen with its
+ * backup, as at start-up.
+ */
+export async function recheckStart() {
+  try {
+    await Bootstrap()
+  } catch (e) {
+    uiState.bootError = e.message
+  }
+}
+
 /** Back to the sign-in view at once; the back end is told afterwards and may fail silently. */
 export function signOut() {
   answerConfirm(false)

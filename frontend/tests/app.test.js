@@ -111,6 +111,30 @@ describe('first administrator', () => {
 })
 
 describe('sign-in', () => {
+  test('a refusal the database caused checks the start again: a damaged file shows the boot screen', async () => {
+    const damaged =
+      '本地数据库初始化失败：数据库文件已损坏，无法使用；可用备份文件恢复，备份保存在备份目录：/data/backup'
+    let checked = false
+    const calls = await start({
+      Bootstrap: () => {
+        if (checked) throw Object.assign(new Error(damaged), { code: 'Internal' })
+        return bootstrap(true)
+      },
+      Login: () => {
+        checked = true
+        throw Object.assign(new Error(damaged), { code: 'Internal' })
+      },
+      StartupBackup: () => null,
+      NewSystemOffered: () => false,
+    })
+    await field('username').setValue('admin')
+    await field('password').setValue('secret1')
+    await submit()
+    expect(calls.filter((c) => c[0] === 'Bootstrap')).toHaveLength(2)
+    expect(text()).toContain('软件初始化失败')
+    expect(text()).toContain('数据库文件已损坏')
+  })
+
   test('shows two fields; the back end refusal lands in the error box and the form keeps its values', async () => {
     const calls = await start({
       Bootstrap: () => bootstrap(true),
