@@ -23,16 +23,15 @@ std::string arrearsDetail(const std::vector<core::ArrearItem>& items) {
 }
 
 Result<std::string> exportArrears(Ctx& c, const core::Query& q) {
-  auto rows = core::ListArrears(*c.store, q);
-  if (!rows) return std::unexpected(rows.error());
-  return saveExcel(
+  return saveCursorExcel<core::ArrearRow, core::Cursor<core::ArrearRow>>(
       c.app, "欠费催缴清单.xlsx", "欠费清单",
       {"房号", "业主", "联系电话", "欠费金额(元)", "最长逾期天数", "风险等级", "最近缴费日期",
        "欠费明细"},
-      rowsOf(std::move(*rows), [](const core::ArrearRow& r, std::vector<excel::Cell>& row) {
+      [store = c.store, q] { return core::OpenArrearsCursor(*store, q); },
+      [](const core::ArrearRow& r, std::vector<excel::Cell>& row) {
         row = {r.roomText, r.ownerName, r.phone,       yuanCell(r.arrearsCents),
                r.maxDays,  r.level,     r.lastPayDate, arrearsDetail(r.items)};
-      }));
+      });
 }
 
 }  // namespace

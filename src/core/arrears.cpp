@@ -141,16 +141,16 @@ Result<std::vector<ArrearRow>> ListArrears(Store& s, const Query& q) {
   return owingHouses(s, (*reader)->db, q, true);
 }
 
-Result<ArrearsPage> ListArrearsPage(Store& s, const Query& q) {
-  auto reader = s.openReader();
-  if (!reader) return std::unexpected(reader.error());
-  sql::Db& db = (*reader)->db;
-  // Every owing house's debt and most overdue days from the owing records' index alone
-  // (idx_fee_owing, no join), for the order and the figures; then only the page's houses are
-  // read in full, in the same snapshot.
-  struct Owing {
-    int64_t houseId = 0, arrearsCents = 0, maxDays = 0;
-  };
+namespace {
+
+// One owing house's debt and most overdue days, for the order and the figures.
+struct Owing {
+  int64_t houseId = 0, arrearsCents = 0, maxDays = 0;
+};
+
+// Every owing house of the filter, sorted as the list shows them, from the owing records'
+// index alone (idx_fee_owing, no join).
+Result<std::vector<Owing>> owingOrder(Store& s, sql::Db& db, const Query& q) {
   FeeFilter filter = feeWhere(q);
   sql::Stmt st(db,
                "SELECT f.house_id, f.period, f.receivable_cents - f.received_cents FROM "
@@ -170,32 +170,92 @@ Result<ArrearsPage> ListArrearsPage(Store& s, const Query& q) {
     houses.back().arrearsCents += col.i64();
   });
   if (!r) return std::unexpected(r.error());
+  sortAsListed(houses);
+  return houses;
+}
+
+// Houses [from, to) of the order read in full with their owners, in the list's order.
+Result<std::vector<ArrearRow>> owingRows(Store& s, sql::Db& db, const Query& q,
+                                         const std::vector<Owing>& order, size_t from, size_t to) {
+  if (from >= to) return std::vector<ArrearRow>{};
+  std::string ids;
+  for (size_t i = from; i < to; ++i)
+    ids += fmt::format("{}{}", i > from ? "," : "", order[i].houseId);
+  auto rows = owingHouses(s, db, q, false, " AND f.house_id IN (" + ids + ")");
+  if (!rows) return std::unexpected(rows.error());
+  if (auto found = probeOwners(db, rows->begin(), rows->end()); !found)
+    return std::unexpected(found.error());
+  return rows;
+}
+
+// The export's rows: the order held (three numbers a house), the houses read a batch at a
+// time, so the records and owners of only one batch are in memory at once.
+class ArrearsCursor final : public Cursor<ArrearRow> {
+ public:
+  ArrearsCursor(Store& s, std::unique_ptr<Store::Reader> reader, Query q, std::vector<Owing> order)
+      : s_(s), reader_(std::move(reader)), q_(std::move(q)), order_(std::move(order)) {}
+  Result<bool> next(ArrearRow& row) override {
+    if (at_ == batch_.size()) {
+      if (done_ == order_.size()) return false;
+      size_t to = std::min(order_.size(), done_ + kBatch);
+      auto rows = owingRows(s_, reader_->db, q_, order_, done_, to);
+      if (!rows) return std::unexpected(rows.error());
+      batch_ = std::move(*rows);
+      at_ = 0;
+      done_ = to;
+      if (batch_.empty()) return false;
+    }
+    row = std::move(batch_[at_++]);
+    return true;
+  }
+
+ private:
+  static constexpr size_t kBatch = 256;
+  Store& s_;
+  std::unique_ptr<Store::Reader> reader_;
+  Query q_;
+  std::vector<Owing> order_;
+  std::vector<ArrearRow> batch_;
+  size_t at_ = 0, done_ = 0;
+};
+
+}  // namespace
+
+Result<ArrearsPage> ListArrearsPage(Store& s, const Query& q) {
+  auto reader = s.openReader();
+  if (!reader) return std::unexpected(reader.error());
+  sql::Db& db = (*reader)->db;
+  // The order and the figures from the owing records' index alone; then only the page's
+  // houses are read in full, in the same snapshot.
+  auto houses = owingOrder(s, db, q);
+  if (!houses) return std::unexpected(houses.error());
   ArrearsPage out;
-  out.total = static_cast<int64_t>(houses.size());
-  for (const auto& h : houses) {
+  out.total = static_cast<int64_t>(houses->size());
+  for (const auto& h : *houses) {
     out.summary.households++;
     out.summary.arrearsCents += h.arrearsCents;
     if (h.maxDays > kHeavyDays) out.summary.heavy++;
   }
-  sortAsListed(houses);
   // pageWindow's offset and limit over the sorted houses (a page past the end is empty).
   PageWindow w = pageWindow(q, out.total);
-  size_t from = 0, to = houses.size();
+  size_t from = 0, to = houses->size();
   if (w.limit >= 0) {
     if (w.reversed) w.offset = out.total - w.offset - w.limit;  // counted from the front
     from = static_cast<size_t>(std::min(w.offset, out.total));
     to = static_cast<size_t>(std::min(out.total - static_cast<int64_t>(from), w.limit)) + from;
   }
-  if (from == to) return out;
-  std::string ids;
-  for (size_t i = from; i < to; ++i)
-    ids += fmt::format("{}{}", i > from ? "," : "", houses[i].houseId);
-  auto rows = owingHouses(s, db, q, false, " AND f.house_id IN (" + ids + ")");
+  auto rows = owingRows(s, db, q, *houses, from, to);
   if (!rows) return std::unexpected(rows.error());
   out.list = std::move(*rows);
-  if (auto found = probeOwners(db, out.list.begin(), out.list.end()); !found)
-    return std::unexpected(found.error());
   return out;
+}
+
+Result<CursorPtr<ArrearRow>> OpenArrearsCursor(Store& s, const Query& q) {
+  auto reader = s.openReader();
+  if (!reader) return std::unexpected(reader.error());
+  auto order = owingOrder(s, (*reader)->db, q);
+  if (!order) return std::unexpected(order.error());
+  return std::make_unique<ArrearsCursor>(s, std::move(*reader), q, std::move(*order));
 }
 
 Status AddUrge(Store& s, int64_t feeId, const std::string& method, const std::string& reply,

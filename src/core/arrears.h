@@ -64,6 +64,9 @@ Result<std::vector<ArrearRow>> ListArrears(Store& s, const Query& q);
 // One page of the same list (q.page, q.size; size 0: every house) with the figures of the
 // whole list; only the page's owners are looked up.
 Result<ArrearsPage> ListArrearsPage(Store& s, const Query& q);
+// The rows of ListArrears one at a time (the export): only the order is held, and the houses
+// are read a batch at a time from a snapshot of their own.
+Result<CursorPtr<ArrearRow>> OpenArrearsCursor(Store& s, const Query& q);
 Status AddUrge(Store& s, int64_t feeId, const std::string& method, const std::string& reply,
                const std::string& operatorName);
 // Contacts of one record, newest first.

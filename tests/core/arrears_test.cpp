@@ -169,6 +169,39 @@ TEST_F(ArrearsTest, EveryPageIsItsSliceWithTheWholeListsSummary) {
     }
 }
 
+// The export's cursor reads the houses a batch at a time: across batches, with debts that tie,
+// it yields the whole list exactly, owners and items included.
+TEST_F(ArrearsTest, TheExportsCursorYieldsTheWholeListAcrossItsBatches) {
+  auto& r = rows();
+  for (int i = 0; i < 600; ++i) {
+    int64_t h = r.house(std::to_string(1 + i / 100), "", std::to_string(101 + i % 100));
+    if (i % 3) r.owner(h, "主" + std::to_string(i), "1380000" + std::to_string(1000 + i));
+    r.fee(h, 2, i % 2 ? "2026-05" : "2026-11", 1000 + 100 * (i % 7));
+    if (i % 5 == 0) r.fee(h, 3, "2026", 12000, 2000, "2026-03-01");
+  }
+  auto all = list();
+  ASSERT_EQ(all.size(), 600u);
+  auto cursor = core::OpenArrearsCursor(store(), {});
+  ASSERT_TRUE(cursor);
+  std::vector<core::ArrearRow> got;
+  core::ArrearRow row;
+  for (;;) {
+    auto more = (*cursor)->next(row);
+    ASSERT_TRUE(more);
+    if (!*more) break;
+    got.push_back(row);
+  }
+  ASSERT_EQ(got.size(), all.size());
+  for (size_t i = 0; i < all.size(); ++i) {
+    EXPECT_EQ(got[i].houseId, all[i].houseId) << i;
+    EXPECT_EQ(got[i].ownerName, all[i].ownerName) << i;
+    EXPECT_EQ(got[i].phone, all[i].phone) << i;
+    EXPECT_EQ(got[i].arrearsCents, all[i].arrearsCents) << i;
+    EXPECT_EQ(got[i].items.size(), all[i].items.size()) << i;
+    EXPECT_EQ(got[i].level, all[i].level) << i;
+  }
+}
+
 TEST_F(ArrearsTest, FiltersOfTheFeeListApply) {
   auto& r = rows();
   int64_t a = r.house("3", "", "101"), b = r.house("5", "", "101");
