@@ -546,4 +546,48 @@ describe("houses and owners page", () => {
     await files.getByRole("button", { name: "关闭" }).click();
     await signOut(page);
   });
+
+  test("a house removed meanwhile: its edit and its deletion say so and the list drops it", async () => {
+    const { page, server } = suite;
+    await signInAs(page, "admin");
+    for (const roomNo of ["101", "102"])
+      await ok(server, "SaveHouse", { buildingNo: "9", roomNo });
+    const ninth = async () =>
+      (await firstCells(page)).filter((t) => t.startsWith("9栋"));
+    const idOf = async (roomNo) =>
+      (await ok(server, "ListHouses", { size: 0 })).list.find(
+        (h) => h.buildingNo === "9" && h.roomNo === roomNo,
+      ).id;
+    await openHouses(page);
+    await page.getByLabel("楼栋").selectOption("9");
+    await page.getByRole("button", { name: "查询" }).click();
+    await eventually(ninth, ["9栋101", "9栋102"]);
+
+    await rows(page)
+      .filter({ hasText: "9栋101" })
+      .getByRole("button", { name: "编辑" })
+      .click();
+    const edit = dialog(page, "编辑房屋");
+    await ok(server, "DeleteHouse", await idOf("101"));
+    await edit.getByRole("button", { name: "保存" }).click();
+    await toast(page).filter({ hasText: "房屋不存在或已被删除" }).waitFor();
+    await edit.waitFor({ state: "hidden" });
+    await eventually(ninth, ["9栋102"]);
+    // the same words come again below: this toast goes first
+    await toast(page)
+      .filter({ hasText: "房屋不存在或已被删除" })
+      .waitFor({ state: "detached" });
+
+    await rows(page)
+      .filter({ hasText: "9栋102" })
+      .getByRole("button", { name: "删除" })
+      .click();
+    await ok(server, "DeleteHouse", await idOf("102"));
+    await dialog(page, "删除房屋")
+      .getByRole("button", { name: "删除" })
+      .click();
+    await toast(page).filter({ hasText: "房屋不存在或已被删除" }).waitFor();
+    await eventually(ninth, []);
+    await signOut(page);
+  });
 });
