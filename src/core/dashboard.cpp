@@ -202,26 +202,21 @@ Result<std::vector<TrendMonth>> CollectionTrend(Store& s) {
   const std::string& first = months.front().month;
   const std::string& last = months.back().month;
 
-  auto add = [&](std::string_view query, std::vector<sql::Value> args,
-                 int64_t TrendMonth::*field) -> Status {
-    sql::Stmt st(c.db, query);
-    st.bind(args);
-    return sql::forEachRow(st, [&](sql::Row& r) {
-      std::string key = r.text();
-      int64_t cents = r.i64();
-      if (auto it = index.find(key); it != index.end()) months[it->second].*field += cents;
-    });
-  };
-  if (auto r = add("SELECT substr(pay_date, 1, 7), SUM(amount_cents) FROM payment "
-                   "WHERE voided = 0 AND pay_date >= ? AND pay_date <= ? GROUP BY 1",
-                   {first + "-01", last + "-31"}, &TrendMonth::receivedCents);
-      !r)
-    return std::unexpected(r.error());
-  if (auto r = add("SELECT substr(created_at, 1, 7), SUM(receivable_cents) FROM fee_record "
-                   "WHERE created_at >= ? AND created_at <= ? GROUP BY 1",
-                   {first + "-01 00:00:00", last + "-31 23:59:59"}, &TrendMonth::receivableCents);
-      !r)
-    return std::unexpected(r.error());
+  // Both sums as month_stats keeps them (billed by registration month, collected by the valid
+  // payments' pay month): twelve rows, never the payments or records.
+  sql::Stmt st(c.db,
+               "SELECT month, received_cents, receivable_cents FROM month_stats "
+               "WHERE month >= ? AND month <= ?");
+  st.bind({first, last});
+  auto r = sql::forEachRow(st, [&](sql::Row& row) {
+    std::string key = row.text();
+    int64_t received = row.i64(), receivable = row.i64();
+    if (auto it = index.find(key); it != index.end()) {
+      months[it->second].receivedCents += received;
+      months[it->second].receivableCents += receivable;
+    }
+  });
+  if (!r) return std::unexpected(r.error());
   return months;
 }
 

@@ -143,6 +143,32 @@ END)",
       R"(CREATE TRIGGER IF NOT EXISTS trg_fee_stats_item_gone AFTER DELETE ON fee_item BEGIN
   DELETE FROM fee_item_stats WHERE item_id = OLD.id;
 END)",
+      // Each month's money billed (fee records by registration month) and collected (valid
+      // payments by pay month), kept in step by triggers: the dashboard's 12-month trend reads
+      // twelve rows. A row counts in a month only when it lies in that month's range as the
+      // trend's query took it (pay dates "yyyy-mm-01" to "yyyy-mm-31"); any other goes to month
+      // "". Filled from the rows by the version-4 migration.
+      R"(CREATE TABLE IF NOT EXISTS month_stats (
+  month TEXT PRIMARY KEY,
+  received_cents INTEGER NOT NULL DEFAULT 0,
+  receivable_cents INTEGER NOT NULL DEFAULT 0) WITHOUT ROWID)",
+      R"(CREATE TRIGGER IF NOT EXISTS trg_month_fee_insert AFTER INSERT ON fee_record BEGIN
+  INSERT INTO month_stats(month, receivable_cents) VALUES (CASE WHEN NEW.created_at >= substr(NEW.created_at, 1, 7) || '-01 00:00:00' AND NEW.created_at <= substr(NEW.created_at, 1, 7) || '-31 23:59:59' THEN substr(NEW.created_at, 1, 7) ELSE '' END,
+    NEW.receivable_cents)
+  ON CONFLICT(month) DO UPDATE SET receivable_cents = receivable_cents + excluded.receivable_cents;
+END)",
+      R"(CREATE TRIGGER IF NOT EXISTS trg_month_fee_delete AFTER DELETE ON fee_record BEGIN
+  UPDATE month_stats SET receivable_cents = receivable_cents - OLD.receivable_cents
+  WHERE month = CASE WHEN OLD.created_at >= substr(OLD.created_at, 1, 7) || '-01 00:00:00' AND OLD.created_at <= substr(OLD.created_at, 1, 7) || '-31 23:59:59' THEN substr(OLD.created_at, 1, 7) ELSE '' END;
+END)",
+      R"(CREATE TRIGGER IF NOT EXISTS trg_month_fee_update
+AFTER UPDATE OF receivable_cents, created_at ON fee_record BEGIN
+  UPDATE month_stats SET receivable_cents = receivable_cents - OLD.receivable_cents
+  WHERE month = CASE WHEN OLD.created_at >= substr(OLD.created_at, 1, 7) || '-01 00:00:00' AND OLD.created_at <= substr(OLD.created_at, 1, 7) || '-31 23:59:59' THEN substr(OLD.created_at, 1, 7) ELSE '' END;
+  INSERT INTO month_stats(month, receivable_cents) VALUES (CASE WHEN NEW.created_at >= substr(NEW.created_at, 1, 7) || '-01 00:00:00' AND NEW.created_at <= substr(NEW.created_at, 1, 7) || '-31 23:59:59' THEN substr(NEW.created_at, 1, 7) ELSE '' END,
+    NEW.receivable_cents)
+  ON CONFLICT(month) DO UPDATE SET receivable_cents = receivable_cents + excluded.receivable_cents;
+END)",
       // The fee list's summary: the narrowest index with both amounts, and per house for the
       // building and keyword filters.
       "CREATE INDEX IF NOT EXISTS idx_fee_amounts ON fee_record(receivable_cents, received_cents)",
@@ -186,6 +212,24 @@ END)",
   void_by TEXT NOT NULL DEFAULT '',
   void_reason TEXT NOT NULL DEFAULT '',
   created_at TEXT NOT NULL))",
+      R"(CREATE TRIGGER IF NOT EXISTS trg_month_pay_insert AFTER INSERT ON payment
+WHEN NEW.voided = 0 BEGIN
+  INSERT INTO month_stats(month, received_cents) VALUES (CASE WHEN NEW.pay_date >= substr(NEW.pay_date, 1, 7) || '-01' AND NEW.pay_date <= substr(NEW.pay_date, 1, 7) || '-31' THEN substr(NEW.pay_date, 1, 7) ELSE '' END, NEW.amount_cents)
+  ON CONFLICT(month) DO UPDATE SET received_cents = received_cents + excluded.received_cents;
+END)",
+      R"(CREATE TRIGGER IF NOT EXISTS trg_month_pay_delete AFTER DELETE ON payment
+WHEN OLD.voided = 0 BEGIN
+  UPDATE month_stats SET received_cents = received_cents - OLD.amount_cents
+  WHERE month = CASE WHEN OLD.pay_date >= substr(OLD.pay_date, 1, 7) || '-01' AND OLD.pay_date <= substr(OLD.pay_date, 1, 7) || '-31' THEN substr(OLD.pay_date, 1, 7) ELSE '' END;
+END)",
+      R"(CREATE TRIGGER IF NOT EXISTS trg_month_pay_update
+AFTER UPDATE OF voided, pay_date, amount_cents ON payment BEGIN
+  UPDATE month_stats SET received_cents = received_cents - OLD.amount_cents
+  WHERE OLD.voided = 0 AND month = CASE WHEN OLD.pay_date >= substr(OLD.pay_date, 1, 7) || '-01' AND OLD.pay_date <= substr(OLD.pay_date, 1, 7) || '-31' THEN substr(OLD.pay_date, 1, 7) ELSE '' END;
+  INSERT INTO month_stats(month, received_cents) SELECT CASE WHEN NEW.pay_date >= substr(NEW.pay_date, 1, 7) || '-01' AND NEW.pay_date <= substr(NEW.pay_date, 1, 7) || '-31' THEN substr(NEW.pay_date, 1, 7) ELSE '' END, NEW.amount_cents
+  WHERE NEW.voided = 0
+  ON CONFLICT(month) DO UPDATE SET received_cents = received_cents + excluded.received_cents;
+END)",
       R"(CREATE TABLE IF NOT EXISTS payment_line (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   payment_id INTEGER NOT NULL REFERENCES payment(id) ON DELETE RESTRICT,
@@ -370,6 +414,18 @@ const std::vector<Migration>& Migrations() {
         "arrears_cents) SELECT item_id, COUNT(*), SUM(receivable_cents), SUM(received_cents), "
         "SUM(CASE WHEN receivable_cents > received_cents THEN receivable_cents - received_cents "
         "ELSE 0 END) FROM fee_record GROUP BY item_id"}},
+      // Each month's billed and collected money kept beside the rows (month_stats).
+      {4,
+       {"DELETE FROM month_stats",
+        "INSERT INTO month_stats(month, receivable_cents) SELECT CASE WHEN created_at >= "
+        "substr(created_at, 1, 7) || '-01 00:00:00' AND created_at <= substr(created_at, 1, 7) "
+        "|| '-31 23:59:59' THEN substr(created_at, 1, 7) ELSE '' END, SUM(receivable_cents) "
+        "FROM fee_record GROUP BY 1",
+        "INSERT INTO month_stats(month, received_cents) SELECT m, s FROM (SELECT CASE WHEN "
+        "length(p.pay_date) = 10 AND substr(p.pay_date, 9, 2) BETWEEN '01' AND '31' THEN "
+        "substr(p.pay_date, 1, 7) ELSE '' END AS m, "
+        "SUM(amount_cents) AS s FROM payment p WHERE voided = 0 GROUP BY 1) WHERE true "
+        "ON CONFLICT(month) DO UPDATE SET received_cents = excluded.received_cents"}},
   };
   return migrations;
 }

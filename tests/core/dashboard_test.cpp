@@ -219,4 +219,55 @@ TEST_F(DashboardTest, TrendCoversTwelveMonthsAcrossTheYearBoundary) {
   EXPECT_EQ(trend->back().receivedCents, dashboard().monthReceivedCents);
 }
 
+// The trend reads sums kept by month; every kind of write to payments and records keeps them
+// equal to the sums over the rows themselves (the trend's own date ranges).
+TEST_F(DashboardTest, TheKeptMonthlySumsFollowEveryWriteToPaymentsAndRecords) {
+  clock_->set(At(2027, 2, 10, 9, 0));
+  auto& r = rows();
+  int64_t h = r.house("3", "", "101");
+  int64_t a = r.feeAt("2026-12-15 10:00:00", h, 1, "2026-12", 30000, 30000, "2026-12-31");
+  int64_t b = r.feeAt("2027-01-03 10:00:00", h, 2, "2027-01", 8000, 8000, "2027-01-02");
+  int64_t c = r.feeAt("2027-02-01 10:00:00", h, 3, "2027-02", 5000);
+  auto paymentOf = [&](int64_t fee) {
+    return r.scalar("SELECT payment_id FROM payment_line WHERE fee_id = ?", {fee});
+  };
+  auto expectInStep = [&](const char* step) {
+    auto trend = core::CollectionTrend(store());
+    ASSERT_TRUE(trend) << step;
+    for (const auto& m : *trend) {
+      EXPECT_EQ(m.receivedCents,
+                r.scalar("SELECT COALESCE(SUM(amount_cents), 0) FROM payment WHERE voided = 0 "
+                         "AND pay_date >= ? AND pay_date <= ?",
+                         {m.month + "-01", m.month + "-31"}))
+          << step << " " << m.month;
+      EXPECT_EQ(m.receivableCents,
+                r.scalar("SELECT COALESCE(SUM(receivable_cents), 0) FROM fee_record WHERE "
+                         "created_at >= ? AND created_at <= ?",
+                         {m.month + "-01 00:00:00", m.month + "-31 23:59:59"}))
+          << step << " " << m.month;
+    }
+  };
+  expectInStep("as filled");
+  r.exec("UPDATE payment SET voided = 1 WHERE id = ?", {paymentOf(a)});
+  expectInStep("voided");
+  r.exec("UPDATE payment SET pay_date = '2026-11-30', amount_cents = 7000 WHERE id = ?",
+         {paymentOf(b)});
+  expectInStep("moved to another month, amount changed");
+  int n = 0;
+  for (const char* odd : {"2027-01", "2027-01-00", "2027-01-15 10:00", "", "2027-02-10"})
+    r.exec(
+        "INSERT INTO payment(house_id, receipt_no, pay_date, amount_cents, created_at) "
+        "VALUES (?, ?, ?, 100, '2027-02-10 08:00:00')",
+        {h, "T" + std::to_string(++n), odd});
+  expectInStep("pay dates in other forms count only as the ranges count them");
+  r.exec(
+      "UPDATE fee_record SET receivable_cents = 6000, created_at = '2026-12-01 00:00:00' "
+      "WHERE id = ?",
+      {c});
+  expectInStep("a record's amount and month changed");
+  r.exec("DELETE FROM fee_record WHERE id = ?", {c});
+  r.exec("DELETE FROM payment WHERE pay_date = '2027-02-10'");
+  expectInStep("deleted");
+}
+
 }  // namespace

@@ -74,7 +74,7 @@ TEST_F(OpenTest, EmptyFolderTwiceCreatesSchemaAndSeedOnceAndBacksUpOnlyWithAnAcc
   EXPECT_EQ(count(*second,
                   "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
                   "name NOT LIKE 'sqlite_%'"),
-            21);
+            22);
   core::sql::Db db;
   ASSERT_TRUE(db.open(second->DBPath));
   core::sql::Stmt st(db,
