@@ -1,6 +1,4 @@
 // Backups on the settings page (administrators) and the restore of the start-up error screen.
-#include <filesystem>
-
 #include "app/operation.h"
 #include "core/backup.h"
 #include "core/store.h"
@@ -8,7 +6,6 @@
 
 namespace app {
 
-namespace fs = std::filesystem;
 using core::BackupInfo;
 using core::Result;
 using core::Status;
@@ -23,17 +20,7 @@ Result<std::string> exportBackup(Ctx& c, const std::string& name) {
       c.app.dialogs().SavePath("导出备份", name, FileFilter{"数据库备份 (*.db)", {"*.db"}});
   if (dest.empty()) return std::string();
   if (!core::lower(dest).ends_with(".db")) dest += ".db";
-  std::error_code ec;
-  if (fs::equivalent(*src, dest, ec)) return core::fail("不能导出到备份文件自身所在的位置");
-  // Written under a temporary name first: a stick pulled out midway leaves no whole-looking copy.
-  fs::path tmp = dest + ".part";
-  fs::copy_file(*src, tmp, fs::copy_options::overwrite_existing, ec);
-  if (!ec) fs::rename(tmp, dest, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(tmp, ignored);
-    return core::fail("导出备份失败：" + core::IoReason(ec), core::ErrorCode::Internal);
-  }
+  if (auto copied = core::CopyBackupTo(*src, dest); !copied) return std::unexpected(copied.error());
   c.app.log("导出备份", name, dest);
   return dest;
 }

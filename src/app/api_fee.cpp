@@ -5,11 +5,8 @@
 #include "app/export.h"
 #include "app/operation.h"
 #include "app/rows.h"
-#include "core/dict.h"
 #include "core/fee.h"
-#include "core/payment.h"
-#include "core/sqlite.h"
-#include "core/store.h"
+#include "core/log.h"
 #include "core/text.h"
 
 namespace app {
@@ -57,16 +54,13 @@ void addFeeOperations(OperationTable& t) {
         [](Ctx& c, core::FeeInput in) -> Result<int64_t> {
           // The record, its payment and its log row commit together: one sync of the log per
           // payment instead of two, and never a payment stored without its row.
-          auto lease = c.store->lease();
-          core::sql::Transaction tx(lease.db);
-          if (!tx.begun()) return std::unexpected(tx.begun().error());
           core::Cashier who{.id = c.user.id, .name = c.user.name};
-          auto id = core::SaveFeeRecord(*c.store, who, core::ReceiptPrefix(*c.store), in);
-          if (!id) return id;
-          c.app.log(in.id < 1 ? "收费登记" : "修改收费记录",
-                    "金额 " + core::yuan(in.receivedCents) + " 元", "");
-          if (auto done = tx.commit(); !done) return std::unexpected(done.error());
-          return id;
+          return core::Logged<int64_t>(
+              *c.store, c.user, [&] { return core::SaveFeeRecord(*c.store, who, in); },
+              [&](int64_t) {
+                return core::LogEntry{in.id < 1 ? "收费登记" : "修改收费记录",
+                                      "金额 " + core::yuan(in.receivedCents) + " 元", ""};
+              });
         });
 
   t.add("GetReceipt", read("fees"), {"feeId"}, [](Ctx& c, int64_t feeId) -> Result<core::Receipt> {

@@ -4,106 +4,21 @@
 // api_fee.cpp), so an export imports back unchanged.
 #include <fmt/format.h>
 
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-
 #include "app/export.h"
 #include "app/import_sheet.h"
 #include "app/operation.h"
 #include "app/rows.h"
 #include "core/attachment.h"
-#include "core/dict.h"
+#include "core/fee_item.h"
 #include "core/import.h"
-#include "core/store.h"
 #include "core/text.h"
 #include "excel/reader.h"
-
-namespace fs = std::filesystem;
 
 namespace app {
 
 using core::Result;
 
 namespace {
-
-constexpr int64_t kMaxImportBytes = 20 * 1024 * 1024;
-constexpr const char* kBadFile = "导入文件不存在或已失效，请重新选择文件";
-
-// The chosen file as kept: the stored name the page passes back and the file's own name.
-struct ImportFile {
-  std::string file, name;
-  HOLLENBY_FIELDS(f("file", file); f("name", name);)
-};
-
-std::string lastComponent(std::string_view path) {
-  size_t slash = path.find_last_of("/\\");
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
-std::string importDir(const core::Store& s) {
-  return (fs::path(s.DataDir) / "imports").string();
-}
-
-// The kept files' names: "YYYYMMDDHHMMSS-N.xlsx" (WriteNewAttachmentFile), stamped with the
-// store's clock.
-std::string stampOf(std::time_t when) {
-  core::LocalTime t = core::toLocal(when);
-  return fmt::format("{:04}{:02}{:02}{:02}{:02}{:02}", t.year, t.month, t.day, t.hour, t.minute,
-                     t.second);
-}
-
-bool keptName(std::string_view name) {
-  auto digits = [](std::string_view d) {
-    return !d.empty() && d.find_first_not_of("0123456789") == std::string_view::npos;
-  };
-  if (!name.ends_with(".xlsx") || name.size() < 21 || name[14] != '-') return false;
-  std::string_view n = name.substr(15, name.size() - 15 - 5);
-  return digits(name.substr(0, 14)) && digits(n) && n.size() <= 5;
-}
-
-// Files kept more than a day ago and never confirmed are of no more use: removed whenever a
-// new one is kept. Only names this program makes are touched.
-void removeStaleImports(const core::Store& s) {
-  std::string cutoff = stampOf(s.clock().now() - 24 * 60 * 60);
-  std::error_code ec;
-  for (fs::directory_iterator it(importDir(s), ec), end; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    std::error_code statErr;
-    if (keptName(name) && name.substr(0, 14) < cutoff &&
-        fs::is_regular_file(fs::symlink_status(it->path(), statErr)))
-      fs::remove(it->path(), statErr);
-  }
-}
-
-Result<ImportFile> keepImportFile(core::Store& s, const std::string& fileName,
-                                  std::string_view bytes) {
-  if (!core::lower(fileName).ends_with(".xlsx"))
-    return core::fail("请选择 .xlsx 格式的 Excel 文件");
-  if (static_cast<int64_t>(bytes.size()) > kMaxImportBytes)
-    return core::fail("导入文件不能超过 20MB");
-  if (auto r = core::MakePrivateDirs(importDir(s)); !r)  // rwx------, like the other folders
-    return core::wrap("保存导入文件失败", r.error());
-  removeStaleImports(s);
-  std::string stamp = stampOf(s.clock().now());
-  auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                   std::chrono::system_clock::now().time_since_epoch())
-                   .count();
-  auto name = core::WriteNewAttachmentFile(importDir(s), stamp, nanos % 100000, ".xlsx", bytes);
-  if (!name) return core::fail("保存导入文件失败");
-  return ImportFile{*name, lastComponent(fileName)};
-}
-
-// The kept file a stored name refers to; only a bare name of a file in the imports folder.
-Result<std::string> importPath(const core::Store& s, const std::string& name) {
-  if (name.empty() || name == "." || name == ".." ||
-      name.find_first_of(std::string("/\\\0", 3)) != std::string::npos)
-    return core::fail(kBadFile);
-  fs::path p = fs::path(importDir(s)) / name;
-  std::error_code ec;
-  if (!fs::is_regular_file(fs::symlink_status(p, ec))) return core::fail(kBadFile);
-  return p.string();
-}
 
 struct Kind {
   const char* name;    // the argument of ExportImportErrors
@@ -134,15 +49,12 @@ Result<core::ImportResult> runKind(Ctx& c, const Kind& kind, const std::string& 
   ImportRun& run = c.app.importRun();
   ImportClaim claim(run, checkOnly ? "check" : "import");
   if (!claim) return core::fail("已有导入正在进行，请等待其完成后再试");
-  auto path = importPath(*c.store, file);
+  auto path = core::ImportFilePath(*c.store, file);
   if (!path) return std::unexpected(path.error());
   core::ImportOptions opt{.checkOnly = checkOnly,
                           .errorLimit = errorLimit,
                           .cashier = c.user.name,
                           .onProgress = [&run](int64_t rows) { run.rowsDone(rows, false); }};
-  // An unreadable setting counts as no prefix; the store then uses its default.
-  if (auto cfg = core::Config(*c.store))
-    if (auto it = cfg->find("receipt_prefix"); it != cfg->end()) opt.receiptPrefix = it->second;
   auto r =
       kind.run(*c.store, SheetSource(*path, [&run](int64_t rows) { run.sheetRows(rows); }), opt);
   if (r) run.rowsDone(r->rows, true);
@@ -153,10 +65,9 @@ Result<core::ImportResult> importOp(Ctx& c, const Kind& kind, const std::string&
                                     const std::string& name, bool checkOnly) {
   auto r = runKind(c, kind, file, checkOnly, 200);
   if (r && r->stored) {
-    c.app.log(kind.action, lastComponent(name),
+    c.app.log(kind.action, core::FileNameOf(name),
               fmt::format("共 {} 行，新增 {} 条，跳过 {} 条", r->rows, r->created, r->skipped));
-    std::error_code ec;
-    fs::remove(fs::path(importDir(*c.store)) / file, ec);  // done with; a check keeps it
+    core::RemoveImportFile(*c.store, file);  // done with; a check keeps it
   }
   return r;
 }
@@ -206,14 +117,6 @@ Result<std::string> saveTemplate(Ctx& c, const std::string& fileName,
                    layout);
 }
 
-std::string firstItemName(core::Store& s) {
-  auto c = s.lease();
-  std::string name = "物业服务费";
-  core::sql::Stmt st(c.db, "SELECT name FROM fee_item ORDER BY id LIMIT 1");
-  (void)core::sql::forEachRow(st, [&](core::sql::Row& r) { name = r.text(); });
-  return name;
-}
-
 }  // namespace
 
 namespace {
@@ -252,22 +155,12 @@ core::ImportSource SheetSource(const std::string& path, std::function<void(int64
 
 void addImportOperations(OperationTable& t) {
   t.add("ChooseImportFile", write("houses|fees"), {"kind"},
-        [](Ctx& c, std::string kind) -> Result<std::optional<ImportFile>> {
+        [](Ctx& c, std::string kind) -> Result<std::optional<core::ImportFile>> {
           if (auto u = mayKeepFor(c.app, kind); !u) return std::unexpected(u.error());
           std::string chosen = c.app.dialogs().OpenPath(
               "选择导入文件", FileFilter{"Excel 文件 (*.xlsx)", {"*.xlsx"}});
           if (chosen.empty()) return std::nullopt;
-          std::error_code ec;
-          auto size = fs::file_size(chosen, ec);
-          if (ec) return core::fail("无法读取所选文件");
-          if (static_cast<int64_t>(size) > kMaxImportBytes)
-            return core::fail("导入文件不能超过 20MB");
-          std::ifstream in(chosen, std::ios::binary);
-          std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-          if (in.bad()) return core::fail("无法读取所选文件");
-          auto kept = keepImportFile(*c.store, chosen, bytes);
-          if (!kept) return std::unexpected(kept.error());
-          return *kept;
+          return core::KeepChosenImportFile(*c.store, chosen);
         });
 
   // The pass running now (import_run.h): needs neither the store nor its lease, so it
@@ -327,7 +220,7 @@ void addImportOperations(OperationTable& t) {
          "身份证号为 18 位（末位可为 X）或 15 位；登记时间无需填写。"});
   });
   t.add("OpeningFeeImportTemplate", read("fees"), {}, [](Ctx& c) {
-    std::string item = firstItemName(*c.store);
+    std::string item = core::FirstFeeItemName(*c.store);
     return saveTemplate(c, "期初欠费导入模板.xlsx", kFeeColumns,
                         {{std::string("1栋1单元101"), item, std::string("2026-10"), 250.0, 0.0,
                           std::string(""), std::string(""), std::string("")},
@@ -346,7 +239,7 @@ Reply App::uploadImportBytes(const std::string& fileName, std::string_view bytes
   if (!user) return errorReply(user.error());
   auto store = db();
   if (!store) return errorReply(store.error());
-  auto kept = keepImportFile(**store, fileName, bytes);
+  auto kept = core::KeepImportFile(**store, fileName, bytes);
   if (!kept) return diagnosed(*this, "ChooseImportFile", errorReply(kept.error()));
   return okReply(encode(*kept));
 }

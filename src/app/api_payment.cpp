@@ -7,9 +7,8 @@
 #include "app/rows.h"
 #include "core/access.h"
 #include "core/fee.h"
+#include "core/log.h"
 #include "core/payment.h"
-#include "core/sqlite.h"
-#include "core/store.h"
 #include "core/text.h"
 
 namespace app {
@@ -26,19 +25,6 @@ core::Cashier cashierOf(const Ctx& c) {
 // "1栋2单元501：物业费 2026-11、停车费 2026-11"
 std::string paymentTarget(const core::Payment& p) {
   return p.roomText + "：" + p.items;
-}
-
-// Runs `change` and its log row in one transaction: a payment is never stored without its row.
-template <class T, class F, class L>
-Result<T> loggedChange(Ctx& c, F change, L logRow) {
-  auto lease = c.store->lease();
-  core::sql::Transaction tx(lease.db);
-  if (!tx.begun()) return std::unexpected(tx.begun().error());
-  auto r = change();
-  if (!r) return r;
-  logRow(*r);
-  if (auto done = tx.commit(); !done) return std::unexpected(done.error());
-  return r;
 }
 
 Result<std::string> exportPayments(Ctx& c, core::PaymentQuery q) {
@@ -68,23 +54,25 @@ void addPaymentOperations(OperationTable& t) {
 
   t.add("RecordPayment", write("fees"), {"input"},
         [](Ctx& c, core::PaymentInput in) -> Result<core::Payment> {
-          return loggedChange<core::Payment>(
-              c, [&] { return core::RecordPayment(*c.store, cashierOf(c), in); },
+          // A payment is never stored without its log row (core::Logged).
+          return core::Logged<core::Payment>(
+              *c.store, c.user, [&] { return core::RecordPayment(*c.store, cashierOf(c), in); },
               [&](const core::Payment& p) {
-                c.app.log(
+                return core::LogEntry{
                     "收款", paymentTarget(p),
-                    fmt::format("合计 {} 元，收据号 {}", core::yuan(p.amountCents), p.receiptNo));
+                    fmt::format("合计 {} 元，收据号 {}", core::yuan(p.amountCents), p.receiptNo)};
               });
         });
 
   t.add("VoidPayment", write("fees"), {"paymentId", "reason"},
         [](Ctx& c, int64_t paymentId, std::string reason) -> core::Status {
-          auto r = loggedChange<core::Payment>(
-              c, [&] { return core::VoidPayment(*c.store, cashierOf(c), paymentId, reason); },
+          auto r = core::Logged<core::Payment>(
+              *c.store, c.user,
+              [&] { return core::VoidPayment(*c.store, cashierOf(c), paymentId, reason); },
               [&](const core::Payment& p) {
-                c.app.log(
+                return core::LogEntry{
                     "作废收款", "收据号 " + p.receiptNo,
-                    fmt::format("金额 {} 元，原因：{}", core::yuan(p.amountCents), p.voidReason));
+                    fmt::format("金额 {} 元，原因：{}", core::yuan(p.amountCents), p.voidReason)};
               });
           if (!r) return std::unexpected(r.error());
           return {};
@@ -118,22 +106,24 @@ void addPaymentOperations(OperationTable& t) {
 
   t.add("CloseDay", write("fees"), {"date"},
         [](Ctx& c, std::string date) -> Result<core::DayCloseRecord> {
-          return loggedChange<core::DayCloseRecord>(
-              c, [&] { return core::CloseDay(*c.store, cashierOf(c), date); },
+          return core::Logged<core::DayCloseRecord>(
+              *c.store, c.user, [&] { return core::CloseDay(*c.store, cashierOf(c), date); },
               [&](const core::DayCloseRecord& d) {
-                c.app.log(
+                return core::LogEntry{
                     "日结", "日期 " + d.date,
-                    fmt::format("收款 {} 笔，合计 {} 元", d.count, core::yuan(d.amountCents)));
+                    fmt::format("收款 {} 笔，合计 {} 元", d.count, core::yuan(d.amountCents))};
               });
         });
 
   t.add("ReopenDay", admin(), {"closeId", "reason"},
         [](Ctx& c, int64_t closeId, std::string reason) -> core::Status {
-          auto r = loggedChange<core::DayCloseRecord>(
-              c, [&] { return core::ReopenDay(*c.store, cashierOf(c), closeId, reason); },
+          auto r = core::Logged<core::DayCloseRecord>(
+              *c.store, c.user,
+              [&] { return core::ReopenDay(*c.store, cashierOf(c), closeId, reason); },
               [&](const core::DayCloseRecord& d) {
-                c.app.log("撤销日结", fmt::format("日期 {} 收费员 {}", d.date, d.cashier),
-                          "原因：" + d.reopenReason);
+                return core::LogEntry{"撤销日结",
+                                      fmt::format("日期 {} 收费员 {}", d.date, d.cashier),
+                                      "原因：" + d.reopenReason};
               });
           if (!r) return std::unexpected(r.error());
           return {};

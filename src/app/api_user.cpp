@@ -55,8 +55,8 @@ void addUserOperations(OperationTable& t) {
            std::string password) -> Result<SessionUser> {
           auto user = core::CreateFirstAdmin(*c.store, username, name, password);
           if (!user) return user;
-          core::AddLog(*c.store, user->username, user->role, "创建管理员", user->username, "成功",
-                       "首次运行创建管理员账号");
+          (void)core::AddLog(*c.store, user->username, user->role, "创建管理员", user->username,
+                             "成功", "首次运行创建管理员账号");
           c.app.setSession(*user);
           return user;
         });

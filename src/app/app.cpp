@@ -190,8 +190,9 @@ void App::log(const std::string& action, const std::string& target, const std::s
   auto store = db();
   if (!store) return;
   auto s = currentSession();
-  core::AddLog(**store, s ? s->username : "未登录", s ? s->role : "", action, target, "成功",
-               remark);
+  // After the change is kept: a row that cannot be written is dropped.
+  (void)core::AddLog(**store, s ? s->username : "未登录", s ? s->role : "", action, target, "成功",
+                     remark);
 }
 
 namespace {

@@ -42,11 +42,6 @@ bool allowedExtension(const std::string& ext) {
   return false;
 }
 
-std::string lastComponent(std::string_view path) {
-  size_t slash = path.find_last_of("/\\");
-  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
 std::string contentType(const std::string& ext) {
   if (ext == ".pdf") return "application/pdf";
   if (ext == ".png") return "image/png";
@@ -99,6 +94,24 @@ std::string Base64(std::string_view in) {
   return out;
 }
 
+std::string FileNameOf(std::string_view path) {
+  size_t slash = path.find_last_of("/\\");
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string FileStamp(std::time_t when) {
+  LocalTime t = toLocal(when);
+  return fmt::format("{:04}{:02}{:02}{:02}{:02}{:02}", t.year, t.month, t.day, t.hour, t.minute,
+                     t.second);
+}
+
+int64_t FileNameStart() {
+  auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+                   .count();
+  return nanos % 100000;
+}
+
 Result<std::string> WriteNewAttachmentFile(const std::string& dir, const std::string& stamp,
                                            int64_t start, const std::string& ext,
                                            std::string_view bytes) {
@@ -139,15 +152,10 @@ Result<Attachment> SaveAttachment(Store& s, const std::string& fileName, std::st
 
   // Recreated if someone removed it; a file in its place is named in the refusal.
   if (auto r = MakePrivateDirs(s.AttachmentDir); !r) return wrap(kSaveFailed, r.error());
-  LocalTime t = toLocal(s.clock().now());
-  const std::string stamp = fmt::format("{:04}{:02}{:02}{:02}{:02}{:02}", t.year, t.month, t.day,
-                                        t.hour, t.minute, t.second);
-  auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                   std::chrono::system_clock::now().time_since_epoch())
-                   .count();
-  auto name = WriteNewAttachmentFile(s.AttachmentDir, stamp, nanos % 100000, ext, bytes);
+  auto name = WriteNewAttachmentFile(s.AttachmentDir, FileStamp(s.clock().now()), FileNameStart(),
+                                     ext, bytes);
   if (!name) return std::unexpected(name.error());
-  return Attachment{"attachments/" + *name, lastComponent(fileName),
+  return Attachment{"attachments/" + *name, FileNameOf(fileName),
                     static_cast<int64_t>(bytes.size())};
 }
 
@@ -185,7 +193,7 @@ Result<bool> referencedIn(sql::Db& db, std::string_view table, std::string_view 
   const std::string sql = "SELECT EXISTS(SELECT 1 FROM " + std::string(table) + " WHERE " + c +
                           " = ?1 OR (instr(" + c + ", ?2) > 0 AND json_valid(" + c +
                           ") AND EXISTS(SELECT 1 FROM json_each(" + c + ") WHERE value = ?1)))";
-  auto found = sql::scalarInt(db, sql, {canonical, lastComponent(canonical)});
+  auto found = sql::scalarInt(db, sql, {canonical, FileNameOf(canonical)});
   if (!found) return std::unexpected(found.error());
   return *found != 0;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,13 @@ Result<AttachmentUse> AttachmentUses(Store& s, const std::string& canonical);
 
 // Standard Base64 (RFC 4648 alphabet, "=" padding, no line breaks).
 std::string Base64(std::string_view bytes);
+
+// The part after the last "/" or "\\" (a chosen file's own name).
+std::string FileNameOf(std::string_view path);
+// A kept file's stamp: "YYYYMMDDHHMMSS" of `when` in local time.
+std::string FileStamp(std::time_t when);
+// A number to start a new file's name at, so names made in the same second rarely meet.
+int64_t FileNameStart();
 
 // Writes bytes to a new file "<stamp>-<n><ext>" in dir (rw-r--r--), starting at n = start
 // and moving on (modulo 100000) while a name is taken, so no earlier file is replaced.

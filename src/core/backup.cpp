@@ -211,6 +211,20 @@ Result<std::string> BackupNow(Store& s) {
   return WriteBackup(c.db, s.BackupDir, s.clock().now());
 }
 
+Status CopyBackupTo(const std::string& src, const std::string& dest) {
+  std::error_code ec;
+  if (fs::equivalent(src, dest, ec)) return fail("不能导出到备份文件自身所在的位置");
+  fs::path tmp = dest + ".part";
+  fs::copy_file(src, tmp, fs::copy_options::overwrite_existing, ec);
+  if (!ec) fs::rename(tmp, dest, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(tmp, ignored);
+    return fail("导出备份失败：" + IoReason(ec), ErrorCode::Internal);
+  }
+  return {};
+}
+
 Result<std::string> BackupPath(const std::string& dir, std::string_view name) {
   if (name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos ||
       name.find("..") != std::string_view::npos || !IsBackupName(name))

@@ -63,6 +63,9 @@ Result<std::vector<BackupInfo>> ListBackups(Store& s);
 
 // The path of backup `name` in dir, refused unless name is one of the listing's own names.
 Result<std::string> BackupPath(const std::string& dir, std::string_view name);
+// Copies the backup file at src to dest (a place the user picked, e.g. a USB stick), under
+// dest + ".part" first: a stick pulled out midway leaves no whole-looking copy.
+Status CopyBackupTo(const std::string& src, const std::string& dest);
 
 // Opens path read-only and reads its counts; fails when it is not a sound database of this
 // program (PRAGMA quick_check is run when `check` is set).

@@ -163,6 +163,10 @@ Result<int64_t> SaveFeeRecord(Store& s, const std::string& cashier,
   return SaveFeeRecord(s, Cashier{.name = cashier}, receiptPrefix, std::move(in));
 }
 
+Result<int64_t> SaveFeeRecord(Store& s, const Cashier& who, FeeInput in) {
+  return SaveFeeRecord(s, who, ReceiptPrefix(s), std::move(in));
+}
+
 Result<int64_t> SaveFeeRecord(Store& s, const Cashier& who, const std::string& receiptPrefix,
                               FeeInput in, bool broughtOver) {
   if (in.houseId < 1) return fail("请选择房屋");

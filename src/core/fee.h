@@ -105,6 +105,8 @@ Result<int64_t> SaveFeeRecord(Store& s, const Cashier& who, const std::string& r
                               FeeInput in, bool broughtOver = false);
 Result<int64_t> SaveFeeRecord(Store& s, const std::string& cashier,
                               const std::string& receiptPrefix, FeeInput in);
+// The same at the counter, with the receipt prefix of the settings.
+Result<int64_t> SaveFeeRecord(Store& s, const Cashier& who, FeeInput in);
 // The house's records that still owe something, oldest period first.
 Result<std::vector<FeeRecord>> ListOwingFees(Store& s, int64_t houseId);
 // prefix ("SF" when empty) + pay date without "-" + the first free sequence number

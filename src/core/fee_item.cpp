@@ -104,6 +104,14 @@ Status DeleteFeeItem(Store& s, int64_t id) {
   return {};
 }
 
+std::string FirstFeeItemName(Store& s) {
+  auto c = s.lease();
+  std::string name = "物业服务费";
+  sql::Stmt st(c.db, "SELECT name FROM fee_item ORDER BY id LIMIT 1");
+  (void)sql::forEachRow(st, [&](sql::Row& r) { name = r.text(); });
+  return name;
+}
+
 Result<int64_t> SuggestedReceivable(Store& s, int64_t houseId, int64_t itemId) {
   auto c = s.lease();
   sql::Stmt house(c.db, "SELECT area FROM house WHERE id = ?");

@@ -30,6 +30,8 @@ Status SaveFeeItem(Store& s, FeeItem item);
 // Refused while any fee record points to the item.
 Status DeleteFeeItem(Store& s, int64_t id);
 // Area x unit price for "按面积", else the unit price; the enabled flag is not read.
+// The first fee item's name, for a template's example row; "物业服务费" when there is none.
+std::string FirstFeeItemName(Store& s);
 Result<int64_t> SuggestedReceivable(Store& s, int64_t houseId, int64_t itemId);
 // refCount 0; NotFound (kNoRows) when no item has the id.
 Result<FeeItem> FeeItemByID(Store& s, int64_t id);

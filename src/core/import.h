@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/error.h"
@@ -36,7 +37,8 @@ struct ImportOptions {
   bool checkOnly = true;
   // Row errors kept in the result (all of them are counted).
   size_t errorLimit = 200;
-  // For opening balances: the cashier stored and the receipt number prefix.
+  // For opening balances: the cashier stored and the receipt number prefix (empty: the
+  // settings' prefix).
   std::string cashier, receiptPrefix;
   // Called with the data rows read so far: every kProgressRows rows and once at the end.
   std::function<void(int64_t rows)> onProgress;
@@ -66,6 +68,29 @@ Result<ImportResult> ImportHouses(Store& s, const ImportSource& src, const Impor
 Result<ImportResult> ImportOwners(Store& s, const ImportSource& src, const ImportOptions& opt);
 // Fee records by house, item and period (present ones skipped).
 Result<ImportResult> ImportOpeningFees(Store& s, const ImportSource& src, const ImportOptions& opt);
+
+// The workbooks chosen for an import, kept in <data folder>/imports between the check and the
+// import (import_file.cpp). Files only: no lease is taken.
+inline constexpr int64_t kMaxImportBytes = 20 * 1024 * 1024;
+// "导入文件不能超过 20MB", from kMaxImportBytes.
+std::string ImportTooLarge();
+
+// A kept workbook: the stored name the page passes back and the chosen file's own name.
+struct ImportFile {
+  std::string file, name;
+  HOLLENBY_FIELDS(f("file", file); f("name", name);)
+};
+
+// Keeps bytes sent under fileName (serve mode's upload): ".xlsx" and at most kMaxImportBytes,
+// as "YYYYMMDDHHMMSS-N.xlsx" (rw-------). Kept files more than a day old are removed first.
+Result<ImportFile> KeepImportFile(Store& s, const std::string& fileName, std::string_view bytes);
+// The same for the file at sourcePath (the open dialog's choice).
+Result<ImportFile> KeepChosenImportFile(Store& s, const std::string& sourcePath);
+// The path of the kept file `name` (a bare name made by KeepImportFile), else
+// "导入文件不存在或已失效，请重新选择文件".
+Result<std::string> ImportFilePath(const Store& s, const std::string& name);
+// Done with: a stored import removes its file (a missing one is fine).
+void RemoveImportFile(const Store& s, const std::string& name);
 
 // Yuan text (or a number cell) as cents: at most two decimals, no floating-point drift.
 // label names the column in the messages.

@@ -11,6 +11,7 @@
 #include "core/fee.h"
 #include "core/house.h"
 #include "core/import_pass.h"
+#include "core/payment.h"
 #include "core/property.h"
 #include "core/store.h"
 #include "core/text.h"
@@ -287,6 +288,7 @@ Result<ImportResult> ImportOwners(Store& s, const ImportSource& src, const Impor
 Result<ImportResult> ImportOpeningFees(Store& s, const ImportSource& src,
                                        const ImportOptions& opt) {
   auto c = s.lease();
+  const std::string prefix = opt.receiptPrefix.empty() ? ReceiptPrefix(s) : opt.receiptPrefix;
   auto houses = loadHouses(c.db);
   if (!houses) return std::unexpected(houses.error());
   std::unordered_map<std::string, int64_t> items;
@@ -329,8 +331,7 @@ Result<ImportResult> ImportOpeningFees(Store& s, const ImportSource& src,
         in.payMethod = row.text("收费方式");
         in.receiptNo = row.text("收据号");
         // An opening balance is history brought over: its payment keeps the typed number.
-        auto r =
-            SaveFeeRecord(s, Cashier{.name = opt.cashier}, opt.receiptPrefix, std::move(in), true);
+        auto r = SaveFeeRecord(s, Cashier{.name = opt.cashier}, prefix, std::move(in), true);
         if (!r) return std::unexpected(r.error());
         return RowOutcome::Created;
       });

@@ -1,4 +1,5 @@
-// The operation log: the writer that never fails, the administrator's list and its options.
+// The operation log: the writer, a change kept only with its row, the administrator's list and
+// its options.
 #include <algorithm>
 
 #include "core/log.h"
@@ -7,14 +8,28 @@
 
 namespace core {
 
-void AddLog(Store& s, const std::string& username, const std::string& role,
-            const std::string& action, const std::string& target, const std::string& result,
-            const std::string& remark) {
+Status AddLog(Store& s, const std::string& username, const std::string& role,
+              const std::string& action, const std::string& target, const std::string& result,
+              const std::string& remark) {
   auto c = s.lease();
   sql::Stmt st(c.db,
                "INSERT INTO op_log(log_time, username, role, action, target, result, remark) "
                "VALUES (?, ?, ?, ?, ?, ?, ?)");
-  (void)st.bind({s.Now(), username, role, action, target, result, remark}).run();
+  return st.bind({s.Now(), username, role, action, target, result, remark}).run();
+}
+
+Status WithLogRow(Store& s, const SessionUser& who,
+                  const std::function<Result<LogEntry>()>& change) {
+  auto c = s.lease();
+  sql::Transaction tx(c.db);
+  if (!tx.begun()) return tx.begun();
+  auto entry = change();
+  if (!entry) return std::unexpected(entry.error());
+  if (auto row =
+          AddLog(s, who.username, who.role, entry->action, entry->target, "成功", entry->remark);
+      !row)
+    return wrap("写入操作日志失败", row.error());
+  return tx.commit();
 }
 
 namespace {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,10 +25,35 @@ struct LogFilterOptions {
   HOLLENBY_FIELDS(f("actions", actions); f("users", users);)
 };
 
-// Never fails: a log row that cannot be written is dropped.
-void AddLog(Store& s, const std::string& username, const std::string& role,
-            const std::string& action, const std::string& target, const std::string& result,
-            const std::string& remark);
+// One row. Callers whose change is already committed ignore a failure (the row is dropped);
+// a change that must not be kept without its row goes through Logged.
+Status AddLog(Store& s, const std::string& username, const std::string& role,
+              const std::string& action, const std::string& target, const std::string& result,
+              const std::string& remark);
+
+// What a change writes to the log as its "成功" row.
+struct LogEntry {
+  std::string action, target, remark;
+};
+
+// Runs change() and then the row it answers, as `who`, in one transaction: the change is
+// kept only with its row (a row that cannot be written fails the change and undoes it).
+Status WithLogRow(Store& s, const SessionUser& who,
+                  const std::function<Result<LogEntry>()>& change);
+
+// WithLogRow for a change answering a T: entryOf(value) is its row.
+template <class T, class F, class E>
+Result<T> Logged(Store& s, const SessionUser& who, F change, E entryOf) {
+  std::optional<T> value;
+  auto done = WithLogRow(s, who, [&]() -> Result<LogEntry> {
+    auto r = change();
+    if (!r) return std::unexpected(r.error());
+    value = std::move(*r);
+    return entryOf(*value);
+  });
+  if (!done) return std::unexpected(done.error());
+  return std::move(*value);
+}
 Result<ListResult<Log>> ListLogs(Store& s, const Query& q);
 // Every row of the list's filter, newest first, for the export.
 Result<CursorPtr<Log>> OpenLogCursor(Store& s, const Query& q);

@@ -66,6 +66,37 @@ TEST_F(PaymentApiTest, PaymentsVoidsAndClosesAreLogged) {
   EXPECT_EQ(ok("GetPaymentReceipt", json::array({again["id"]}))["amountWords"], "伍佰元整");
 }
 
+// A payment is never stored without its log row: a log write that fails undoes the change,
+// at the counter and in a paid registration alike.
+TEST_F(PaymentApiTest, AFailingLogRowLeavesNoPayment) {
+  rows_->exec(
+      "CREATE TRIGGER no_log BEFORE INSERT ON op_log BEGIN SELECT RAISE(ABORT, '日志已满'); END");
+  auto paid =
+      call("RecordPayment", json::array({{{"houseId", house_},
+                                          {"lines", {{{"feeId", nov_}, {"amountCents", 100}}}},
+                                          {"payMethod", "现金"}}})
+                                .dump());
+  EXPECT_FALSE(paid.ok);
+  EXPECT_EQ(paid.error, "写入操作日志失败：日志已满");
+  EXPECT_EQ(paid.code, "Internal");
+  auto registered = call("SaveFeeRecord", json::array({{{"houseId", house_},
+                                                        {"itemId", 1},
+                                                        {"period", "2026-12"},
+                                                        {"receivableCents", 50000},
+                                                        {"receivedCents", 50000},
+                                                        {"payMethod", "现金"},
+                                                        {"payDate", "2026-11-06"}}})
+                                              .dump());
+  EXPECT_EQ(registered.error, "写入操作日志失败：日志已满");
+  EXPECT_EQ(rows_->scalar("SELECT COUNT(*) FROM payment"), 0);
+  EXPECT_EQ(rows_->scalar("SELECT COUNT(*) FROM fee_record WHERE period = '2026-12'"), 0);
+  EXPECT_EQ(rows_->scalar("SELECT received_cents FROM fee_record WHERE id = ?", {nov_}), 0);
+
+  rows_->exec("DROP TRIGGER no_log");
+  pay({{nov_, 100}});
+  EXPECT_EQ(rows_->scalar("SELECT COUNT(*) FROM payment"), 1);
+}
+
 // A cashier voids own payments of today; another cashier's or the administrator's are refused,
 // and reopening a day is the administrator's alone.
 TEST_F(PaymentApiTest, ACashierVoidsOnlyOwnPayments) {
