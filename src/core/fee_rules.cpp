@@ -43,11 +43,8 @@ const char* feeStatusCondition(std::string_view status) {
 
 FeeFilter feeWhere(const Query& q) {
   FeeFilter out;
-  if (std::string kw = trim(q.keyword); !kw.empty()) {
-    std::string p = "%" + kw + "%";
-    // Matched once per house rather than once per record: a house has many records.
-    out.add(std::string("f.house_id IN ") + kKeywordHousesSql, {p, p, p});
-  }
+  // Matched once per house rather than once per record: a house has many records.
+  out.addKeywordIn(q.keyword, std::string("f.house_id IN ") + kKeywordHousesSql);
   // On the record alone, like every condition here: sums and page ids need no join.
   out.addTrimmed(std::string("f.house_id IN ") + kBuildingHousesSql, q.building);
   if (q.itemId > 0) out.add("f.item_id = ?", {q.itemId});

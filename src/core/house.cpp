@@ -18,13 +18,10 @@ constexpr const char* kHouseTaken = "该房号已存在，请核对楼栋与单�
 // Keyword over the numbers and the owners' names and phones; building and status exact.
 sql::Filter houseWhere(const Query& q) {
   sql::Filter f;
-  if (std::string kw = trim(q.keyword); !kw.empty()) {
-    std::string p = "%" + kw + "%";
-    f.add(
-        "(h.building_no LIKE ? OR h.unit_no LIKE ? OR h.room_no LIKE ? OR EXISTS ("
-        "SELECT 1 FROM owner o WHERE o.house_id = h.id AND (o.name LIKE ? OR o.phone LIKE ?)))",
-        {p, p, p, p, p});
-  }
+  f.addKeywordIn(
+      q.keyword,
+      "(h.building_no LIKE ? OR h.unit_no LIKE ? OR h.room_no LIKE ? OR EXISTS ("
+      "SELECT 1 FROM owner o WHERE o.house_id = h.id AND (o.name LIKE ? OR o.phone LIKE ?)))");
   f.addTrimmed("h.building_no = ?", q.building);
   f.addTrimmed("h.status = ?", q.status);
   return f;

@@ -13,11 +13,7 @@ constexpr const char* kEntryMissing = "收支记录不存在";
 
 sql::Filter ledgerWhere(const Query& q) {
   sql::Filter f;
-  if (std::string kw = trim(q.keyword); !kw.empty()) {
-    std::string p = "%" + kw + "%";
-    f.add("(category LIKE ? OR counterpart LIKE ? OR handler LIKE ? OR remark LIKE ?)",
-          {p, p, p, p});
-  }
+  f.addKeyword(q.keyword, {"category", "counterpart", "handler", "remark"});
   // Kind and category are compared as sent: the page sends dictionary values.
   if (!q.kind.empty()) f.add("kind = ?", {q.kind});
   if (!q.category.empty()) f.add("category = ?", {q.category});

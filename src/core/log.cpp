@@ -36,15 +36,13 @@ namespace {
 
 sql::Filter logWhere(const Query& q) {
   sql::Filter f;
-  if (std::string kw = trim(q.keyword); !kw.empty()) {
-    std::string p = "%" + kw + "%";
-    f.add("(username LIKE ? OR action LIKE ? OR target LIKE ? OR remark LIKE ?)", {p, p, p, p});
-  }
+  f.addKeyword(q.keyword, {"username", "action", "target", "remark"});
   // exact matches on the value as sent
   if (!trim(q.action).empty()) f.add("action = ?", {q.action});
   if (!trim(q.username).empty()) f.add("username = ?", {q.username});
-  if (!trim(q.from).empty()) f.add("log_time >= ?", {q.from + " 00:00:00"});
-  if (!trim(q.to).empty()) f.add("log_time <= ?", {q.to + " 23:59:59"});
+  // A blank date counts as none here.
+  auto given = [](const std::string& d) { return trim(d).empty() ? std::string() : d; };
+  f.addDayRange("log_time", given(q.from), given(q.to));
   return f;
 }
 

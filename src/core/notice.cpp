@@ -21,10 +21,7 @@ std::string noticeStatus(std::string_view startDate, std::string_view endDate,
 
 Result<ListResult<Notice>> ListNotices(Store& s, const Query& q) {
   sql::Filter f;
-  if (std::string kw = trim(q.keyword); !kw.empty()) {
-    std::string p = "%" + kw + "%";
-    f.add("(title LIKE ? OR content LIKE ? OR publisher LIKE ?)", {p, p, p});
-  }
+  f.addKeyword(q.keyword, {"title", "content", "publisher"});
   if (!q.status.empty()) f.add("ntype = ?", {q.status});
   if (!q.from.empty()) f.add("start_date >= ?", {q.from});
   if (!q.to.empty()) f.add("start_date <= ?", {q.to});

@@ -17,13 +17,8 @@ constexpr const char* kPrincipal = "主业主";
 // the 栋 and 单元 of the room text.
 sql::Filter ownerWhere(const Query& q) {
   sql::Filter f;
-  if (std::string kw = trim(q.keyword); !kw.empty()) {
-    std::string p = "%" + kw + "%";
-    f.add(
-        "(o.name LIKE ? OR o.phone LIKE ? OR o.id_card LIKE ? "
-        "OR (h.building_no || h.unit_no || h.room_no) LIKE ?)",
-        {p, p, p, p});
-  }
+  f.addKeyword(q.keyword,
+               {"o.name", "o.phone", "o.id_card", "(h.building_no || h.unit_no || h.room_no)"});
   f.addTrimmed("h.building_no = ?", q.building);
   return f;
 }

@@ -17,14 +17,10 @@ constexpr const char* kSpaceMissing = "车位不存在";
 
 sql::Filter parkingWhere(const Query& q) {
   sql::Filter f;
-  if (std::string kw = trim(q.keyword); !kw.empty()) {
-    std::string p = "%" + kw + "%";
-    // The plates are matched once as a set, not once per space.
-    f.add(
-        "(p.code LIKE ? OR p.area LIKE ? OR p.id IN "
-        "(SELECT v.parking_id FROM vehicle v WHERE v.plate_no LIKE ?))",
-        {p, p, p});
-  }
+  // The plates are matched once as a set, not once per space.
+  f.addKeywordIn(q.keyword,
+                 "(p.code LIKE ? OR p.area LIKE ? OR p.id IN "
+                 "(SELECT v.parking_id FROM vehicle v WHERE v.plate_no LIKE ?))");
   f.addTrimmed("p.status = ?", q.status);
   return f;
 }

@@ -85,11 +85,8 @@ Result<std::vector<Payment>> readPayments(sql::Db& db, sql::Stmt& st) {
 
 sql::Filter paymentWhere(const PaymentQuery& q) {
   sql::Filter out;
-  if (std::string kw = trim(q.keyword); !kw.empty()) {
-    std::string p = "%" + kw + "%";
-    out.add(std::string("(p.house_id IN ") + kKeywordHousesSql + " OR p.receipt_no LIKE ?)",
-            {p, p, p, p});
-  }
+  out.addKeywordIn(q.keyword,
+                   std::string("(p.house_id IN ") + kKeywordHousesSql + " OR p.receipt_no LIKE ?)");
   out.addTrimmed(std::string("p.house_id IN ") + kBuildingHousesSql, q.building);
   out.addTrimmed("p.cashier = ?", q.cashier);
   out.addTrimmed("p.pay_method = ?", q.method);

@@ -13,11 +13,10 @@ namespace core {
 
 namespace {
 
-// Range conditions on a time-stamp column: from + " 00:00:00" and to + " 23:59:59".
+// Range conditions on a time-stamp column.
 sql::Filter stampRange(std::string_view column, const ReportRange& r) {
   sql::Filter f;
-  if (!r.from.empty()) f.add(fmt::format("{} >= ?", column), {r.from + " 00:00:00"});
-  if (!r.to.empty()) f.add(fmt::format("{} <= ?", column), {r.to + " 23:59:59"});
+  f.addDayRange(column, r.from, r.to);
   return f;
 }
 

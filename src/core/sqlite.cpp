@@ -366,6 +366,33 @@ void Filter::addTrimmed(std::string_view cond, std::string_view text) {
   if (std::string t = trim(text); !t.empty()) add(cond, {std::move(t)});
 }
 
+bool Filter::addKeywordIn(std::string_view keyword, std::string_view cond) {
+  std::string kw = trim(keyword);
+  if (kw.empty()) return false;
+  const std::string pattern = "%" + kw + "%";
+  std::vector<Value> values;
+  for (char ch : cond)
+    if (ch == '?') values.emplace_back(pattern);
+  add(cond, std::move(values));
+  return true;
+}
+
+bool Filter::addKeyword(std::string_view keyword, std::initializer_list<std::string_view> columns) {
+  std::string cond = "(";
+  for (std::string_view col : columns) {
+    if (cond.size() > 1) cond += " OR ";
+    cond += col;
+    cond += " LIKE ?";
+  }
+  cond += ")";
+  return addKeywordIn(keyword, cond);
+}
+
+void Filter::addDayRange(std::string_view column, std::string_view from, std::string_view to) {
+  if (!from.empty()) add(fmt::format("{} >= ?", column), {std::string(from) + " 00:00:00"});
+  if (!to.empty()) add(fmt::format("{} <= ?", column), {std::string(to) + " 23:59:59"});
+}
+
 Result<int64_t> scalarInt(Db& db, std::string_view sql, const std::vector<Value>& args) {
   Stmt st(db, sql);
   st.bind(args);

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -176,6 +177,16 @@ struct Filter {
   void add(std::string_view cond, std::vector<Value> values = {});
   // Appends cond bound to the trimmed text, only when that is not empty.
   void addTrimmed(std::string_view cond, std::string_view text);
+  // A list's keyword: when the trimmed keyword is not empty, "(c1 LIKE ? OR c2 LIKE ? ...)",
+  // each bound to "%" + keyword + "%" (not escaped: a "%" or "_" typed keeps LIKE's meaning).
+  // true when it was added.
+  bool addKeyword(std::string_view keyword, std::initializer_list<std::string_view> columns);
+  // The same for a condition of its own (a subquery): every "?" of cond bound to the pattern.
+  bool addKeywordIn(std::string_view keyword, std::string_view cond);
+  // A day range on a time-stamp column, dates as the lists take them (not trimmed):
+  // column >= from + " 00:00:00" when from is not empty, column <= to + " 23:59:59" when to
+  // is not empty, so the whole of the to-date is in.
+  void addDayRange(std::string_view column, std::string_view from, std::string_view to);
   // " WHERE 1=1" followed by the conditions, for callers that append " AND ..." themselves.
   std::string where() const { return " WHERE 1=1" + sql; }
   // " WHERE " and the conditions, or "" when there are none: an unfiltered COUNT(*) then

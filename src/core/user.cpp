@@ -203,8 +203,7 @@ Status ChangePassword(Store& s, const std::string& username, const std::string& 
 
 Result<std::vector<User>> ListUsers(Store& s, const Query& q) {
   sql::Filter f;
-  if (std::string kw = trim(q.keyword); !kw.empty())
-    f.add("(username LIKE ? OR name LIKE ?)", {"%" + kw + "%", "%" + kw + "%"});
+  f.addKeyword(q.keyword, {"username", "name"});
   if (!trim(q.role).empty()) f.add("role = ?", {q.role});  // compared untrimmed
 
   auto c = s.lease();

@@ -55,10 +55,7 @@ ExpiryState expireState(std::string_view expireDate, std::time_t now) {
 
 Result<ListResult<Vehicle>> ListVehicles(Store& s, const Query& q) {
   sql::Filter f;
-  if (std::string kw = trim(q.keyword); !kw.empty()) {
-    std::string p = "%" + kw + "%";
-    f.add("(v.plate_no LIKE ? OR v.owner_name LIKE ? OR v.phone LIKE ?)", {p, p, p});
-  }
+  f.addKeyword(q.keyword, {"v.plate_no", "v.owner_name", "v.phone"});
   auto c = s.lease();
   ListResult<Vehicle> out;
   auto total = sql::scalarInt(c.db, "SELECT COUNT(*) FROM vehicle v" + f.clause(), f.args);

@@ -21,20 +21,14 @@ struct VisitorFilter {
 VisitorFilter visitorWhere(const Query& q) {
   VisitorFilter out;
   sql::Filter& f = out.f;
-  if (std::string kw = trim(q.keyword); !kw.empty()) {
-    std::string p = "%" + kw + "%";
-    f.add(
-        "(v.name LIKE ? OR v.phone LIKE ? OR v.host_name LIKE ? OR "
-        "(h.building_no || h.unit_no || h.room_no) LIKE ?)",
-        {p, p, p, p});
+  if (f.addKeyword(q.keyword, {"v.name", "v.phone", "v.host_name",
+                               "(h.building_no || h.unit_no || h.room_no)"}))
     out.needsHouse = true;
-  }
   if (std::string b = trim(q.building); !b.empty()) {
     f.add("h.building_no = ?", {b});
     out.needsHouse = true;
   }
-  if (!q.from.empty()) f.add("v.visit_time >= ?", {q.from + " 00:00:00"});
-  if (!q.to.empty()) f.add("v.visit_time <= ?", {q.to + " 23:59:59"});
+  f.addDayRange("v.visit_time", q.from, q.to);
   // As idx_visitor_inside's WHERE, so the visitors still inside are read from it alone.
   if (q.status == kVisitorInside) f.add("v.leave_time = ''");
   if (q.status == kVisitorLeft) f.add("v.leave_time <> ''");

@@ -52,20 +52,14 @@ WorkOrder readOrder(sql::Row& r) {
 sql::Filter orderWhere(const Query& q, bool& needsHouse) {
   sql::Filter f;
   needsHouse = false;
-  if (std::string kw = trim(q.keyword); !kw.empty()) {
-    std::string p = "%" + kw + "%";
-    f.add(
-        "(w.order_no LIKE ? OR w.location LIKE ? OR w.content LIKE ? OR "
-        "(h.building_no || h.unit_no || h.room_no) LIKE ?)",
-        {p, p, p, p});
+  if (f.addKeyword(q.keyword, {"w.order_no", "w.location", "w.content",
+                               "(h.building_no || h.unit_no || h.room_no)"}))
     needsHouse = true;
-  }
   if (std::string b = trim(q.building); !b.empty()) {
     f.add("h.building_no = ?", {b});
     needsHouse = true;
   }
-  if (!q.from.empty()) f.add("w.created_at >= ?", {q.from + " 00:00:00"});
-  if (!q.to.empty()) f.add("w.created_at <= ?", {q.to + " 23:59:59"});
+  f.addDayRange("w.created_at", q.from, q.to);
   return f;
 }
 

@@ -1,6 +1,7 @@
 // The SQLite wrapper: error codes from extended result codes, and the checked row reader.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -147,6 +148,84 @@ TEST_F(SqliteTest, StatementsDoNotOutliveTheirConnection) {
   EXPECT_EQ(scalarInt(db, "SELECT COUNT(*) FROM p").value_or(-1), 1);
   EXPECT_TRUE(db.exec("CREATE TABLE q(x); DROP TABLE q;"))
       << "kept statements block no schema change";
+}
+
+// The lists' keyword and day-range conditions.
+TEST_F(SqliteTest, FilterHelpersWriteTheKeywordAndDayRangeConditions) {
+  auto texts = [](const Filter& f) {
+    std::vector<std::string> out;
+    for (const auto& v : f.args) out.push_back(v.t);
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Filter&)> build;
+    std::string sql;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"blank keyword",
+       [](Filter& f) {
+         EXPECT_FALSE(f.addKeyword(" \t", {"a", "b"}));
+       },
+       "",
+       {}},
+      {"keyword trimmed, one pattern a column",
+       [](Filter& f) {
+         EXPECT_TRUE(f.addKeyword(" 王 ", {"a", "(b || c)"}));
+       },
+       " AND (a LIKE ? OR (b || c) LIKE ?)",
+       {"%王%", "%王%"}},
+      {"% and _ not escaped",
+       [](Filter& f) { f.addKeyword("5%_", {"a"}); },
+       " AND (a LIKE ?)",
+       {"%5%_%"}},
+      {"own condition: every ? bound",
+       [](Filter& f) {
+         EXPECT_TRUE(f.addKeywordIn("x", "(a LIKE ? OR id IN (SELECT 1 WHERE b LIKE ?))"));
+       },
+       " AND (a LIKE ? OR id IN (SELECT 1 WHERE b LIKE ?))",
+       {"%x%", "%x%"}},
+      {"day range",
+       [](Filter& f) { f.addDayRange("t", "2026-01-01", "2026-01-31"); },
+       " AND t >= ? AND t <= ?",
+       {"2026-01-01 00:00:00", "2026-01-31 23:59:59"}},
+      {"from only",
+       [](Filter& f) { f.addDayRange("t", "2026-01-01", ""); },
+       " AND t >= ?",
+       {"2026-01-01 00:00:00"}},
+      {"to only, not trimmed",
+       [](Filter& f) { f.addDayRange("t", "", " 2026-01-31"); },
+       " AND t <= ?",
+       {" 2026-01-31 23:59:59"}},
+      {"no dates", [](Filter& f) { f.addDayRange("t", "", ""); }, "", {}},
+  };
+  for (const auto& c : cases) {
+    Filter f;
+    c.build(f);
+    EXPECT_EQ(f.sql, c.sql) << c.name;
+    EXPECT_EQ(texts(f), c.args) << c.name;
+  }
+
+  // Against rows: "%" and "_" typed keep LIKE's meaning; the to-date's last second is in.
+  ASSERT_TRUE(db.exec(
+      "CREATE TABLE k(name TEXT, at TEXT);"
+      "INSERT INTO k VALUES ('50%折扣', '2026-01-31 23:59:59'), ('a_b', '2026-02-01 00:00:00'),"
+      "('axb', '2026-01-01 00:00:00'), ('abc', '2025-12-31 23:59:59');"));
+  auto names = [&](const Filter& f) {
+    std::vector<std::string> out;
+    Stmt st(db, "SELECT name FROM k" + f.where() + " ORDER BY rowid");
+    st.bind(f.args);
+    EXPECT_TRUE(forEachRow(st, [&](Row& r) { out.push_back(r.text()); }));
+    return out;
+  };
+  using Names = std::vector<std::string>;
+  Filter pct, underscore, range;
+  pct.addKeyword("%", {"name"});
+  underscore.addKeyword("a_b", {"name"});
+  range.addDayRange("at", "2026-01-01", "2026-01-31");
+  EXPECT_EQ(names(pct), (Names{"50%折扣", "a_b", "axb", "abc"}));
+  EXPECT_EQ(names(underscore), (Names{"a_b", "axb"}));
+  EXPECT_EQ(names(range), (Names{"50%折扣", "axb"}));
 }
 
 }  // namespace
