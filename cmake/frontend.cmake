@@ -6,14 +6,14 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/frontend/package.json)
   set_tests_properties(frontend_eslint frontend_types PROPERTIES TIMEOUT 300)
 endif()
 
-# The front end's role page and write tables equal the back end's.
-add_executable(hollenby_access_tables tests/tools/access_tables.cpp)
-target_compile_options(hollenby_access_tables PRIVATE ${HOLLENBY_WARNINGS})
-target_link_libraries(hollenby_access_tables PRIVATE hollenby_core nlohmann_json::nlohmann_json)
-add_test(NAME frontend_role_tables COMMAND ${NODE_EXECUTABLE} --test ${CMAKE_SOURCE_DIR}/tests/frontend/role_tables.test.mjs)
-set_tests_properties(frontend_role_tables PROPERTIES
+# The front end's page registry names the back end's pages, no more and no fewer.
+add_executable(hollenby_page_keys tests/tools/page_keys.cpp)
+target_compile_options(hollenby_page_keys PRIVATE ${HOLLENBY_WARNINGS})
+target_link_libraries(hollenby_page_keys PRIVATE hollenby_core nlohmann_json::nlohmann_json)
+add_test(NAME frontend_page_registry COMMAND ${NODE_EXECUTABLE} --test ${CMAKE_SOURCE_DIR}/tests/frontend/page_registry.test.mjs)
+set_tests_properties(frontend_page_registry PROPERTIES
   TIMEOUT 60
-  ENVIRONMENT "HOLLENBY_ACCESS_TABLES=$<TARGET_FILE:hollenby_access_tables>")
+  ENVIRONMENT "HOLLENBY_PAGE_KEYS=$<TARGET_FILE:hollenby_page_keys>")
 
 # The front end's api modules (frontend/src/api) are written from the operation table by
 # hollenby_api_modules; `make api` rewrites them, and this test fails when the checked-in

@@ -6,12 +6,42 @@
 //   &boot=fail        Bootstrap fails (once with &boot=once)
 //   &delay=800        every call answers after that many milliseconds
 
+// Each with the pages it may open and write, as the back end's sign-in answer carries them.
+const ALL_PAGES = [
+  'dashboard',
+  'houses',
+  'fees',
+  'parking',
+  'workorder',
+  'visitor',
+  'ledger',
+  'notice',
+  'report',
+  'users',
+  'settings',
+  'logs',
+]
+const ADMIN_WRITES = ['houses', 'fees', 'parking', 'workorder', 'visitor', 'ledger', 'notice', 'users', 'settings']
 const accounts = {
-  admin: { id: 1, name: '王经理', role: '管理员', perms: '' },
-  cashier: { id: 2, name: '赵收银', role: '收费员', perms: '' },
-  engineer: { id: 3, name: '李师傅', role: '工程维修', perms: '' },
-  staff: { id: 4, name: '陈晓', role: '普通员工', perms: 'houses, fees' },
-  nobody: { id: 5, name: '孙新人', role: '普通员工', perms: '' },
+  admin: { id: 1, name: '王经理', role: '管理员', perms: '', pages: ALL_PAGES, writes: ADMIN_WRITES },
+  cashier: {
+    id: 2,
+    name: '赵收银',
+    role: '收费员',
+    perms: '',
+    pages: ['dashboard', 'houses', 'fees', 'parking', 'workorder', 'visitor', 'notice', 'report'],
+    writes: ['houses', 'fees', 'parking', 'workorder', 'visitor'],
+  },
+  engineer: {
+    id: 3,
+    name: '李师傅',
+    role: '工程维修',
+    perms: '',
+    pages: ['dashboard', 'houses', 'workorder', 'visitor', 'notice', 'report'],
+    writes: ['workorder'],
+  },
+  staff: { id: 4, name: '陈晓', role: '普通员工', perms: 'houses, fees', pages: ['houses', 'fees'], writes: [] },
+  nobody: { id: 5, name: '孙新人', role: '普通员工', perms: '', pages: [], writes: [] },
 }
 
 export function installMockApp(params) {
@@ -47,7 +77,7 @@ export function installMockApp(params) {
       if (!/^[A-Za-z0-9_]{3,20}$/.test(username)) throw new Error('登录账号需为 3 至 20 位字母、数字或下划线')
       hasUsers = true
       password = pw
-      session = { id: 1, username, name, role: '管理员', perms: '' }
+      session = { id: 1, username, name, role: '管理员', perms: '', pages: ALL_PAGES, writes: ADMIN_WRITES }
       return session
     }),
     Login: answer((username, pw) => {

@@ -88,7 +88,7 @@ describe('first administrator', () => {
   test('creates the account with trimmed names and lands in the shell', async () => {
     const calls = await start({
       Bootstrap: () => bootstrap(false),
-      CreateFirstAdmin: (username, name) => ({ id: 1, username, name, role: '管理员', perms: '' }),
+      CreateFirstAdmin: (username, name) => ({ ...users.admin, username, name }),
     })
     expect(wrapper.find('.login-title').text()).toBe('创建管理员账号')
     expect(wrapper.findAll('.login-form input')).toHaveLength(4)

@@ -4,7 +4,7 @@ import Pager from '../src/components/Pager.vue'
 import Icon from '../src/components/Icon.vue'
 import Modal from '../src/components/Modal.vue'
 import { iconNames } from '../src/components/icons.js'
-import { pageComponent } from '../src/pages/index.js'
+import { pageComponent, pages } from '../src/pages/index.js'
 import Dashboard from '../src/pages/Dashboard.vue'
 import BuildingSelect from '../src/components/BuildingSelect.vue'
 import SaveFooter from '../src/components/SaveFooter.vue'
@@ -114,12 +114,17 @@ describe('Modal', () => {
   })
 })
 
-test('page keys without a built page, and unknown keys, show the dashboard', () => {
-  expect(pageComponent('dashboard')).toBe(Dashboard)
-  expect(pageComponent('logs')).toBeDefined()
-  expect(pageComponent('nope')).toBe(Dashboard)
-  expect(pageComponent('constructor')).toBe(Dashboard)
-})
+test('every registry entry loads its page; an unknown key has none', async () => {
+  for (const entry of pages) {
+    const module = await entry.load()
+    expect(module.default, entry.key).toBeTypeOf('object')
+    expect(pageComponent(entry.key), entry.key).toBeDefined()
+  }
+  expect((await pages[0].load()).default).toBe(Dashboard)
+  expect(new Set(pages.map((p) => p.key)).size).toBe(pages.length)
+  expect(pageComponent('nope')).toBeUndefined()
+  expect(pageComponent('constructor')).toBeUndefined()
+}, 60_000) // the first load of every page compiles them all
 
 describe('BuildingSelect', () => {
   beforeEach(resetState)

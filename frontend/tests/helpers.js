@@ -7,12 +7,59 @@ export function resetState() {
   Object.assign(uiState, initialUiState())
 }
 
+// The accounts as the back end answers a sign-in: with the pages each may open and write.
+const ALL_PAGES = [
+  'dashboard',
+  'houses',
+  'fees',
+  'parking',
+  'workorder',
+  'visitor',
+  'ledger',
+  'notice',
+  'report',
+  'users',
+  'settings',
+  'logs',
+]
 export const users = {
-  admin: { id: 1, username: 'admin', name: '王经理', role: '管理员', perms: '' },
-  cashier: { id: 2, username: 'cashier', name: '赵收银', role: '收费员', perms: '' },
-  engineer: { id: 3, username: 'engineer', name: '李师傅', role: '工程维修', perms: '' },
-  staff: { id: 4, username: 'staff', name: '陈晓', role: '普通员工', perms: 'houses, fees' },
-  newcomer: { id: 5, username: 'newcomer', name: '孙新人', role: '普通员工', perms: '' },
+  admin: {
+    id: 1,
+    username: 'admin',
+    name: '王经理',
+    role: '管理员',
+    perms: '',
+    pages: ALL_PAGES,
+    writes: ['houses', 'fees', 'parking', 'workorder', 'visitor', 'ledger', 'notice', 'users', 'settings'],
+  },
+  cashier: {
+    id: 2,
+    username: 'cashier',
+    name: '赵收银',
+    role: '收费员',
+    perms: '',
+    pages: ['dashboard', 'houses', 'fees', 'parking', 'workorder', 'visitor', 'notice', 'report'],
+    writes: ['houses', 'fees', 'parking', 'workorder', 'visitor'],
+  },
+  engineer: {
+    id: 3,
+    username: 'engineer',
+    name: '李师傅',
+    role: '工程维修',
+    perms: '',
+    pages: ['dashboard', 'houses', 'workorder', 'visitor', 'notice', 'report'],
+    writes: ['workorder'],
+  },
+  staff: {
+    id: 4,
+    username: 'staff',
+    name: '陈晓',
+    role: '普通员工',
+    perms: 'houses, fees',
+    pages: ['houses', 'fees'],
+    writes: [],
+  },
+  newcomer: { id: 5, username: 'newcomer', name: '孙新人', role: '普通员工', perms: '', pages: [], writes: [] },
 }
 
 /**

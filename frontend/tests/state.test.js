@@ -5,53 +5,40 @@ import {
   canEdit,
   canView,
   goPage,
-  pageKeys,
   showToast,
   uiState,
   visibleNavGroups,
 } from '../src/state.js'
+import { pages } from '../src/pages/index.js'
 import { resetState, users } from './helpers.js'
 
 beforeEach(resetState)
 
-const visible = () => pageKeys.filter(canView)
-const editable = () => pageKeys.filter(canEdit)
+const keys = pages.map((p) => p.key)
+const visible = () => keys.filter(canView)
+const editable = () => keys.filter(canEdit)
 
 describe('page permissions', () => {
-  test.each([
-    ['admin', pageKeys, ['houses', 'fees', 'parking', 'workorder', 'visitor', 'ledger', 'notice', 'users', 'settings']],
-    [
-      'cashier',
-      ['dashboard', 'houses', 'fees', 'parking', 'workorder', 'visitor', 'notice', 'report'],
-      ['houses', 'fees', 'parking', 'workorder', 'visitor'],
-    ],
-    ['engineer', ['dashboard', 'houses', 'workorder', 'visitor', 'notice', 'report'], ['workorder']],
-    ['staff', ['houses', 'fees'], []],
-    ['newcomer', [], []],
-  ])('%s', (who, pages, writes) => {
-    uiState.user = users[who]
-    expect(visible()).toEqual(pages)
-    expect(editable()).toEqual(writes)
+  test('follow the lists the sign-in answer carries', () => {
+    uiState.user = users.cashier
+    expect(visible()).toEqual(users.cashier.pages)
+    expect(editable()).toEqual(users.cashier.writes)
+    uiState.user = { ...users.admin, pages: ['logs'], writes: ['logs'] }
+    expect(visible()).toEqual(['logs'])
+    expect(editable()).toEqual(['logs'])
   })
 
-  test('nobody signed in, or a role outside the tables, sees and edits nothing', () => {
+  test('nobody signed in, or an answer without lists, sees and edits nothing', () => {
     expect(visible()).toEqual([])
     expect(editable()).toEqual([])
-    uiState.user = { ...users.admin, role: '访客' }
+    uiState.user = /** @type {any} */ ({ id: 1, username: 'admin', name: '王经理', role: '管理员', perms: '' })
     expect(visible()).toEqual([])
     expect(editable()).toEqual([])
-    uiState.user = { ...users.admin, role: 'toString' }
-    expect(canView('dashboard')).toBe(false)
-  })
-
-  test('staff perms are split at commas and trimmed, nothing else', () => {
-    uiState.user = { ...users.staff, perms: ' report ,  notice,,house' }
-    expect(visible()).toEqual(['notice', 'report'])
   })
 
   test('the sidebar drops items and groups the user may not open', () => {
     uiState.user = users.engineer
-    expect(visibleNavGroups().map((g) => [g.title, g.items.map((i) => i.label)])).toEqual([
+    expect(visibleNavGroups().map((g) => [g.title, g.items.map((i) => i.title)])).toEqual([
       ['工作台', ['首页看板']],
       ['日常业务', ['房屋业主档案', '报修工单', '访客登记']],
       ['经营管理', ['公告通知', '统计报表']],

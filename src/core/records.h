@@ -63,8 +63,11 @@ using CursorPtr = std::unique_ptr<Cursor<T>>;
 struct SessionUser {
   int64_t id = 0;
   std::string username, name, role, perms;
+  // The page keys the account may open and write (core/access.h), for the front end's sidebar
+  // and edit buttons; the guards check role and perms themselves.
+  std::vector<std::string> pages, writes;
   HOLLENBY_FIELDS(f("id", id); f("username", username); f("name", name); f("role", role);
-                  f("perms", perms);)
+                  f("perms", perms); f("pages", pages); f("writes", writes);)
 };
 
 struct Bootstrap {

@@ -43,6 +43,19 @@ User readUser(sql::Row& r) {
 constexpr const char* kUserColumns =
     "SELECT id, username, name, role, status, perms, last_login, created_at FROM sys_user";
 
+SessionUser signedIn(int64_t id, std::string username, std::string name, std::string role,
+                     std::string perms) {
+  auto pages = PagesOf(role, perms);
+  auto writes = WritesOf(role);
+  return SessionUser{id,
+                     std::move(username),
+                     std::move(name),
+                     std::move(role),
+                     std::move(perms),
+                     std::move(pages),
+                     std::move(writes)};
+}
+
 }  // namespace
 
 Result<bool> HasUsers(Store& s) {
@@ -80,7 +93,7 @@ Result<SessionUser> CreateUser(Store& s, const UserInput& in) {
     if (r.error().code == ErrorCode::Conflict) return fail("登录账号已存在，请更换");
     return std::unexpected(r.error());
   }
-  return SessionUser{c.db.lastInsertId(), username, name, in.role, perms};
+  return signedIn(c.db.lastInsertId(), username, name, in.role, perms);
 }
 
 namespace {
@@ -161,7 +174,7 @@ Result<SessionUser> Authenticate(Store& s, const std::string& typedName,
       update("UPDATE sys_user SET fail_count = 0, lock_until = '', last_login = ? WHERE id = ?",
              {s.Now(), a.id});
       AddLog(s, username, a.role, "登录", "系统登录", "成功", "");
-      return SessionUser{a.id, username, a.name, a.role, a.perms};
+      return signedIn(a.id, username, a.name, a.role, a.perms);
     }
     int64_t n = a.failCount + 1;
     if (n >= kMaxFailures) {

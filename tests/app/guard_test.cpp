@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include "app/operation.h"
+#include "core/access.h"
 #include "core/text.h"
 #include "core/user.h"
 #include "support/fixture.h"
@@ -154,32 +156,14 @@ const char* kNoPage = "当前账号没有该功能的访问权限";
 const char* kReadOnly = "当前账号仅有查询权限，不能修改数据";
 const char* kAdminOnly = "该操作仅管理员可执行";
 
-// Pages by role, as the role tables give them ("*" = every page).
+// One account per role; what each may open and write comes from the role tables themselves
+// (core/access.cpp, tested on their own), so this matrix checks the guards, not the tables.
 struct Role {
   const char* name;
   const char* perms;
-  std::vector<std::string> pages, writes;
 };
 const std::vector<Role> kRoles = {
-    {"管理员",
-     "",
-     {"*"},
-     {"houses", "fees", "parking", "workorder", "visitor", "ledger", "notice", "users",
-      "settings"}},
-    {"收费员",
-     "",
-     {"dashboard", "houses", "fees", "parking", "workorder", "visitor", "notice", "report"},
-     {"houses", "fees", "parking", "workorder", "visitor"}},
-    {"工程维修",
-     "",
-     {"dashboard", "houses", "workorder", "visitor", "notice", "report"},
-     {"workorder"}},
-    {"普通员工", "houses, fees", {"houses", "fees"}, {}},
-};
-
-bool has(const std::vector<std::string>& v, const std::string& x) {
-  return std::find(v.begin(), v.end(), x) != v.end() || (!v.empty() && v[0] == "*");
-}
+    {"管理员", ""}, {"收费员", ""}, {"工程维修", ""}, {"普通员工", "houses, fees"}};
 
 // The guard message expected for `guard` and `role` (nullptr = no session), "" = passes.
 std::string expected(const std::string& guard, const Role* role) {
@@ -191,9 +175,9 @@ std::string expected(const std::string& guard, const Role* role) {
   // "a|b": any one of the pages will do
   bool open = false;
   for (const auto& page : core::split(guard.substr(guard.find(' ') + 1), '|')) {
-    if (!has(role->pages, page)) continue;
+    if (!core::HasPage(role->name, role->perms, page)) continue;
     open = true;
-    if (!write || has(role->writes, page)) return "";
+    if (!write || core::CanWrite(role->name, page)) return "";
   }
   return open ? kReadOnly : kNoPage;
 }
@@ -204,12 +188,21 @@ bool isGuardMessage(const std::string& e) {
 
 }  // namespace
 
-TEST(OperationTable, EveryOperationIsInTheCatalogueWithItsGuard) {
+// Both ways: an operation without an entry, an entry with another guard, and an entry for an
+// operation the table no longer has all fail.
+TEST(OperationTable, TheCatalogueListsExactlyTheOperationsWithTheirGuards) {
+  std::set<std::string> bound;
   for (const auto& op : app::Operations()) {
+    bound.insert(op.name);
     auto it = kCatalogue.find(op.name);
-    ASSERT_NE(it, kCatalogue.end()) << op.name << " is not a bound operation";
+    if (it == kCatalogue.end()) {
+      ADD_FAILURE() << op.name << " has no entry in the catalogue";
+      continue;
+    }
     EXPECT_EQ(describe(op.guard), it->second) << op.name;
   }
+  for (const auto& [name, guard] : kCatalogue)
+    EXPECT_TRUE(bound.contains(name)) << name << " is in the catalogue but not an operation";
 }
 
 class GuardMatrix : public AppTest {};

@@ -114,6 +114,45 @@ TEST_F(SessionOps, UserAdministrationRowsAndSelfProtection) {
   EXPECT_EQ(ok("RolePages")["fees"], "物业费收缴");
 }
 
+// The front end draws the sidebar and the edit buttons from these lists alone.
+TEST_F(SessionOps, TheSignInAnswerCarriesThePagesToOpenAndWrite) {
+  start();
+  auto admin = ok("CreateFirstAdmin", {"admin", "张经理", "admin123"});
+  EXPECT_EQ(admin["pages"].size(), 12u);
+  EXPECT_EQ(admin["writes"], (json{"houses", "fees", "parking", "workorder", "visitor", "ledger",
+                                   "notice", "users", "settings"}));
+  struct Case {
+    const char *role, *perms;
+    json pages, writes;
+  } cases[] = {
+      {"收费员",
+       "",
+       {"dashboard", "houses", "fees", "parking", "workorder", "visitor", "notice", "report"},
+       {"houses", "fees", "parking", "workorder", "visitor"}},
+      {"工程维修",
+       "",
+       {"dashboard", "houses", "workorder", "visitor", "notice", "report"},
+       {"workorder"}},
+      // stored perms keep the grant's order; the answer lists pages in the sidebar's order
+      {"普通员工", " report, houses,users", {"houses", "report"}, json::array()},
+      {"普通员工", "", json::array(), json::array()},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    std::string name = "user" + std::to_string(n++);
+    ok("Login", {"admin", "admin123"});
+    ok("CreateUser", {{{"username", name},
+                       {"name", "某人"},
+                       {"role", c.role},
+                       {"password", "secret123"},
+                       {"perms", c.perms}}});
+    auto user = ok("Login", {name, "secret123"});
+    EXPECT_EQ(user["pages"], c.pages) << c.role << " " << c.perms;
+    EXPECT_EQ(user["writes"], c.writes) << c.role;
+    EXPECT_EQ(ok("GetSession"), user);
+  }
+}
+
 TEST_F(SessionOps, SettingsAndDictionaryRows) {
   start();
   createAdmin();

@@ -23,6 +23,8 @@ import { callApp } from '../bridge.js'
  * @property {string} name
  * @property {string} role
  * @property {string} perms
+ * @property {string[]} pages
+ * @property {string[]} writes
  */
 
 /**

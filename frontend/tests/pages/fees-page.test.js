@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
 import Fees from '../../src/pages/Fees.vue'
 import { answerConfirm, uiState } from '../../src/state.js'
+import { users } from '../helpers.js'
 
 const record = {
   id: 21,
@@ -111,7 +112,7 @@ beforeEach(() => {
     }),
   }
   window.hollenby = { App }
-  uiState.user = { id: 2, username: 'cashier', name: '赵收银', role: '收费员', perms: '' }
+  uiState.user = users.cashier
 })
 afterEach(() => {
   delete window.hollenby
@@ -246,7 +247,7 @@ test('a ledger row has two actions at most; a partly paid record is edited from 
 
 describe('a read-only user', () => {
   beforeEach(() => {
-    uiState.user = { id: 4, username: 'staff', name: '陈晓', role: '普通员工', perms: 'houses, fees' }
+    uiState.user = users.staff
   })
 
   test('sees receipts and 只读 but no create, pay or dunning controls', async () => {

@@ -1,5 +1,4 @@
 // The four roles as the users page shows them, and the page text of an account.
-import { permList } from '../../state.js'
 
 export const ROLES = ['管理员', '收费员', '工程维修', '普通员工']
 export const STAFF = '普通员工'
@@ -9,6 +8,14 @@ export const ROLE_DESCRIPTIONS = {
   收费员: '业主档案、物业费收费录入、欠费催缴、收费记录查询，可办理停车与访客业务。',
   工程维修: '接收报修工单、填写维修进度、完工归档，可查看房屋档案与公告。',
   普通员工: '仅开放下方勾选的查询权限，不能修改收费、收支等业务数据。',
+}
+
+/** Entries of a perms text, trimmed, as the back end reads them. */
+function permList(perms) {
+  return String(perms ?? '')
+    .split(',')
+    .map((p) => p.trim())
+    .filter(Boolean)
 }
 
 const ROLE_COLORS = { 管理员: 'blue', 收费员: 'green', 工程维修: 'amber' }
