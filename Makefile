@@ -38,7 +38,7 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_
 
 sanitize: deps
 	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1" \
-	  -DHOLLENBY_SANITIZE=ON -DHOLLENBY_PLACEHOLDER_UI=ON >/dev/null
+	  -DHOLLENBY_SANITIZE=ON >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target hollenby_tests hollenby_fuzz
 	cd $(SANITIZE_BUILD) && $(SANITIZE_ENV) ./hollenby_tests --gtest_brief=1
 	$(SANITIZE_ENV) ./$(SANITIZE_BUILD)/hollenby_fuzz --seconds $(FUZZ_SECONDS) \

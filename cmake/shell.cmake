@@ -7,43 +7,31 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(HOLLENBY_FRONTEND_DIR ${CMAKE_SOURCE_DIR}/frontend)
 set(HOLLENBY_ASSETS_CPP ${CMAKE_BINARY_DIR}/generated/assets_data.cpp)
 
-# Re-configure when the front end's package appears or goes away.
-file(GLOB HOLLENBY_FRONTEND_PACKAGE CONFIGURE_DEPENDS ${HOLLENBY_FRONTEND_DIR}/package.json)
-
-option(HOLLENBY_PLACEHOLDER_UI "Embed the small stand-in page instead of the front end" OFF)
-
-if(HOLLENBY_FRONTEND_PACKAGE AND NOT HOLLENBY_PLACEHOLDER_UI)
-  find_program(NPM_EXECUTABLE npm REQUIRED)
-  # Built into this build folder, so several build folders never race on one dist/.
-  set(HOLLENBY_ASSET_ROOT ${CMAKE_BINARY_DIR}/frontend-dist)
-  set(HOLLENBY_FRONTEND_STAMP ${CMAKE_BINARY_DIR}/frontend-dist.stamp)
-  file(GLOB_RECURSE HOLLENBY_FRONTEND_INPUTS CONFIGURE_DEPENDS
-       ${HOLLENBY_FRONTEND_DIR}/src/* ${HOLLENBY_FRONTEND_DIR}/public/*)
-  foreach(f index.html package.json package-lock.json vite.config.js vite.config.mjs)
-    if(EXISTS ${HOLLENBY_FRONTEND_DIR}/${f})
-      list(APPEND HOLLENBY_FRONTEND_INPUTS ${HOLLENBY_FRONTEND_DIR}/${f})
-    endif()
-  endforeach()
-  add_custom_command(
-    OUTPUT ${HOLLENBY_FRONTEND_STAMP}
-    COMMAND ${NPM_EXECUTABLE} --prefix ${HOLLENBY_FRONTEND_DIR} run build --silent --
-            --outDir ${HOLLENBY_ASSET_ROOT} --emptyOutDir --logLevel warn
-    COMMAND ${CMAKE_COMMAND} -E touch ${HOLLENBY_FRONTEND_STAMP}
-    DEPENDS ${HOLLENBY_FRONTEND_INPUTS}
-    COMMENT "Building the front end"
-    VERBATIM)
-  set(HOLLENBY_ASSET_INPUTS ${HOLLENBY_FRONTEND_STAMP})
-else()
-  # Until the front end exists, a small stand-in page keeps the shells testable.
-  set(HOLLENBY_ASSET_ROOT ${CMAKE_SOURCE_DIR}/tests/e2e/placeholder)
-  file(GLOB_RECURSE HOLLENBY_ASSET_INPUTS CONFIGURE_DEPENDS ${HOLLENBY_ASSET_ROOT}/*)
-endif()
+find_program(NPM_EXECUTABLE npm REQUIRED)
+# Built into this build folder, so several build folders never race on one dist/.
+set(HOLLENBY_ASSET_ROOT ${CMAKE_BINARY_DIR}/frontend-dist)
+set(HOLLENBY_FRONTEND_STAMP ${CMAKE_BINARY_DIR}/frontend-dist.stamp)
+file(GLOB_RECURSE HOLLENBY_FRONTEND_INPUTS CONFIGURE_DEPENDS
+     ${HOLLENBY_FRONTEND_DIR}/src/* ${HOLLENBY_FRONTEND_DIR}/public/*)
+foreach(f index.html package.json package-lock.json vite.config.js vite.config.mjs)
+  if(EXISTS ${HOLLENBY_FRONTEND_DIR}/${f})
+    list(APPEND HOLLENBY_FRONTEND_INPUTS ${HOLLENBY_FRONTEND_DIR}/${f})
+  endif()
+endforeach()
+add_custom_command(
+  OUTPUT ${HOLLENBY_FRONTEND_STAMP}
+  COMMAND ${NPM_EXECUTABLE} --prefix ${HOLLENBY_FRONTEND_DIR} run build --silent --
+          --outDir ${HOLLENBY_ASSET_ROOT} --emptyOutDir --logLevel warn
+  COMMAND ${CMAKE_COMMAND} -E touch ${HOLLENBY_FRONTEND_STAMP}
+  DEPENDS ${HOLLENBY_FRONTEND_INPUTS}
+  COMMENT "Building the front end"
+  VERBATIM)
 
 add_custom_command(
   OUTPUT ${HOLLENBY_ASSETS_CPP}
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/embed_assets.py
           ${HOLLENBY_ASSET_ROOT} ${HOLLENBY_ASSETS_CPP}
-  DEPENDS ${HOLLENBY_ASSET_INPUTS} ${CMAKE_SOURCE_DIR}/cmake/embed_assets.py
+  DEPENDS ${HOLLENBY_FRONTEND_STAMP} ${CMAKE_SOURCE_DIR}/cmake/embed_assets.py
   COMMENT "Embedding the front-end files"
   VERBATIM)
 

@@ -1,6 +1,5 @@
-// The dialogs on screen, last opened on top: only the top one answers Escape, and the toast
-// makes room while any is open.
-import { computed, reactive } from 'vue'
+// The dialogs on screen, last opened on top: only the top one answers Escape.
+import { reactive } from 'vue'
 
 const open = reactive(/** @type {symbol[]} */ ([]))
 
@@ -16,4 +15,3 @@ export function closeDialog(id) {
 }
 
 export const topDialog = () => open[open.length - 1] ?? null
-export const anyDialogOpen = computed(() => open.length > 0)
