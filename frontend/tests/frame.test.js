@@ -11,7 +11,7 @@ import MoneyInput from '../src/components/MoneyInput.vue'
 import FormField from '../src/components/FormField.vue'
 import ErrorLine from '../src/components/ErrorLine.vue'
 import { editClears, labelCore } from '../src/composables/formError.js'
-import { useAction } from '../src/composables/useList.js'
+import { useBusy } from '../src/composables/useBusy.js'
 import { splitBootError } from '../src/views/bootError.js'
 import { titleOverflow } from '../src/overflowTitle.js'
 
@@ -98,7 +98,7 @@ describe('Modal', () => {
     const Dialog = defineComponent({
       components: { Modal, FormField, ErrorLine },
       setup() {
-        const { error } = useAction()
+        const { error } = useBusy({ report: 'line' })
         return { error, form: reactive({ building: '', room: '', remark: '' }) }
       },
       template: `<Modal :show="true" title="新增房屋">

@@ -1,5 +1,8 @@
 import { beforeEach, describe, expect, test } from 'vitest'
-import { reloadRules, runConfirmed, runExport, useAction, useList } from '../src/composables/useList.js'
+import { reloadRules } from '../src/composables/reloadRules.js'
+import { runConfirmed } from '../src/composables/runConfirmed.js'
+import { runExport } from '../src/composables/runExport.js'
+import { useList } from '../src/composables/useList.js'
 import { answerConfirm, uiState } from '../src/state.js'
 import { resetState } from './helpers.js'
 
@@ -106,19 +109,6 @@ describe('reloadRules', () => {
     expect(() => reloadAfter('saveHose')).toThrow('no reload rule saveHose')
     expect(() => reloadRules(sources, { saveHouse: ['house'] })).toThrow('reload rule saveHouse: no list house')
   })
-})
-
-test('useAction keeps the failure text and refuses a second run while busy', async () => {
-  const { busy, error, run } = useAction()
-  let release
-  const first = run(() => new Promise((resolve) => (release = resolve)))
-  expect(busy.value).toBe(true)
-  await expect(run(async () => {})).resolves.toBe(false)
-  release()
-  await expect(first).resolves.toBe(true)
-  await expect(run(async () => Promise.reject(new Error('请填写车位编号')))).resolves.toBe(false)
-  expect(error.value).toBe('请填写车位编号')
-  expect(busy.value).toBe(false)
 })
 
 describe('runExport', () => {

@@ -5,7 +5,7 @@
 // NotFound emits saved too, with the message as an error toast: the record is gone.
 import { reactive, watch } from 'vue'
 import { showToast } from '../state.js'
-import { useAction } from './useList.js'
+import { useBusy } from './useBusy.js'
 
 /**
  * @template {{ id: number }} F
@@ -19,9 +19,20 @@ import { useAction } from './useList.js'
  * @param {{ created: string, updated: string }} o.toast
  * @param {(event: 'saved') => void} o.emit
  * @param {{ busy: import('vue').Ref<boolean>, error: import('vue').Ref<string>, run: (action: () => Promise<unknown>) => Promise<boolean> }} [o.action]
- *   useSharedAction() for the dialogs of a page that share one busy flag
+ *   the busy flag and error line of the save (useBusy with report 'line'); a shared one for the
+ *   dialogs of a page that share one flag
  */
-export function useEditForm({ show, record, blank, opened, check, submit, toast, emit, action = useAction() }) {
+export function useEditForm({
+  show,
+  record,
+  blank,
+  opened,
+  check,
+  submit,
+  toast,
+  emit,
+  action = useBusy({ report: 'line' }),
+}) {
   const form = /** @type {F} */ (reactive(blank()))
   const { busy, error, run } = action
 

@@ -1,8 +1,6 @@
-// The moving parts every list page shares: its filter with paging, the loaded rows, the
-// busy flag of a dialog's save, and the export call.
-import { reactive, ref } from 'vue'
-import { askConfirm, showToast } from '../state.js'
-import { actionOn, createBusy } from './useSharedBusy.js'
+// A list page's filtered, paged list with its reload.
+import { reactive } from 'vue'
+import { showToast } from '../state.js'
 
 /**
  * @template T
@@ -92,90 +90,4 @@ export function useList(load, blank = {}, { paged = true, onAnswer } = {}) {
   }
 
   return state
-}
-
-/**
- * A page's reload rules as data: which lists reload after which action.
- *   const reloadAfter = reloadRules({ houses: () => houses.reload(), ... },
- *                                   { saveHouse: ['houses', 'owners'], ... })
- *   reloadAfter('saveHouse')
- * A rule naming a list that is not among the sources throws at once, not at the first save.
- * @template {string} A
- * @param {Record<string, () => unknown>} sources how each list reloads
- * @param {Record<A, string[]>} rules the lists each action reloads
- * @returns {(action: A) => Promise<unknown[]>}
- */
-export function reloadRules(sources, rules) {
-  for (const [action, keys] of Object.entries(rules)) {
-    for (const key of /** @type {string[]} */ (keys)) {
-      if (!Object.hasOwn(sources, key)) throw new Error(`reload rule ${action}: no list ${key}`)
-    }
-  }
-  return (action) => {
-    if (!Object.hasOwn(rules, action)) throw new Error(`no reload rule ${action}`)
-    return Promise.all(rules[action].map((key) => sources[key]()))
-  }
-}
-
-/**
- * A save or other change started from a dialog: one busy flag and one error line.
- * `run` resolves true on success; on failure the error text stays in `error` until the
- * next edit of the field it names (the dialog's Modal clears it).
- */
-export function useAction() {
-  return actionOn(createBusy())
-}
-
-/**
- * A confirmed action on a row (a deletion unless told otherwise): asks `question` under
- * `title`, then runs `run`; its refusal shows as an error toast, success as the toast `done`.
- * Resolves true once it ran, so the page reloads; also when the row was already gone
- * (NotFound: removed meanwhile elsewhere), so the list stops showing it.
- * @param {{ question: string, title: string, danger?: boolean, confirmText?: string,
- *   run: () => Promise<unknown>, done: string }} o
- */
-export async function runConfirmed({ question, title, danger = true, confirmText = '删除', run, done }) {
-  if (!(await askConfirm(question, title, danger, confirmText))) return false
-  try {
-    await run()
-  } catch (e) {
-    showToast(e.message, 'error')
-    return e.code === 'NotFound'
-  }
-  showToast(done)
-  return true
-}
-
-/**
- * Runs an export call; shows where the file went, nothing when the save dialog was cancelled.
- * @param {() => Promise<string>} call
- */
-export async function runExport(call) {
-  try {
-    const path = await call()
-    if (path) showToast(`已导出到 ${path}`)
-  } catch (e) {
-    showToast(e.message, 'error')
-  }
-}
-
-/**
- * An export button's busy state: while the call runs `exporting` is true (the button is
- * disabled and reads "导出中…") and further clicks are ignored.
- */
-export function useExport() {
-  const exporting = ref(false)
-
-  /** @param {() => Promise<string>} call */
-  async function run(call) {
-    if (exporting.value) return
-    exporting.value = true
-    try {
-      await runExport(call)
-    } finally {
-      exporting.value = false
-    }
-  }
-
-  return { exporting, run }
 }

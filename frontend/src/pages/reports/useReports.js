@@ -12,7 +12,7 @@ import {
 } from '../../api/report.js'
 import { monthStartText, todayText } from '../../format.js'
 import { showToast } from '../../state.js'
-import { runExport } from '../../composables/useList.js'
+import { useBusy } from '../../composables/useBusy.js'
 
 /**
  * The arguments of the three reports.
@@ -67,7 +67,7 @@ export function useReports() {
   const workorder = reactive(blankWorkOrders())
   const ledger = reactive(blankLedger())
   const loading = ref(false)
-  const exporting = ref(false)
+  const { busy: exporting, run: runExport } = useBusy({ report: 'export' })
   let latest = 0
 
   /** Loads all three reports with the filter as typed; a refusal or failure keeps the figures. */
@@ -109,17 +109,12 @@ export function useReports() {
   /** "导出当前报表": the report of the tab shown, with the filter its figures were loaded with. */
   async function exportTab(tab) {
     const f = shown.value
-    if (!f || exporting.value) return
-    exporting.value = true
-    try {
-      await runExport(() => {
-        if (tab === 'workorder') return ExportWorkOrderReport({ from: f.from, to: f.to })
-        if (tab === 'ledger') return ExportLedgerReport({ from: f.from, to: f.to })
-        return ExportFeeReport({ from: f.from, to: f.to, building: f.building, groupBy: f.groupBy })
-      })
-    } finally {
-      exporting.value = false
-    }
+    if (!f) return
+    await runExport(() => {
+      if (tab === 'workorder') return ExportWorkOrderReport({ from: f.from, to: f.to })
+      if (tab === 'ledger') return ExportLedgerReport({ from: f.from, to: f.to })
+      return ExportFeeReport({ from: f.from, to: f.to, building: f.building, groupBy: f.groupBy })
+    })
   }
 
   return { filter, shown, fee, workorder, ledger, loading, exporting, load, reset, exportTab }
