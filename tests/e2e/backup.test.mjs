@@ -12,13 +12,16 @@ import {
   removeDir,
   startServe,
 } from "./lib.mjs";
-import { eventually, nav, openApp, signIn } from "./ui.mjs";
+import {
+  dialog,
+  eventually,
+  nav,
+  openApp,
+  signIn,
+  toast,
+  toastBox,
+} from "./ui.mjs";
 
-const toastBox = (page, text) =>
-  page.locator(".toast:not(.toast-leave-active)", { hasText: text }).first();
-const toast = (page, text) => toastBox(page, text).waitFor();
-const dialog = (page, title) =>
-  page.getByRole("dialog", { name: title, exact: true });
 const backupRows = (page) =>
   page.locator('[data-table="backups"] > tbody > tr');
 const backups = (dir) =>

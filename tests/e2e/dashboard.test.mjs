@@ -3,7 +3,7 @@
 // arrears tab and the work-order page.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { dbRows as sql, ok } from "./lib.mjs";
+import { amount as money, dbRows as sql, ok } from "./lib.mjs";
 import { currentNavItem, eventually, nav, serveSuite, signIn } from "./ui.mjs";
 import { seedCommunity } from "./report_seed.mjs";
 
@@ -18,11 +18,6 @@ const lines = (page, card) =>
     .locator(`[data-card="${card}"] .dash-line`)
     .allInnerTexts()
     .then((t) => t.map((s) => s.replace(/\s+/g, " ").trim()));
-const money = (cents) =>
-  (cents / 100).toLocaleString("zh-CN", {
-    minimumFractionDigits: 2,
-    maximumFractionDigits: 2,
-  });
 
 describe("dashboard page", () => {
   const suite = serveSuite({

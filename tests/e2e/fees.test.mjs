@@ -7,38 +7,29 @@ import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { call, dbRows as sql, ok, readWorkbook } from "./lib.mjs";
+import { call, dbRows as sql, ok, readWorkbook, yuan } from "./lib.mjs";
 import {
   eventually,
+  exportedPath,
+  field,
+  modal as dialog,
   openPage,
+  tab,
   serveSuite,
   signIn,
   toast,
-  toastBox,
 } from "./ui.mjs";
 
 const CLOCK = new Date("2026-11-06T10:00:00+08:00");
 
-const yuan = (cents) =>
-  "¥" +
-  (cents / 100).toLocaleString("zh-CN", {
-    minimumFractionDigits: 2,
-    maximumFractionDigits: 2,
-  });
-
 const openFees = (page) => openPage(page, "物业费收缴");
 
-const exportedPath = async (page, text) =>
-  (await toastBox(page, text).innerText()).trim().replace("已导出到 ", "");
-const dialog = (page) => page.locator(".modal");
-const field = (page, name) => dialog(page).locator(`[data-field="${name}"]`);
 const ledgerRow = (page, text) =>
   page.locator('[data-table="ledger"] > tbody > tr', { hasText: text });
 const arrearsRow = (page, room) =>
   page.locator('[data-table="arrears"] > tbody > tr[data-house]', {
     hasText: room,
   });
-const tab = (page, name) => page.getByRole("tab", { name: new RegExp(name) });
 const tabCount = (page, name) =>
   tab(page, name).locator(".tab-count").innerText();
 const stripValues = (page, which) =>

@@ -9,6 +9,7 @@ import { ok } from "./lib.mjs";
 import {
   TIMEOUT,
   eventually,
+  modal as dialog,
   nav,
   openPage,
   serveSuite,
@@ -19,8 +20,6 @@ import { assertFits, measureTables } from "./layout.mjs";
 const SMALL = { width: 1120, height: 700 };
 const LONG =
   "临街一侧，业主长期在外地工作，钥匙交由物业前台代为保管，装修前须联系工程部确认管线走向与承重墙位置";
-
-const dialog = (page) => page.locator(".modal");
 
 async function openAt(browser, server, viewport = SMALL) {
   const context = await browser.newContext({ viewport, locale: "zh-CN" });

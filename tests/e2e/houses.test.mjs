@@ -9,6 +9,9 @@ import { ok, png, readWorkbook } from "./lib.mjs";
 import {
   dialog,
   eventually,
+  exportedPath,
+  footText,
+  listRows as rows,
   openPage,
   serveSuite,
   signIn,
@@ -23,12 +26,9 @@ trailer << /Root 1 0 R >>
 %%EOF
 `;
 
-const rows = (page) => page.locator(".list-card tbody tr");
 const firstCells = (page) =>
   rows(page).locator("td:first-child .cell-main, td.cell-main").allInnerTexts();
 const toast = (page) => page.locator(".toast");
-const footNote = (page) =>
-  page.locator(".list-foot-info span").first().innerText();
 
 // Signs in through the form and waits for the shell, so API calls after it act as that user.
 async function signInAs(page, username) {
@@ -37,15 +37,6 @@ async function signInAs(page, username) {
 }
 
 const openHouses = (page) => openPage(page, "房屋业主档案");
-
-// The path of the export toast `name` (the file's name), as the page shows it.
-async function exportedTo(page, name) {
-  const shown = toast(page)
-    .filter({ hasText: /^\s*已导出到 / })
-    .filter({ hasText: name });
-  await shown.waitFor();
-  return (await shown.innerText()).trim().replace(/^已导出到 /, "");
-}
 
 describe("houses and owners page", () => {
   const suite = serveSuite({
@@ -366,7 +357,7 @@ describe("houses and owners page", () => {
       () => firstCells(page),
       rented.map((h) => h.roomText),
     );
-    assert.equal(await footNote(page), `共 ${rented.length} 套房屋`);
+    assert.equal(await footText(page), `共 ${rented.length} 套房屋`);
 
     await page.getByRole("button", { name: "重置" }).click();
     await page.getByText("共 25 套房屋").waitFor();
@@ -396,7 +387,7 @@ describe("houses and owners page", () => {
     await page.getByRole("button", { name: "查询" }).click();
     await page.getByText("共 8 套房屋").waitFor();
     await page.getByRole("button", { name: "导出 Excel" }).click();
-    const housesFile = await exportedTo(page, "房屋档案.xlsx");
+    const housesFile = await exportedPath(page, "房屋档案.xlsx");
     assert.equal(path.dirname(housesFile), path.join(dataDir, "exports"));
     const sheet = readWorkbook(housesFile);
     assert.deepEqual(sheet[0], [
@@ -437,7 +428,7 @@ describe("houses and owners page", () => {
     await page.getByRole("button", { name: "查询" }).click();
     await page.getByText("共 1 条业主档案").waitFor();
     await page.getByRole("button", { name: "导出 Excel" }).click();
-    const owners = readWorkbook(await exportedTo(page, "业主档案.xlsx"));
+    const owners = readWorkbook(await exportedPath(page, "业主档案.xlsx"));
     const [zhang] = (await ok(server, "ListOwners", { keyword: "张", size: 0 }))
       .list;
     assert.deepEqual(
@@ -506,7 +497,7 @@ describe("houses and owners page", () => {
 
     await page.getByRole("button", { name: "导出 Excel" }).click();
     assert.equal(
-      readWorkbook(await exportedTo(page, "房屋档案 (2).xlsx")).length,
+      readWorkbook(await exportedPath(page, "房屋档案 (2).xlsx")).length,
       26,
     );
 

@@ -4,11 +4,17 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { dbRows as sql, readWorkbook } from "./lib.mjs";
-import { adminOn, eventually, serveSuite, toast, toastBox } from "./ui.mjs";
+import {
+  adminOn,
+  eventually,
+  field,
+  filter,
+  modal as dialog,
+  serveSuite,
+  toast,
+  toastBox,
+} from "./ui.mjs";
 
-const dialog = (page) => page.locator(".modal");
-const field = (page, name) => dialog(page).locator(`[data-field="${name}"]`);
-const filter = (page, name) => page.locator(`[data-filter="${name}"]`);
 const rows = (page) => page.locator('[data-table="ledger"] > tbody > tr');
 const row = (page, text) => rows(page).filter({ hasText: text });
 const strip = (page) =>

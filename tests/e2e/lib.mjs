@@ -237,3 +237,26 @@ export function png(width, height, [r, g, b]) {
     chunk("IEND", Buffer.alloc(0)),
   ]);
 }
+
+// Money and dates as the pages write them.
+export const amount = (cents) =>
+  (cents / 100).toLocaleString("zh-CN", {
+    minimumFractionDigits: 2,
+    maximumFractionDigits: 2,
+  });
+export const yuan = (cents) => "¥" + amount(cents);
+
+const pad = (n) => String(n).padStart(2, "0");
+export const dateText = (d) =>
+  `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
+// Today moved by `days` or `months`, on the real clock (the server's).
+export const dayOffset = (days) => {
+  const d = new Date();
+  return dateText(new Date(d.getFullYear(), d.getMonth(), d.getDate() + days));
+};
+export const monthsOn = (months) => {
+  const d = new Date();
+  return dateText(
+    new Date(d.getFullYear(), d.getMonth() + months, d.getDate()),
+  );
+};

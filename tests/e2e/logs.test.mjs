@@ -3,9 +3,8 @@
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { dbRows as sql, ok, readWorkbook } from "./lib.mjs";
-import { adminOn, eventually, serveSuite, toastBox } from "./ui.mjs";
+import { adminOn, eventually, filter, serveSuite, toastBox } from "./ui.mjs";
 
-const filter = (page, name) => page.locator(`[data-filter="${name}"]`);
 const rows = (page) => page.locator('[data-table="logs"] > tbody > tr');
 const column = (page, i) =>
   rows(page)

@@ -3,7 +3,7 @@
 // that stays text, and the export read back against the filtered list.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { ok, readWorkbook } from "./lib.mjs";
+import { dayOffset, ok, readWorkbook } from "./lib.mjs";
 import {
   dialog,
   eventually,
@@ -14,12 +14,6 @@ import {
 } from "./ui.mjs";
 
 const SCRIPT = "<img src=x onerror=alert(1)>";
-const pad = (n) => String(n).padStart(2, "0");
-const dayOffset = (days) => {
-  const d = new Date();
-  const t = new Date(d.getFullYear(), d.getMonth(), d.getDate() + days);
-  return `${t.getFullYear()}-${pad(t.getMonth() + 1)}-${pad(t.getDate())}`;
-};
 const row = (page, text) =>
   page.locator(".list-card tbody tr").filter({ hasText: text });
 

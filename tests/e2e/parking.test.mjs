@@ -4,33 +4,31 @@
 // as their only page.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { dbRows as sql, ok, readWorkbook } from "./lib.mjs";
-import { nav, openPage, serveSuite, signIn, toast, toastBox } from "./ui.mjs";
-
 // The server runs on the real clock: dates are counted from today.
-const pad = (n) => String(n).padStart(2, "0");
-const dateText = (d) =>
-  `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
-const dayOffset = (days) => {
-  const d = new Date();
-  return dateText(new Date(d.getFullYear(), d.getMonth(), d.getDate() + days));
-};
-const monthsOn = (months) => {
-  const d = new Date();
-  return dateText(
-    new Date(d.getFullYear(), d.getMonth() + months, d.getDate()),
-  );
-};
+import {
+  dateText,
+  dayOffset,
+  dbRows as sql,
+  monthsOn,
+  ok,
+  readWorkbook,
+} from "./lib.mjs";
+import {
+  exportedPath,
+  field,
+  modal as dialog,
+  nav,
+  openPage,
+  serveSuite,
+  signIn,
+  tab,
+  toast,
+} from "./ui.mjs";
 
-const exportedPath = async (page, text) =>
-  (await toastBox(page, text).innerText()).trim().replace("已导出到 ", "");
-const dialog = (page) => page.locator(".modal");
-const field = (page, name) => dialog(page).locator(`[data-field="${name}"]`);
 const spaceRow = (page, code) =>
   page.locator('[data-table="spaces"] > tbody > tr', { hasText: code });
 const vehicleRow = (page, plate) =>
   page.locator('[data-table="vehicles"] > tbody > tr', { hasText: plate });
-const tab = (page, name) => page.getByRole("tab", { name: new RegExp(name) });
 const spaceStatus = (dataDir, code) =>
   sql(dataDir, "SELECT status FROM parking WHERE code = ?", code)[0][0];
 

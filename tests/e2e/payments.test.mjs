@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { dbRows as sql, ok, readWorkbook } from "./lib.mjs";
+import { dbRows as sql, ok, readWorkbook, yuan } from "./lib.mjs";
 import {
   TIMEOUT,
   dialog,
@@ -15,16 +15,10 @@ import {
   openPage,
   serveSuite,
   signIn,
+  tab,
   toast,
 } from "./ui.mjs";
 import { assertFits, measureTables } from "./layout.mjs";
-
-const yuan = (cents) =>
-  "¥" +
-  (cents / 100).toLocaleString("zh-CN", {
-    minimumFractionDigits: 2,
-    maximumFractionDigits: 2,
-  });
 
 // Printed sheets and screenshots are kept for a look: the build folder under CTest.
 const shots = path.join(
@@ -33,7 +27,6 @@ const shots = path.join(
 );
 mkdirSync(shots, { recursive: true });
 
-const tab = (page, name) => page.getByRole("tab", { name: new RegExp(name) });
 const ledgerRow = (page, room, period) =>
   page
     .locator('[data-table="ledger"] > tbody > tr', { hasText: room })

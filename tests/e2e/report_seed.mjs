@@ -1,11 +1,8 @@
 // A small community for the dashboard and reports suites: houses with owners, fee records
 // through the fee operations (a cashier's day), and work orders and ledger entries written
 // straight into the database (a repair day and the books), dated around today.
-import { dbRows as sql, ok } from "./lib.mjs";
+import { dateText, dbRows as sql, ok } from "./lib.mjs";
 
-const pad = (n) => String(n).padStart(2, "0");
-export const dateText = (d) =>
-  `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
 export const monthText = (d) => dateText(d).slice(0, 7);
 
 /** Seeds the community as the signed-in administrator of `server`. */

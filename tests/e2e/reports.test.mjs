@@ -3,8 +3,14 @@
 // the exports follow the filter the figures on screen were loaded with.
 import { describe, test } from "node:test";
 import assert from "node:assert/strict";
-import { ok, readWorkbook } from "./lib.mjs";
-import { adminOn, eventually, serveSuite, toastBox } from "./ui.mjs";
+import { ok, readWorkbook, yuan as money } from "./lib.mjs";
+import {
+  adminOn,
+  eventually,
+  exportedPath,
+  serveSuite,
+  toastBox,
+} from "./ui.mjs";
 import { seedCommunity } from "./report_seed.mjs";
 
 const feeRows = (page) =>
@@ -14,15 +20,11 @@ const feeRows = (page) =>
     .then((t) => t.map((s) => s.split("\t").map((c) => c.trim())));
 const firstHeader = (page) =>
   page.locator(".list-card .table th").first().innerText();
-const money = (cents) =>
-  `¥${(cents / 100).toLocaleString("zh-CN", { minimumFractionDigits: 2, maximumFractionDigits: 2 })}`;
 
 async function exported(page) {
   await page.getByRole("button", { name: "导出当前报表" }).click();
-  const box = toastBox(page, "已导出到");
-  await box.waitFor();
-  const file = (await box.innerText()).trim().replace("已导出到 ", "");
-  await box.waitFor({ state: "detached" });
+  const file = await exportedPath(page, "已导出到");
+  await toastBox(page, "已导出到").waitFor({ state: "detached" });
   return readWorkbook(file);
 }
 

@@ -119,3 +119,19 @@ export async function signOut(page) {
   await page.getByRole("button", { name: "退出登录" }).click();
   await page.getByRole("heading", { name: "欢迎登录" }).waitFor();
 }
+
+// The open dialog (whatever its title) and a field of it by its data-field.
+export const modal = (page) => page.locator(".modal");
+export const field = (page, name) =>
+  modal(page).locator(`[data-field="${name}"]`);
+// A list page's filter field, its tabs by name, and the rows of its list card.
+export const filter = (page, name) => page.locator(`[data-filter="${name}"]`);
+export const tab = (page, name) =>
+  page.getByRole("tab", { name: new RegExp(name) });
+export const listRows = (page) => page.locator(".list-card tbody tr");
+export const listRow = (page, text) => listRows(page).filter({ hasText: text });
+export const footText = (page) =>
+  page.locator(".list-foot-info span").first().innerText();
+// The path an export's toast names ("已导出到 <path>"), the toast found by `text`.
+export const exportedPath = async (page, text) =>
+  (await toastBox(page, text).innerText()).trim().replace("已导出到 ", "");

@@ -7,6 +7,8 @@ import { dbRows as sql, ok, readWorkbook } from "./lib.mjs";
 import {
   dialog,
   eventually,
+  listRow as row,
+  listRows as rows,
   openPage,
   serveSuite,
   signIn,
@@ -15,8 +17,6 @@ import {
 } from "./ui.mjs";
 
 const SCRIPT = "<img src=x onerror=alert(1)>";
-const rows = (page) => page.locator(".list-card tbody tr");
-const row = (page, text) => rows(page).filter({ hasText: text });
 
 const openVisitors = (page) => openPage(page, "访客登记");
 

@@ -10,6 +10,9 @@ import { dbRows as sql, ok, png, readWorkbook } from "./lib.mjs";
 import {
   dialog,
   eventually,
+  footText,
+  listRow as row,
+  listRows as rows,
   nav,
   openPage,
   serveSuite,
@@ -18,15 +21,11 @@ import {
 } from "./ui.mjs";
 
 const SCRIPT = "<img src=x onerror=alert(1)>";
-const rows = (page) => page.locator(".list-card tbody tr");
-const row = (page, text) => rows(page).filter({ hasText: text });
 const tabTexts = (page) =>
   page
     .getByRole("tab")
     .allInnerTexts()
     .then((t) => t.map((s) => s.replace(/\s+/g, " ").trim()));
-const footText = (page) =>
-  page.locator(".list-foot-info span").first().innerText();
 
 const openOrders = (page) => openPage(page, "报修工单");
 
