@@ -2,12 +2,10 @@
 # Vitest suite, the serve-mode and UI suites (Playwright + Chromium from PATH) and the
 # window smoke test (WebKitWebDriver under an Xvfb the test starts itself).
 file(GLOB SHELL_TEST_SOURCES CONFIGURE_DEPENDS tests/shell/*.cpp)
-if(TARGET hollenby_shell AND SHELL_TEST_SOURCES)
-  add_executable(hollenby_shell_tests ${SHELL_TEST_SOURCES})
-  target_compile_options(hollenby_shell_tests PRIVATE ${HOLLENBY_WARNINGS})
-  target_link_libraries(hollenby_shell_tests PRIVATE hollenby_shell GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(hollenby_shell_tests DISCOVERY_TIMEOUT 60)
-endif()
+add_executable(hollenby_shell_tests ${SHELL_TEST_SOURCES})
+target_compile_options(hollenby_shell_tests PRIVATE ${HOLLENBY_WARNINGS})
+target_link_libraries(hollenby_shell_tests PRIVATE hollenby_shell GTest::gtest GTest::gtest_main)
+gtest_discover_tests(hollenby_shell_tests DISCOVERY_TIMEOUT 60)
 
 find_program(NODE_EXECUTABLE node REQUIRED)
 find_program(NPM_EXECUTABLE npm REQUIRED)

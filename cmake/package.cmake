@@ -1,8 +1,4 @@
 # The Debian package (make package, or cpack in the build folder) and the test that checks it.
-if(NOT TARGET hollenby)
-  return()
-endif()
-
 include(GNUInstallDirs)
 install(TARGETS hollenby RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES packaging/hollenby.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -89,7 +89,7 @@ class App {
   core::Status startNewSystem();
 
   // UploadAttachment for serve mode: the file the browser sent, with the same checks as the
-  // desktop's dialog flow; result is the Attachment JSON (attachments.cpp).
+  // desktop's dialog flow; result is the Attachment JSON (api_attachment.cpp).
   Reply uploadAttachmentBytes(const std::string& fileName, std::string_view bytes);
   // Who uploaded each attachment in this run (its canonical path -> account id): a file no
   // record points at yet is that account's and the administrator's only (api_attachment.cpp).

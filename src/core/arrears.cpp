@@ -16,7 +16,6 @@ namespace {
 
 // Up to this many owing houses, each principal owner is one probe of its own.
 constexpr size_t kOwnerProbes = 64;
-constexpr std::string_view kPrincipalRelation = "主业主";
 // The summary's "重度欠费": more than this many days overdue.
 constexpr int64_t kHeavyDays = 90;
 

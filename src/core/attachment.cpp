@@ -21,9 +21,7 @@ namespace core {
 
 namespace {
 
-constexpr int64_t kMaxAttachmentBytes = 5 * 1024 * 1024;
 constexpr const char* kBadType = "仅支持 JPG、PNG、WEBP 图片或 PDF 文件";
-constexpr const char* kTooLarge = "附件大小不能超过 5MB";
 constexpr const char* kReadFailed = "读取附件失败";
 constexpr const char* kSaveFailed = "保存附件失败";
 constexpr const char* kBadPath = "附件路径不合法";
@@ -94,6 +92,10 @@ std::string Base64(std::string_view in) {
   return out;
 }
 
+std::string AttachmentTooLarge() {
+  return fmt::format("附件大小不能超过 {}MB", kMaxAttachmentBytes / (1024 * 1024));
+}
+
 std::string FileNameOf(std::string_view path) {
   size_t slash = path.find_last_of("/\\");
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
@@ -139,7 +141,7 @@ Result<Attachment> ImportAttachment(Store& s, const std::string& sourcePath) {
   std::error_code ec;
   auto size = fs::file_size(sourcePath, ec);
   if (ec) return fail("无法读取所选文件");
-  if (static_cast<int64_t>(size) > kMaxAttachmentBytes) return fail(kTooLarge);
+  if (static_cast<int64_t>(size) > kMaxAttachmentBytes) return fail(AttachmentTooLarge());
   auto bytes = readUpTo(sourcePath, kMaxAttachmentBytes);
   if (!bytes) return std::unexpected(bytes.error());
   return SaveAttachment(s, sourcePath, *bytes);
@@ -148,7 +150,7 @@ Result<Attachment> ImportAttachment(Store& s, const std::string& sourcePath) {
 Result<Attachment> SaveAttachment(Store& s, const std::string& fileName, std::string_view bytes) {
   const std::string ext = extensionOf(fileName);
   if (!allowedExtension(ext)) return fail(kBadType);
-  if (static_cast<int64_t>(bytes.size()) > kMaxAttachmentBytes) return fail(kTooLarge);
+  if (static_cast<int64_t>(bytes.size()) > kMaxAttachmentBytes) return fail(AttachmentTooLarge());
 
   // Recreated if someone removed it; a file in its place is named in the refusal.
   if (auto r = MakePrivateDirs(s.AttachmentDir); !r) return wrap(kSaveFailed, r.error());

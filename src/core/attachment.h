@@ -24,6 +24,11 @@ struct Attachment {
   HOLLENBY_FIELDS(f("path", path); f("name", name); f("size", size);)
 };
 
+// The largest file an attachment may be.
+inline constexpr int64_t kMaxAttachmentBytes = 5 * 1024 * 1024;
+// "附件大小不能超过 5MB", from kMaxAttachmentBytes.
+std::string AttachmentTooLarge();
+
 // Copies the file at sourcePath (the open dialog's choice) into the attachment folder.
 Result<Attachment> ImportAttachment(Store& s, const std::string& sourcePath);
 // Stores bytes sent under fileName (serve mode's upload), with the same checks.

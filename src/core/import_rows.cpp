@@ -161,6 +161,8 @@ Result<double> parseArea(const ImportCell& cell) {
 // The columns of each kind and the other headers that mean them.
 const ColumnSpec kBuilding{"楼栋", {"楼号", "栋", "栋号", "楼栋号", "幢", "幢号", "楼宇"}};
 const ColumnSpec kUnit{"单元", {"单元号"}};
+// The house sheet's owner column: the new house's principal owner.
+const ColumnSpec kPrincipalOwner{kPrincipalRelation, {"业主", "业主姓名", "户主"}};
 const ColumnSpec kPhone{"联系电话", {"电话", "手机", "手机号", "手机号码", "联系方式"}};
 const ColumnSpec kRemark{"备注", {"说明"}};
 
@@ -171,7 +173,7 @@ const std::vector<ColumnSpec> kHouseSpecs = {
     {"建筑面积(㎡)", {"建筑面积", "面积", "房屋面积", "建面"}},
     {"房屋性质", {"性质", "房屋类型", "物业类型"}},
     {"房屋状态", {"状态", "入住状态"}},
-    {"主业主", {"业主", "业主姓名", "户主"}},
+    kPrincipalOwner,
     kPhone,
     {"交付日期", {"交付时间", "交房日期", "交房时间"}},
     kRemark,
@@ -239,11 +241,11 @@ Result<ImportResult> ImportHouses(Store& s, const ImportSource& src, const Impor
                      if (auto r = SaveHouse(s, std::move(in)); !r)
                        return std::unexpected(r.error());
                      // The house sheet's owner columns register the new house's principal owner.
-                     if (std::string owner = row.text("主业主"); !owner.empty()) {
+                     if (std::string owner = row.text(kPrincipalOwner.name); !owner.empty()) {
                        OwnerInput o{.houseId = c.db.lastInsertId(),
                                     .name = owner,
-                                    .phone = row.text("联系电话"),
-                                    .relation = "主业主"};
+                                    .phone = row.text(kPhone.name),
+                                    .relation = kPrincipalRelation};
                        if (auto r = SaveOwner(s, std::move(o)); !r)
                          return std::unexpected(r.error());
                      }

@@ -11,8 +11,6 @@ namespace core {
 
 namespace {
 
-constexpr const char* kPrincipal = "主业主";
-
 // The keyword also meets the house's numbers run together (3, 2, 1801 -> 321801), without
 // the 栋 and 单元 of the room text.
 sql::Filter ownerWhere(const Query& q) {
@@ -97,11 +95,11 @@ Status SaveOwner(Store& s, OwnerInput in) {
   if (!house) return std::unexpected(house.error());
   if (*house == 0) return fail("所选房屋不存在", ErrorCode::NotFound);
 
-  if (in.relation.empty()) in.relation = kPrincipal;
-  if (in.relation == kPrincipal) {
+  if (in.relation.empty()) in.relation = kPrincipalRelation;
+  if (in.relation == kPrincipalRelation) {
     auto n = sql::scalarInt(
         c.db, "SELECT COUNT(*) FROM owner WHERE house_id = ? AND relation = ? AND id <> ?",
-        {in.houseId, kPrincipal, in.id});
+        {in.houseId, kPrincipalRelation, in.id});
     if (!n) return std::unexpected(n.error());
     if (*n > 0) return fail("该房屋已登记主业主，同一房屋只能有一名主业主");
   }

@@ -29,8 +29,8 @@ std::string roomTextSql(std::string_view h) {
 std::string principalOwnerSql(std::string_view h, std::string_view column) {
   return fmt::format(
       "COALESCE((SELECT po.{1} FROM owner po WHERE po.house_id = {0}.id "
-      "ORDER BY CASE WHEN po.relation = '主业主' THEN 0 ELSE 1 END, po.id LIMIT 1), '')",
-      h, column);
+      "ORDER BY CASE WHEN po.relation = '{2}' THEN 0 ELSE 1 END, po.id LIMIT 1), '')",
+      h, column, kPrincipalRelation);
 }
 
 std::string naturalOrderSql(std::string_view h, bool withId, bool descending) {

@@ -18,8 +18,12 @@ std::string readRoomText(sql::Row& r);
 // The room text built inside SQL for the house table alias `h`.
 std::string roomTextSql(std::string_view h);
 
+// The relation stored for a house's principal owner (at most one per house).
+inline constexpr const char* kPrincipalRelation = "主业主";
+
 // The principal owner's `column` (name, phone, ...) of house alias `h` as a scalar
-// subquery: relation "主业主" first, then the lowest owner id; '' when the house has none.
+// subquery: relation kPrincipalRelation first, then the lowest owner id; '' when the house has
+// none. idx_owner_principal (schema.cpp) indexes the same order.
 std::string principalOwnerSql(std::string_view h, std::string_view column);
 
 // ORDER BY keys for house alias `h`: integer building, unit, room, then id when withId;

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <thread>
 
+#include "core/attachment.h"
+#include "core/import.h"
 #include "shell/assets.h"
 #include "shell/bridge.h"
 #include "shell/file_dialogs.h"
@@ -23,8 +25,9 @@ namespace {
 constexpr const char* kTokenHeader = "X-Hollenby-Token";
 constexpr const char* kFileNameHeader = "X-Hollenby-File-Name";
 constexpr const char* kJson = "application/json; charset=utf-8";
-// Uploads above the attachment limit still arrive whole, so the app answers with its own
-// size message; anything far beyond is refused before it is read.
+// Uploads above their own limit (an attachment's, an import's) still arrive whole, so the app
+// answers with its own size message; anything far beyond is refused before it is read, with
+// that same message.
 constexpr size_t kMaxBody = 64u << 20;
 // A call carries a few records of short texts; 4 MiB is far beyond any, even with every
 // text at its 64 KiB limit.
@@ -120,8 +123,9 @@ httplib::Server::HandlerResponse Server::guard(const httplib::Request& req,
     refuse(res, 413, kCallTooLarge);
     return R::Handled;
   }
-  if (length > kMaxBody) {
-    refuse(res, 413, "附件大小不能超过 5MB");
+  if (length > kMaxBody) {  // the upload's own limit, the import's or the attachment's
+    bool import = req.get_header_value("X-Hollenby-Upload-Kind") == "import";
+    refuse(res, 413, import ? core::ImportTooLarge() : core::AttachmentTooLarge());
     return R::Handled;
   }
   return R::Unhandled;

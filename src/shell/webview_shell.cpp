@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <memory>
@@ -167,7 +168,10 @@ void Window::onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* ses
                                  gpointer data) {
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, "Hollenby");
-  webkit_application_info_set_version(info, 1, 0, 0);
+  // The automation client sees the program's own version ("V1.0.0" -> 1, 0, 0).
+  unsigned major = 0, minor = 0, micro = 0;
+  (void)std::sscanf(app::kVersion, "V%u.%u.%u", &major, &minor, &micro);
+  webkit_application_info_set_version(info, major, minor, micro);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(&Window::onCreateWebView), data);

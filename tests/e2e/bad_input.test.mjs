@@ -103,6 +103,18 @@ describe("serve mode under bad input", () => {
         error: "附件大小不能超过 5MB",
       },
       {
+        name: "an import upload declaring 1 GiB",
+        path: "/api/upload",
+        body: "x",
+        declared: 1 << 30,
+        headers: {
+          "X-Hollenby-File-Name": "a.xlsx",
+          "X-Hollenby-Upload-Kind": "import",
+        },
+        status: 413,
+        error: "导入文件不能超过 20MB",
+      },
+      {
         name: "a 300 KB text",
         path: "/api/call",
         body: JSON.stringify({ op: "ListDict", args: ["x".repeat(300000)] }),
