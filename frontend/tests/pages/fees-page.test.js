@@ -137,7 +137,8 @@ test('the dashboard hand-over opens the arrears tab once, loaded after the optio
   const w = await mountPage()
   expect(uiState.feeTab).toBe('ledger')
   expect(w.find('.tab.active').text()).toContain('欠费催缴')
-  expect(calls.slice(4)).toEqual(['ListFeeRecords', 'ListArrearsPage'])
+  // The room choices follow the ledger's first answer.
+  expect(calls.slice(3)).toEqual(['ListFeeRecords', 'ListArrearsPage', 'RoomOptions'])
   expect(visibleTab(w).text()).toContain('5天前')
   expect(visibleTab(w).text()).toContain(
     '催缴记录会写入操作日志。系统按“到期前 5 天”提醒，可在系统设置中调整提醒天数。',
