@@ -284,7 +284,13 @@ void BenchExport(app::App& a, core::sql::Db& raw, const std::string& dir,
                                                          {"ExportHouses", R"([{"size":0}])"},
                                                          {"ExportOwners", R"([{"size":0}])"},
                                                          {"ExportPayments", R"([{"size":0}])"},
-                                                         {"ExportArrears", R"([{}])"}};
+                                                         {"ExportArrears", R"([{}])"},
+                                                         {"ExportParkings", R"([{"size":0}])"},
+                                                         {"ExportVehicles", R"([{"size":0}])"},
+                                                         {"ExportNotices", R"([{"size":0}])"},
+                                                         {"ExportUsers", R"([{}])"},
+                                                         {"ExportDicts", R"([""])"},
+                                                         {"ExportFeeItems", R"([])"}};
   for (auto [op, args] : exports) {
     std::string path = (fs::path(dir) / (std::string(op) + ".xlsx")).string();
     savePathTo(path);

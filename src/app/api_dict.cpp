@@ -1,7 +1,6 @@
 // Settings and dictionaries.
 #include "app/export.h"
 #include "app/operation.h"
-#include "app/rows.h"
 #include "core/dict.h"
 
 namespace app {
@@ -12,14 +11,15 @@ using core::Status;
 namespace {
 
 Result<std::string> exportDicts(Ctx& c, const std::string& dtype) {
-  auto entries = core::ListDict(*c.store, dtype);
-  if (!entries) return std::unexpected(entries.error());
-  return saveExcel(
+  if (auto r = firstRowReads(core::OpenDictCursor(*c.store, dtype)); !r)
+    return std::unexpected(r.error());
+  return saveCursorExcel<core::Dict, core::Cursor<core::Dict>>(
       c.app, (dtype.empty() ? std::string("字典数据") : dtype) + ".xlsx", "字典",
       {"字典类型", "字典值", "排序", "状态"},
-      rowsOf(std::move(*entries), [](const core::Dict& d, std::vector<excel::Cell>& row) {
+      [store = c.store, dtype] { return core::OpenDictCursor(*store, dtype); },
+      [](const core::Dict& d, std::vector<excel::Cell>& row) {
         row = {d.dtype, d.value, d.sort, std::string(d.enabled ? "启用" : "停用")};
-      }));
+      });
 }
 
 }  // namespace

@@ -14,19 +14,20 @@ using core::Status;
 namespace {
 
 Result<std::string> exportFeeItems(Ctx& c) {
-  auto items = core::ListFeeItems(*c.store, true);
-  if (!items) return std::unexpected(items.error());
-  return saveExcel(
+  if (auto r = firstRowReads(core::OpenFeeItemCursor(*c.store, true)); !r)
+    return std::unexpected(r.error());
+  return saveCursorExcel<core::FeeItem, core::Cursor<core::FeeItem>>(
       c.app, "收费项目.xlsx", "收费项目",
       {"收费项目", "计费方式", "单价(元)", "收费周期", "状态", "备注"},
-      rowsOf(std::move(*items), [](const core::FeeItem& i, std::vector<excel::Cell>& row) {
+      [store = c.store] { return core::OpenFeeItemCursor(*store, true); },
+      [](const core::FeeItem& i, std::vector<excel::Cell>& row) {
         row = {i.name,
                i.method,
                yuanCell(i.unitPriceCents),
                i.cycle,
                std::string(i.enabled ? "启用" : "停用"),
                i.remark};
-      }));
+      });
 }
 
 }  // namespace

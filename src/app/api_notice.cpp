@@ -3,7 +3,6 @@
 
 #include "app/export.h"
 #include "app/operation.h"
-#include "app/rows.h"
 #include "core/notice.h"
 
 namespace app {
@@ -14,16 +13,15 @@ using core::Status;
 namespace {
 
 Result<std::string> exportNotices(Ctx& c, core::Query q) {
-  q.size = 0;
-  auto notices = core::ListNotices(*c.store, q);
-  if (!notices) return std::unexpected(notices.error());
-  return saveExcel(
+  if (auto r = core::ListNotices(*c.store, firstRowOf(q)); !r) return std::unexpected(r.error());
+  return saveCursorExcel<core::Notice, core::Cursor<core::Notice>>(
       c.app, "公告通知.xlsx", "公告通知",
       {"标题", "类型", "正文", "生效日期", "失效日期", "发布人", "发布时间", "状态"},
-      rowsOf(std::move(notices->list), [](const core::Notice& n, std::vector<excel::Cell>& row) {
+      [store = c.store, q] { return core::OpenNoticeCursor(*store, q); },
+      [](const core::Notice& n, std::vector<excel::Cell>& row) {
         row = {n.title,   n.ntype,     n.content,     n.startDate,
                n.endDate, n.publisher, n.publishedAt, n.status};
-      }));
+      });
 }
 
 }  // namespace

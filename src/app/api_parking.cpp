@@ -13,18 +13,17 @@ using core::Status;
 
 namespace {
 
+// Every matching space, in the list's order.
 Result<std::string> exportParkings(Ctx& c, core::Query q) {
-  q.size = 0;  // every matching space, in the list's order
-  auto spaces = core::ListParkings(*c.store, q);
-  if (!spaces) return std::unexpected(spaces.error());
-  return saveExcel(
+  if (auto r = core::ListParkings(*c.store, firstRowOf(q)); !r) return std::unexpected(r.error());
+  return saveCursorExcel<core::Parking, core::Cursor<core::Parking>>(
       c.app, "车位档案.xlsx", "车位档案",
       {"车位编号", "车位类型", "区域", "绑定房号", "月租金(元)", "状态", "绑定车辆数", "备注"},
-      rowsOf(std::move(spaces->list), [](const core::Parking& p, std::vector<excel::Cell>& row) {
-        row = {
-            p.code,   p.ptype,        p.area,  p.roomText, static_cast<double>(p.rentCents) / 100.0,
-            p.status, p.vehicleCount, p.remark};
-      }));
+      [store = c.store, q] { return core::OpenParkingCursor(*store, q); },
+      [](const core::Parking& p, std::vector<excel::Cell>& row) {
+        row = {p.code,   p.ptype,        p.area,  p.roomText, yuanCell(p.rentCents),
+               p.status, p.vehicleCount, p.remark};
+      });
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // Sessions (first run, sign-in and out) and accounts.
 #include "app/export.h"
 #include "app/operation.h"
-#include "app/rows.h"
 #include "core/access.h"
 #include "core/log.h"
 #include "core/store.h"
@@ -28,17 +27,19 @@ std::string pagesText(const core::User& u) {
   return labels.empty() ? "未分配" : core::join(labels, "、");
 }
 
-// The log row is written once the rows are read, before the dialog: a cancel still leaves it.
+// The log row is written once the first row is read, before the dialog: a cancel still
+// leaves it.
 Result<std::string> exportUsers(Ctx& c, const core::Query& q) {
-  auto users = core::ListUsers(*c.store, q);
-  if (!users) return std::unexpected(users.error());
+  if (auto r = firstRowReads(core::OpenUserCursor(*c.store, q)); !r)
+    return std::unexpected(r.error());
   c.app.log("导出账号", "账号管理", "");
-  return saveExcel(
+  return saveCursorExcel<core::User, core::Cursor<core::User>>(
       c.app, "账号管理.xlsx", "账号管理",
       {"登录账号", "姓名", "角色", "状态", "可访问页面", "最后登录", "创建时间"},
-      rowsOf(std::move(*users), [](const core::User& u, std::vector<excel::Cell>& row) {
+      [store = c.store, q] { return core::OpenUserCursor(*store, q); },
+      [](const core::User& u, std::vector<excel::Cell>& row) {
         row = {u.username, u.name, u.role, u.status, pagesText(u), u.lastLogin, u.createdAt};
-      }));
+      });
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 
 #include "app/export.h"
 #include "app/operation.h"
-#include "app/rows.h"
 #include "core/vehicle.h"
 
 namespace app {
@@ -14,17 +13,16 @@ using core::Status;
 namespace {
 
 Result<std::string> exportVehicles(Ctx& c, core::Query q) {
-  q.size = 0;
-  auto vehicles = core::ListVehicles(*c.store, q);
-  if (!vehicles) return std::unexpected(vehicles.error());
-  return saveExcel(
+  if (auto r = core::ListVehicles(*c.store, firstRowOf(q)); !r) return std::unexpected(r.error());
+  return saveCursorExcel<core::Vehicle, core::Cursor<core::Vehicle>>(
       c.app, "车辆登记.xlsx", "车辆登记",
       {"车牌号", "颜色", "车型", "车主", "联系电话", "绑定车位", "房号", "停车到期日", "到期状态",
        "备注"},
-      rowsOf(std::move(vehicles->list), [](const core::Vehicle& v, std::vector<excel::Cell>& row) {
+      [store = c.store, q] { return core::OpenVehicleCursor(*store, q); },
+      [](const core::Vehicle& v, std::vector<excel::Cell>& row) {
         row = {v.plateNo,     v.color,    v.vtype,      v.ownerName,   v.phone,
                v.parkingCode, v.roomText, v.expireDate, v.expireState, v.remark};
-      }));
+      });
 }
 
 }  // namespace

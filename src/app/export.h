@@ -35,6 +35,15 @@ inline core::Query firstRowOf(core::Query q) {
   return q;
 }
 
+// The same for a list that has no page to ask for: its cursor's first row, read and dropped.
+template <class T>
+core::Status firstRowReads(core::Result<core::CursorPtr<T>> cursor) {
+  if (!cursor) return std::unexpected(cursor.error());
+  T row;
+  if (auto more = (*cursor)->next(row); !more) return std::unexpected(more.error());
+  return {};
+}
+
 // An export whose rows come from a cursor of the store (a long list read from a snapshot of
 // its own): `open` runs on the first row, i.e. after the save dialog, so no connection is held
 // while the user chooses a file; `toRow` fills a row from one record. A read error ends the

@@ -146,26 +146,44 @@ Status SaveSettings(Store& s, Settings in) {
                        {"receipt_prefix", in.receiptPrefix}});
 }
 
+namespace {
+
+// One type's entries (every type when dtype is blank) in their order.
+sql::Filter dictWhere(const std::string& dtype) {
+  sql::Filter f;
+  if (!trim(dtype).empty()) f.add("dtype = ?", {dtype});
+  return f;
+}
+
+std::string dictRowsSql(const sql::Filter& f) {
+  return "SELECT id, dtype, value, sort, enabled FROM dict" + f.clause() +
+         " ORDER BY dtype, sort, id";
+}
+
+Dict readDict(sql::Row& row) {
+  return Dict{.id = row.i64(),
+              .dtype = row.text(),
+              .value = row.text(),
+              .sort = row.i64(),
+              .enabled = row.i64() == 1};
+}
+
+}  // namespace
+
 Result<std::vector<Dict>> ListDict(Store& s, const std::string& dtype) {
+  sql::Filter f = dictWhere(dtype);
   auto c = s.lease();
-  std::string sql = "SELECT id, dtype, value, sort, enabled FROM dict";
-  std::vector<sql::Value> args;
-  if (!trim(dtype).empty()) {
-    sql += " WHERE dtype = ?";
-    args.emplace_back(dtype);
-  }
-  sql::Stmt st(c.db, sql + " ORDER BY dtype, sort, id");
-  st.bind(args);
+  sql::Stmt st(c.db, dictRowsSql(f));
+  st.bind(f.args);
   std::vector<Dict> out;
-  auto r = sql::forEachRow(st, [&](sql::Row& row) {
-    out.push_back(Dict{.id = row.i64(),
-                       .dtype = row.text(),
-                       .value = row.text(),
-                       .sort = row.i64(),
-                       .enabled = row.i64() == 1});
-  });
+  auto r = sql::forEachRow(st, [&](sql::Row& row) { out.push_back(readDict(row)); });
   if (!r) return std::unexpected(r.error());
   return out;
+}
+
+Result<CursorPtr<Dict>> OpenDictCursor(Store& s, const std::string& dtype) {
+  sql::Filter f = dictWhere(dtype);
+  return OpenStmtCursor<Dict>(s, dictRowsSql(f), f.args, readDict);
 }
 
 Status SaveDict(Store& s, Dict d) {

@@ -43,6 +43,8 @@ Result<Settings> GetSettings(Store& s);
 Status SaveSettings(Store& s, Settings in);
 // Every type when dtype is blank.
 Result<std::vector<Dict>> ListDict(Store& s, const std::string& dtype);
+// The same rows one at a time, for the export.
+Result<CursorPtr<Dict>> OpenDictCursor(Store& s, const std::string& dtype);
 Status SaveDict(Store& s, Dict d);
 // Refused while business rows use the value.
 Status DeleteDict(Store& s, int64_t id);

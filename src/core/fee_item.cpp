@@ -39,23 +39,34 @@ FeeItem readItem(sql::Row& r) {
 constexpr const char* kItemColumns =
     "SELECT id, name, method, unit_price_cents, cycle, enabled, remark";
 
+// The list's rows in id order. Each item's records as fee_item_stats keeps them: one row per
+// item, never the records.
+std::string itemRowsSql(bool all) {
+  return std::string(kItemColumns) +
+         ", COALESCE((SELECT records FROM fee_item_stats r WHERE r.item_id = "
+         "fee_item.id), 0) FROM fee_item" +
+         (all ? "" : " WHERE enabled = 1") + " ORDER BY fee_item.id";
+}
+
+FeeItem readListedItem(sql::Row& row) {
+  FeeItem item = readItem(row);
+  item.refCount = row.i64();
+  return item;
+}
+
 }  // namespace
 
 Result<std::vector<FeeItem>> ListFeeItems(Store& s, bool all) {
   auto c = s.lease();
-  // Each item's records as fee_item_stats keeps them: one row per item, never the records.
-  sql::Stmt st(c.db, std::string(kItemColumns) +
-                         ", COALESCE((SELECT records FROM fee_item_stats r WHERE r.item_id = "
-                         "fee_item.id), 0) FROM fee_item" +
-                         (all ? "" : " WHERE enabled = 1") + " ORDER BY fee_item.id");
+  sql::Stmt st(c.db, itemRowsSql(all));
   std::vector<FeeItem> out;
-  auto r = sql::forEachRow(st, [&](sql::Row& row) {
-    FeeItem item = readItem(row);
-    item.refCount = row.i64();
-    out.push_back(std::move(item));
-  });
+  auto r = sql::forEachRow(st, [&](sql::Row& row) { out.push_back(readListedItem(row)); });
   if (!r) return std::unexpected(r.error());
   return out;
+}
+
+Result<CursorPtr<FeeItem>> OpenFeeItemCursor(Store& s, bool all) {
+  return OpenStmtCursor<FeeItem>(s, itemRowsSql(all), {}, readListedItem);
 }
 
 Status SaveFeeItem(Store& s, FeeItem item) {

@@ -26,6 +26,8 @@ struct FeeItem {
 
 // Items in id order, each with its fee-record count; all = false leaves out disabled ones.
 Result<std::vector<FeeItem>> ListFeeItems(Store& s, bool all);
+// The same rows one at a time, for the export.
+Result<CursorPtr<FeeItem>> OpenFeeItemCursor(Store& s, bool all);
 Status SaveFeeItem(Store& s, FeeItem item);
 // Refused while any fee record points to the item.
 Status DeleteFeeItem(Store& s, int64_t id);

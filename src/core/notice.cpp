@@ -1,6 +1,8 @@
 // Notices.
 #include "core/notice.h"
 
+#include <functional>
+
 #include "core/store.h"
 #include "core/text.h"
 
@@ -9,6 +11,39 @@ namespace core {
 namespace {
 
 constexpr const char* kNoticeMissing = "公告不存在";
+
+sql::Filter noticeWhere(const Query& q) {
+  sql::Filter f;
+  f.addKeyword(q.keyword, {"title", "content", "publisher"});
+  if (!q.status.empty()) f.add("ntype = ?", {q.status});
+  if (!q.from.empty()) f.add("start_date >= ?", {q.from});
+  if (!q.to.empty()) f.add("start_date <= ?", {q.to});
+  return f;
+}
+
+// The list's rows, newest first, without paging.
+std::string noticeRowsSql(const sql::Filter& f) {
+  return "SELECT id, title, content, ntype, start_date, end_date, publisher, published_at, "
+         "created_at FROM notice" +
+         f.clause() + " ORDER BY id DESC";
+}
+
+// A row of noticeRowsSql with its status, against today read once for the whole list.
+std::function<Notice(sql::Row&)> noticeReader(Store& s) {
+  return [today = s.Today()](sql::Row& row) {
+    Notice n{.id = row.i64(),
+             .title = row.text(),
+             .content = row.text(),
+             .ntype = row.text(),
+             .startDate = row.text(),
+             .endDate = row.text(),
+             .publisher = row.text(),
+             .publishedAt = row.text(),
+             .createdAt = row.text()};
+    n.status = noticeStatus(n.startDate, n.endDate, today);
+    return n;
+  };
+}
 
 }  // namespace
 
@@ -20,38 +55,23 @@ std::string noticeStatus(std::string_view startDate, std::string_view endDate,
 }
 
 Result<ListResult<Notice>> ListNotices(Store& s, const Query& q) {
-  sql::Filter f;
-  f.addKeyword(q.keyword, {"title", "content", "publisher"});
-  if (!q.status.empty()) f.add("ntype = ?", {q.status});
-  if (!q.from.empty()) f.add("start_date >= ?", {q.from});
-  if (!q.to.empty()) f.add("start_date <= ?", {q.to});
-
+  sql::Filter f = noticeWhere(q);
   auto c = s.lease();
   ListResult<Notice> out;
   auto total = sql::scalarInt(c.db, "SELECT COUNT(*) FROM notice" + f.clause(), f.args);
   if (!total) return std::unexpected(total.error());
   out.total = *total;
-  sql::Stmt st(c.db,
-               "SELECT id, title, content, ntype, start_date, end_date, publisher, published_at, "
-               "created_at FROM notice" +
-                   f.clause() + " ORDER BY id DESC" + pageClause(q));
+  sql::Stmt st(c.db, noticeRowsSql(f) + pageClause(q));
   st.bind(f.args);
-  const std::string today = s.Today();  // one reading for the whole list
-  auto r = sql::forEachRow(st, [&](sql::Row& row) {
-    Notice n{.id = row.i64(),
-             .title = row.text(),
-             .content = row.text(),
-             .ntype = row.text(),
-             .startDate = row.text(),
-             .endDate = row.text(),
-             .publisher = row.text(),
-             .publishedAt = row.text(),
-             .createdAt = row.text()};
-    n.status = noticeStatus(n.startDate, n.endDate, today);
-    out.list.push_back(std::move(n));
-  });
+  auto read = noticeReader(s);
+  auto r = sql::forEachRow(st, [&](sql::Row& row) { out.list.push_back(read(row)); });
   if (!r) return std::unexpected(r.error());
   return out;
+}
+
+Result<CursorPtr<Notice>> OpenNoticeCursor(Store& s, const Query& q) {
+  sql::Filter f = noticeWhere(q);
+  return OpenStmtCursor<Notice>(s, noticeRowsSql(f), f.args, noticeReader(s));
 }
 
 Status SaveNotice(Store& s, Notice n, const std::string& publisher) {

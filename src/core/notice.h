@@ -35,6 +35,9 @@ std::string noticeStatus(std::string_view startDate, std::string_view endDate,
 // Newest first; keyword over title, content and publisher; q.status is the notice type
 // (exact, untrimmed); from/to on the effective date.
 Result<ListResult<Notice>> ListNotices(Store& s, const Query& q);
+// Every row of the list's filter, newest first, with the status the list gives it, for the
+// export.
+Result<CursorPtr<Notice>> OpenNoticeCursor(Store& s, const Query& q);
 // Publishes (id <= 0, as `publisher`) or edits a notice; an edit keeps publisher and time.
 Status SaveNotice(Store& s, Notice n, const std::string& publisher);
 Status DeleteNotice(Store& s, int64_t id);

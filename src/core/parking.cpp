@@ -25,6 +25,31 @@ sql::Filter parkingWhere(const Query& q) {
   return f;
 }
 
+// The list's rows in code order, with the bound room and the count of bound vehicles; `page`
+// is the list's LIMIT (none for the export).
+std::string parkingRowsSql(const sql::Filter& f, const std::string& page = "") {
+  return fmt::format(
+      "SELECT p.id, p.code, p.ptype, p.area, p.house_id, p.rent_cents, "
+      "p.status, p.remark, COALESCE({}, ''), "
+      "(SELECT COUNT(*) FROM vehicle v WHERE v.parking_id = p.id) "
+      "FROM parking p LEFT JOIN house h ON h.id = p.house_id{} "
+      "ORDER BY p.code{}",
+      roomTextSql("h"), f.clause(), page);
+}
+
+Parking readParking(sql::Row& row) {
+  return Parking{.id = row.i64(),
+                 .code = row.text(),
+                 .ptype = row.text(),
+                 .area = row.text(),
+                 .houseId = row.i64(),
+                 .rentCents = row.i64(),
+                 .status = row.text(),
+                 .remark = row.text(),
+                 .roomText = row.text(),
+                 .vehicleCount = row.i64()};
+}
+
 }  // namespace
 
 Result<ListResult<Parking>> ListParkings(Store& s, const Query& q) {
@@ -34,27 +59,16 @@ Result<ListResult<Parking>> ListParkings(Store& s, const Query& q) {
   auto total = sql::scalarInt(c.db, "SELECT COUNT(*) FROM parking p" + f.clause(), f.args);
   if (!total) return std::unexpected(total.error());
   out.total = *total;
-  sql::Stmt st(c.db, fmt::format("SELECT p.id, p.code, p.ptype, p.area, p.house_id, p.rent_cents, "
-                                 "p.status, p.remark, COALESCE({}, ''), "
-                                 "(SELECT COUNT(*) FROM vehicle v WHERE v.parking_id = p.id) "
-                                 "FROM parking p LEFT JOIN house h ON h.id = p.house_id{} "
-                                 "ORDER BY p.code{}",
-                                 roomTextSql("h"), f.clause(), pageClause(q)));
+  sql::Stmt st(c.db, parkingRowsSql(f, pageClause(q)));
   st.bind(f.args);
-  auto r = sql::forEachRow(st, [&](sql::Row& row) {
-    out.list.push_back(Parking{.id = row.i64(),
-                               .code = row.text(),
-                               .ptype = row.text(),
-                               .area = row.text(),
-                               .houseId = row.i64(),
-                               .rentCents = row.i64(),
-                               .status = row.text(),
-                               .remark = row.text(),
-                               .roomText = row.text(),
-                               .vehicleCount = row.i64()});
-  });
+  auto r = sql::forEachRow(st, [&](sql::Row& row) { out.list.push_back(readParking(row)); });
   if (!r) return std::unexpected(r.error());
   return out;
+}
+
+Result<CursorPtr<Parking>> OpenParkingCursor(Store& s, const Query& q) {
+  sql::Filter f = parkingWhere(q);
+  return OpenStmtCursor<Parking>(s, parkingRowsSql(f), f.args, readParking);
 }
 
 Result<std::vector<Parking>> ParkingOptions(Store& s) {

@@ -31,6 +31,8 @@ struct Parking {
 
 // Spaces by code; keyword meets the code, the zone or a bound vehicle's plate; status exact.
 Result<ListResult<Parking>> ListParkings(Store& s, const Query& q);
+// Every row of the list's filter in its order, for the export.
+Result<CursorPtr<Parking>> OpenParkingCursor(Store& s, const Query& q);
 // Every space by code, with id, code, status and rent only.
 Result<std::vector<Parking>> ParkingOptions(Store& s);
 // Creates (id <= 0) or updates a space. The status is stored as chosen ("" = "空闲").

@@ -43,6 +43,17 @@ User readUser(sql::Row& r) {
 constexpr const char* kUserColumns =
     "SELECT id, username, name, role, status, perms, last_login, created_at FROM sys_user";
 
+sql::Filter userWhere(const Query& q) {
+  sql::Filter f;
+  f.addKeyword(q.keyword, {"username", "name"});
+  if (!trim(q.role).empty()) f.add("role = ?", {q.role});  // compared untrimmed
+  return f;
+}
+
+std::string userRowsSql(const sql::Filter& f) {
+  return kUserColumns + f.clause() + " ORDER BY id";
+}
+
 SessionUser signedIn(int64_t id, std::string username, std::string name, std::string role,
                      std::string perms) {
   auto pages = PagesOf(role, perms);
@@ -215,17 +226,19 @@ Status ChangePassword(Store& s, const std::string& username, const std::string& 
 }
 
 Result<std::vector<User>> ListUsers(Store& s, const Query& q) {
-  sql::Filter f;
-  f.addKeyword(q.keyword, {"username", "name"});
-  if (!trim(q.role).empty()) f.add("role = ?", {q.role});  // compared untrimmed
-
+  sql::Filter f = userWhere(q);
   auto c = s.lease();
-  sql::Stmt st(c.db, kUserColumns + f.clause() + " ORDER BY id");
+  sql::Stmt st(c.db, userRowsSql(f));
   st.bind(f.args);
   std::vector<User> out;
   auto r = sql::forEachRow(st, [&](sql::Row& row) { out.push_back(readUser(row)); });
   if (!r) return std::unexpected(r.error());
   return out;
+}
+
+Result<CursorPtr<User>> OpenUserCursor(Store& s, const Query& q) {
+  sql::Filter f = userWhere(q);
+  return OpenStmtCursor<User>(s, userRowsSql(f), f.args, readUser);
 }
 
 Result<User> GetUser(Store& s, int64_t id) {

@@ -42,6 +42,8 @@ Result<SessionUser> Authenticate(Store& s, const std::string& username,
 Status ChangePassword(Store& s, const std::string& username, const std::string& oldPassword,
                       const std::string& newPassword);
 Result<std::vector<User>> ListUsers(Store& s, const Query& q);
+// The same rows one at a time, for the export.
+Result<CursorPtr<User>> OpenUserCursor(Store& s, const Query& q);
 Status UpdateUser(Store& s, const UserInput& in);
 Status SetUserStatus(Store& s, int64_t id, const std::string& status);
 Status ResetPassword(Store& s, int64_t id, const std::string& password);

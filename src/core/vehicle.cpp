@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include <functional>
+
 #include "core/bounds.h"
 #include "core/ledger.h"
 #include "core/parking.h"
@@ -38,6 +40,45 @@ void setState(Vehicle& v, int64_t today) {
   v.daysLeft = e.daysLeft;
 }
 
+sql::Filter vehicleWhere(const Query& q) {
+  sql::Filter f;
+  f.addKeyword(q.keyword, {"v.plate_no", "v.owner_name", "v.phone"});
+  return f;
+}
+
+// The list's rows, newest first, with the bound space and room; `page` is the list's LIMIT
+// (none for the export).
+std::string vehicleRowsSql(const sql::Filter& f, const std::string& page = "") {
+  return fmt::format(
+      "SELECT v.id, v.plate_no, v.color, v.vtype, v.owner_name, v.phone, "
+      "v.parking_id, v.house_id, v.expire_date, v.remark, "
+      "COALESCE(p.code, ''), COALESCE({}, '') FROM vehicle v "
+      "LEFT JOIN parking p ON p.id = v.parking_id "
+      "LEFT JOIN house h ON h.id = v.house_id{} ORDER BY v.id DESC{}",
+      roomTextSql("h"), f.clause(), page);
+}
+
+// A row of vehicleRowsSql with its expiry state, against today read once for the whole list.
+std::function<Vehicle(sql::Row&)> vehicleReader(Store& s) {
+  const int64_t today = dayOf(toLocal(s.clock().now()));
+  return [today](sql::Row& row) {
+    Vehicle v{.id = row.i64(),
+              .plateNo = row.text(),
+              .color = row.text(),
+              .vtype = row.text(),
+              .ownerName = row.text(),
+              .phone = row.text(),
+              .parkingId = row.i64(),
+              .houseId = row.i64(),
+              .expireDate = row.text(),
+              .remark = row.text(),
+              .parkingCode = row.text(),
+              .roomText = row.text()};
+    setState(v, today);
+    return v;
+  };
+}
+
 // The parking space a vehicle is bound to; NotFound when there is no such vehicle.
 Result<int64_t> boundSpace(sql::Db& db, int64_t id) {
   sql::Stmt st(db, "SELECT parking_id FROM vehicle WHERE id = ?");
@@ -54,39 +95,23 @@ ExpiryState expireState(std::string_view expireDate, std::time_t now) {
 }
 
 Result<ListResult<Vehicle>> ListVehicles(Store& s, const Query& q) {
-  sql::Filter f;
-  f.addKeyword(q.keyword, {"v.plate_no", "v.owner_name", "v.phone"});
+  sql::Filter f = vehicleWhere(q);
   auto c = s.lease();
   ListResult<Vehicle> out;
   auto total = sql::scalarInt(c.db, "SELECT COUNT(*) FROM vehicle v" + f.clause(), f.args);
   if (!total) return std::unexpected(total.error());
   out.total = *total;
-  sql::Stmt st(c.db,
-               fmt::format("SELECT v.id, v.plate_no, v.color, v.vtype, v.owner_name, v.phone, "
-                           "v.parking_id, v.house_id, v.expire_date, v.remark, "
-                           "COALESCE(p.code, ''), COALESCE({}, '') FROM vehicle v "
-                           "LEFT JOIN parking p ON p.id = v.parking_id "
-                           "LEFT JOIN house h ON h.id = v.house_id{} ORDER BY v.id DESC{}",
-                           roomTextSql("h"), f.clause(), pageClause(q)));
+  sql::Stmt st(c.db, vehicleRowsSql(f, pageClause(q)));
   st.bind(f.args);
-  const int64_t today = dayOf(toLocal(s.clock().now()));  // one reading for the whole list
-  auto r = sql::forEachRow(st, [&](sql::Row& row) {
-    out.list.push_back(Vehicle{.id = row.i64(),
-                               .plateNo = row.text(),
-                               .color = row.text(),
-                               .vtype = row.text(),
-                               .ownerName = row.text(),
-                               .phone = row.text(),
-                               .parkingId = row.i64(),
-                               .houseId = row.i64(),
-                               .expireDate = row.text(),
-                               .remark = row.text(),
-                               .parkingCode = row.text(),
-                               .roomText = row.text()});
-    setState(out.list.back(), today);
-  });
+  auto read = vehicleReader(s);
+  auto r = sql::forEachRow(st, [&](sql::Row& row) { out.list.push_back(read(row)); });
   if (!r) return std::unexpected(r.error());
   return out;
+}
+
+Result<CursorPtr<Vehicle>> OpenVehicleCursor(Store& s, const Query& q) {
+  sql::Filter f = vehicleWhere(q);
+  return OpenStmtCursor<Vehicle>(s, vehicleRowsSql(f), f.args, vehicleReader(s));
 }
 
 Result<std::vector<Vehicle>> ExpiringVehicles(Store& s) {

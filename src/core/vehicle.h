@@ -47,6 +47,9 @@ ExpiryState expireState(std::string_view expireDate, std::time_t now);
 
 // Newest first; keyword over plate, owner name and phone.
 Result<ListResult<Vehicle>> ListVehicles(Store& s, const Query& q);
+// Every row of the list's filter, newest first, with the state the list gives it, for the
+// export.
+Result<CursorPtr<Vehicle>> OpenVehicleCursor(Store& s, const Query& q);
 // Permits expired or expiring within 7 days, earliest first (id, plate, owner, phone,
 // expiry date and state only). Dates that do not read as dates are left out.
 Result<std::vector<Vehicle>> ExpiringVehicles(Store& s);
