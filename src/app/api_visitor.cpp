@@ -3,6 +3,7 @@
 
 #include "app/export.h"
 #include "app/operation.h"
+#include "core/text.h"
 #include "core/visitor.h"
 
 namespace app {
@@ -35,8 +36,8 @@ void addVisitorOperations(OperationTable& t) {
 
   t.add("SaveVisitor", write("visitor"), {"visitor"}, [](Ctx& c, core::Visitor v) -> Status {
     // A new visit is registered by the signed-in user unless the page names someone; an
-    // edit keeps the registrar stored with the visit (the store leaves it alone).
-    if (v.id <= 0 && v.registrar.empty()) v.registrar = c.user.name;
+    // edit naming no one keeps the registrar stored with the visit.
+    if (v.id <= 0 && core::trim(v.registrar).empty()) v.registrar = c.user.name;
     auto r = core::SaveVisitor(*c.store, v);
     if (r) c.app.log("访客登记", v.name, v.roomText);
     return r;

@@ -97,6 +97,7 @@ Status SaveVisitor(Store& s, Visitor v) {
     return fail("访客手机号格式不正确");
   v.phone = trim(v.phone);
   v.hostName = trim(v.hostName);
+  v.registrar = trim(v.registrar);
 
   auto c = s.lease();
   if (v.id <= 0) {
@@ -108,12 +109,14 @@ Status SaveVisitor(Store& s, Visitor v) {
                v.registrar, s.Now()})
         .run();
   }
-  // The registrar is who registered the visit: an edit by someone else keeps it.
+  // The registrar is who registered the visit: an edit that names none keeps it, one that
+  // names someone stores that name.
   sql::Stmt st(c.db,
                "UPDATE visitor SET name = ?, phone = ?, house_id = ?, host_name = ?, reason = ?, "
-               "visit_time = ?, leave_time = ? WHERE id = ?");
+               "visit_time = ?, leave_time = ?, registrar = COALESCE(NULLIF(?, ''), registrar) "
+               "WHERE id = ?");
   if (auto r = st.bind({v.name, v.phone, v.houseId, v.hostName, v.reason, v.visitTime, v.leaveTime,
-                        v.id})
+                        v.registrar, v.id})
                    .run();
       !r)
     return r;

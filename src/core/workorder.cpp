@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "core/clock.h"
 #include "core/property.h"
 #include "core/store.h"
 #include "core/text.h"
@@ -255,7 +256,11 @@ Status FinishWorkOrder(Store& s, int64_t id, const std::string& result,
   std::string done = trim(result);
   if (done.empty()) return fail("请填写维修结果");
   auto c = s.lease();
-  const std::string at = trim(finishTime).empty() ? s.Now() : finishTime;
+  // Empty is now; else a real date and time in the stored form, or the page's minute form.
+  std::string at = trim(finishTime);
+  if (at.empty()) at = s.Now();
+  if (at.size() == 16) at += ":00";
+  if (!parseNow(at)) return fail("完工时间不是有效的日期时间（如 2026-11-06 08:30:00）");
   // Compared to the minute: the page offers minutes, and an order finished in the minute it
   // was registered is no fault.
   sql::Stmt created(c.db, "SELECT created_at FROM workorder WHERE id = ? AND status = '维修中'");

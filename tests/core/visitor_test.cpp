@@ -1,4 +1,4 @@
-// Visitors: the save rules, the registrar kept by an edit, leave times and the list filters.
+// Visitors: the save rules, the registrar an edit keeps or names, leave times and the list filters.
 #include "core/visitor.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +78,7 @@ TEST_F(VisitorTest, AnEditKeepsTheRegistrarAndStoresTrimmedNames) {
   v.houseId = h12;
   v.hostName = " 李四 ";
   v.leaveTime = "2026-11-06 10:00:00";
-  v.registrar = "编辑的人";
+  v.registrar = " ";
   ASSERT_TRUE(core::SaveVisitor(store(), v));
   auto e = list({}).list.at(0);
   EXPECT_EQ(e.name, "张三丰");
@@ -86,6 +86,23 @@ TEST_F(VisitorTest, AnEditKeepsTheRegistrarAndStoresTrimmedNames) {
   EXPECT_EQ(e.hostName, "李四");
   EXPECT_EQ(e.state, "已离开");
   EXPECT_EQ(e.registrar, "门岗甲");
+}
+
+TEST_F(VisitorTest, AnEditNamingARegistrarStoresIt) {
+  add("张三", h5, "2026-11-06 08:00:00");
+  struct Case {
+    const char* sent;
+    const char* stored;
+  } cases[] = {
+      {"", "门岗甲"},         {" ", "门岗甲"}, {"门岗乙", "门岗乙"},
+      {" 门岗丙 ", "门岗丙"}, {"", "门岗丙"},  {"\u3000", "门岗丙"},
+  };
+  for (const auto& k : cases) {
+    auto v = list({}).list.at(0);
+    v.registrar = k.sent;
+    ASSERT_TRUE(core::SaveVisitor(store(), v)) << k.sent;
+    EXPECT_EQ(list({}).list.at(0).registrar, k.stored) << "sent \"" << k.sent << "\"";
+  }
 }
 
 TEST_F(VisitorTest, LeaveOverwritesAndDefaultsToNow) {

@@ -268,6 +268,36 @@ TEST_F(WorkOrderTest, AFinishTimeBeforeTheRegistrationIsRefusedToTheMinute) {
   EXPECT_EQ(message(core::FinishWorkOrder(store(), id, "已修复", "", "2026-11-06 08:30:00")), "ok");
 }
 
+TEST_F(WorkOrderTest, AFinishTimeIsTrimmedAndMustBeARealDateTime) {
+  const char* bad = "完工时间不是有效的日期时间（如 2026-11-06 08:30:00）";
+  struct Case {
+    const char* sent;
+    const char* outcome;  // the message, or the finish time stored
+  } cases[] = {
+      {" 2099-01-01 00:00:00 ", "2099-01-01 00:00:00"},
+      {"\t2026-11-07 09:05:00\n", "2026-11-07 09:05:00"},
+      {"2026-11-07 09:05", "2026-11-07 09:05:00"},  // the minute form
+      {"abc", bad},
+      {"2026-11-07", bad},
+      {"2026-02-30 09:00:00", bad},
+      {"2026-11-07 24:00:00", bad},
+      {"2026-11-07T09:05:00", bad},
+      {"2026-11-07 09:05:00x", bad},
+      {" 2026-11-06 08:29:00 ", "完工时间不能早于登记时间（2026-11-06 08:30）"},
+  };
+  for (const auto& k : cases) {
+    int64_t id = orderIn("维修中");  // registered 2026-11-06 08:30:15
+    auto r = core::FinishWorkOrder(store(), id, "已修复", "", k.sent);
+    if (r) {
+      EXPECT_EQ(get(id).finishTime, k.outcome) << k.sent;
+    } else {
+      EXPECT_EQ(r.error().message, k.outcome) << k.sent;
+      EXPECT_EQ(get(id).status, "维修中") << k.sent;
+      EXPECT_EQ(get(id).finishTime, "") << k.sent;
+    }
+  }
+}
+
 TEST_F(WorkOrderTest, RejectReasonCountsCharactersNotBytes) {
   struct Case {
     const char* reason;
