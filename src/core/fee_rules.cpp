@@ -42,8 +42,8 @@ const char* feeStatusCondition(std::string_view status) {
   return nullptr;
 }
 
-std::string keywordHousesSql(std::string_view keyword) {
-  return "(SELECT kh.id FROM house kh WHERE " + roomKeywordSql("kh", keyword) +
+std::string keywordHousesSql() {
+  return "(SELECT kh.id FROM house kh WHERE " + roomKeywordSql("kh") +
          " OR EXISTS (SELECT 1 FROM owner o WHERE o.house_id = kh.id AND (o.name LIKE ? OR "
          "o.phone LIKE ?)))";
 }
@@ -51,7 +51,7 @@ std::string keywordHousesSql(std::string_view keyword) {
 FeeFilter feeWhere(const Query& q) {
   FeeFilter out;
   // Matched once per house rather than once per record: a house has many records.
-  out.addKeywordIn(q.keyword, "f.house_id IN " + keywordHousesSql(q.keyword));
+  out.addKeywordIn(q.keyword, "f.house_id IN " + keywordHousesSql());
   // On the record alone, like every condition here: sums and page ids need no join.
   out.addTrimmed(std::string("f.house_id IN ") + kBuildingHousesSql, q.building);
   if (q.itemId > 0) out.add("f.item_id = ?", {q.itemId});

@@ -42,7 +42,7 @@ const char* feeStatusCondition(std::string_view status);
 // The houses a keyword names (the room match of roomKeywordSql, or any owner's name or
 // phone; every "?" binds the pattern) and the houses of one building (binds it once), as
 // subqueries for "house_id IN ...": the fee and payment lists match houses alike.
-std::string keywordHousesSql(std::string_view keyword);
+std::string keywordHousesSql();
 inline constexpr const char* kBuildingHousesSql =
     "(SELECT bh.id FROM house bh WHERE bh.building_no = ?)";
 

@@ -18,7 +18,7 @@ constexpr const char* kHouseTaken = "该房号已存在，请核对楼栋与单�
 // Keyword over the room and the owners' names and phones; building and status exact.
 sql::Filter houseWhere(const Query& q) {
   sql::Filter f;
-  f.addKeywordIn(q.keyword, "(" + roomKeywordSql("h", q.keyword) +
+  f.addKeywordIn(q.keyword, "(" + roomKeywordSql("h") +
                                 " OR EXISTS (SELECT 1 FROM owner o WHERE o.house_id = h.id AND "
                                 "(o.name LIKE ? OR o.phone LIKE ?)))");
   f.addTrimmed("h.building_no = ?", q.building);

@@ -16,7 +16,7 @@ sql::Filter ownerWhere(const Query& q) {
   sql::Filter f;
   f.addKeywordIn(q.keyword,
                  "(o.name LIKE ? OR o.phone LIKE ? OR o.id_card LIKE ? OR o.house_id IN " +
-                     roomKeywordHousesSql(q.keyword) + ")");
+                     roomKeywordHousesSql() + ")");
   f.addTrimmed("h.building_no = ?", q.building);
   return f;
 }

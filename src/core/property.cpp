@@ -26,20 +26,15 @@ std::string roomTextSql(std::string_view h) {
       h);
 }
 
-std::string roomKeywordSql(std::string_view h, std::string_view keyword) {
-  // A keyword without the characters of 栋 and 单元 lies within one part whenever it lies
-  // within the room text: the parts are then matched alone, sparing the text built per row.
-  const bool spans = contains(keyword, "栋") || contains(keyword, "单") || contains(keyword, "元");
-  const std::string shown =
-      spans ? roomTextSql(h) + " LIKE ?"
-            : fmt::format("{0}.building_no LIKE ? OR {0}.unit_no LIKE ? OR {0}.room_no LIKE ?", h);
+std::string roomKeywordSql(std::string_view h) {
   // TRIM takes the pattern's "%" off again: the run of numbers is matched whole.
-  return fmt::format("({1} OR ({0}.building_no || {0}.unit_no || {0}.room_no) LIKE TRIM(?, '%'))",
-                     h, shown);
+  return fmt::format(
+      "({1} LIKE ? OR ({0}.building_no || {0}.unit_no || {0}.room_no) LIKE TRIM(?, '%'))", h,
+      roomTextSql(h));
 }
 
-std::string roomKeywordHousesSql(std::string_view keyword) {
-  return "(SELECT rh.id FROM house rh WHERE " + roomKeywordSql("rh", keyword) + ")";
+std::string roomKeywordHousesSql() {
+  return "(SELECT rh.id FROM house rh WHERE " + roomKeywordSql("rh") + ")";
 }
 
 std::string principalOwnerSql(std::string_view h, std::string_view column) {

@@ -23,7 +23,7 @@ VisitorFilter visitorWhere(const Query& q) {
   sql::Filter& f = out.f;
   f.addKeywordIn(q.keyword,
                  "(v.name LIKE ? OR v.phone LIKE ? OR v.host_name LIKE ? OR v.house_id IN " +
-                     roomKeywordHousesSql(q.keyword) + ")");
+                     roomKeywordHousesSql() + ")");
   if (std::string b = trim(q.building); !b.empty()) {
     f.add("h.building_no = ?", {b});
     out.needsHouse = true;

@@ -55,7 +55,7 @@ sql::Filter orderWhere(const Query& q, bool& needsHouse) {
   needsHouse = false;
   f.addKeywordIn(q.keyword,
                  "(w.order_no LIKE ? OR w.location LIKE ? OR w.content LIKE ? OR w.house_id IN " +
-                     roomKeywordHousesSql(q.keyword) + ")");
+                     roomKeywordHousesSql() + ")");
   if (std::string b = trim(q.building); !b.empty()) {
     f.add("h.building_no = ?", {b});
     needsHouse = true;
