@@ -313,22 +313,14 @@ void BenchLists(app::App& a, core::sql::Db& raw, int runs, const BestFn& best, c
                 ") ORDER BY CAST(building_no AS INTEGER), "
                 "CAST(unit_no AS INTEGER), CAST(room_no AS INTEGER), id",
             4}});
-  // A keyword over the room as shown, its numbers run together whole, and the owners.
-  auto houseKeyword = [](std::string_view h, const std::string& kw) {
-    return fmt::format(
-        "(({0}.building_no || '栋' || CASE WHEN {0}.unit_no <> '' THEN {0}.unit_no || '单元' "
-        "ELSE '' END || {0}.room_no) LIKE '%{1}%' OR ({0}.building_no || {0}.unit_no || "
-        "{0}.room_no) LIKE '{1}' OR EXISTS (SELECT 1 FROM owner o WHERE o.house_id = {0}.id AND "
-        "(o.name LIKE '%{1}%' OR o.phone LIKE '%{1}%')))",
-        h, kw);
-  };
-  for (const char* kw : {"1380", "2单元501"}) {
-    const std::string where = " WHERE " + houseKeyword("h", kw);
-    sqlList(fmt::format("ListHouses keyword ({})", kw).c_str(), "ListHouses",
-            fmt::format(R"([{{"page":1,"size":20,"keyword":"{}"}}])", kw), houseFields,
-            {{"SELECT COUNT(*) FROM house h" + where},
-             {houseColumns() + where + " ORDER BY " + kNatural + " LIMIT 20", 4}});
-  }
+  const std::string phone =
+      " WHERE (h.building_no LIKE '%1380%' OR h.unit_no LIKE '%1380%' OR h.room_no LIKE '%1380%' "
+      "OR EXISTS (SELECT 1 FROM owner o WHERE o.house_id = h.id AND (o.name LIKE '%1380%' OR "
+      "o.phone LIKE '%1380%')))";
+  sqlList("ListHouses keyword (owner phone)", "ListHouses",
+          R"([{"page":1,"size":20,"keyword":"1380"}])", houseFields,
+          {{"SELECT COUNT(*) FROM house h" + phone},
+           {houseColumns() + phone + " ORDER BY " + kNatural + " LIMIT 20", 4}});
   sqlList("ListOwners page 1", "ListOwners", R"([{"page":1,"size":20}])",
           pageFields({"id", "name", "phone"}),
           {{"SELECT COUNT(*) FROM owner"},
@@ -357,10 +349,10 @@ void BenchLists(app::App& a, core::sql::Db& raw, int runs, const BestFn& best, c
   };
   feeCase("ListFeeRecords one building", R"({"page":1,"size":20,"building":"7"})",
           "house_id IN (SELECT id FROM house WHERE building_no = '7')");
-  for (const char* kw : {"王", "2单元501"})
-    feeCase(fmt::format("ListFeeRecords keyword ({})", kw).c_str(),
-            fmt::format(R"({{"page":1,"size":20,"keyword":"{}"}})", kw),
-            "house_id IN (SELECT kh.id FROM house kh WHERE " + houseKeyword("kh", kw) + ")");
+  feeCase("ListFeeRecords keyword (surname)", R"({"page":1,"size":20,"keyword":"王"})",
+          "house_id IN (SELECT kh.id FROM house kh WHERE (kh.building_no || kh.unit_no || "
+          "kh.room_no) LIKE '%王%' OR EXISTS (SELECT 1 FROM owner o WHERE o.house_id = kh.id "
+          "AND (o.name LIKE '%王%' OR o.phone LIKE '%王%')))");
   // The records that took a valid payment dated in the month, found from the payments.
   feeCase("ListFeeRecords one month of payments",
           R"({"page":1,"size":20,"from":"2026-10-01","to":"2026-10-31"})",

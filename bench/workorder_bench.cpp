@@ -202,21 +202,16 @@ void WorkOrderBench(app::App& a, sql::Db& raw, int runs) {
       },
       "SELECT status, COUNT(*) FROM workorder GROUP BY status; " + orderRows +
           "WHERE w.status = '已完成' ORDER BY w.id DESC LIMIT 10");
-  // A keyword's houses (the room as shown, or its numbers run together whole), once each.
-  auto roomHouses = [&](const std::string& k) {
-    return "(SELECT id FROM house h WHERE " + room + " LIKE '%" + k +
-           "%' OR (h.building_no || h.unit_no || h.room_no) LIKE '" + k + "')";
-  };
   const std::string kw =
       "WHERE w.order_no LIKE '%2026-01%' OR w.location LIKE '%2026-01%' OR w.content LIKE "
-      "'%2026-01%' OR w.house_id IN " +
-      roomHouses("2026-01") + " ";
+      "'%2026-01%' OR (h.building_no || h.unit_no || h.room_no) LIKE '%2026-01%' ";
   time(
       "ListWorkOrders keyword", "ListWorkOrders", R"([{"page":1,"size":10,"keyword":"2026-01"}])",
       [&] {
         return core::ListWorkOrders(s, {.page = 1, .size = 10, .keyword = "2026-01"}).has_value();
       },
-      "SELECT w.status, COUNT(*) FROM workorder w " + kw + "GROUP BY w.status; " + orderRows + kw +
+      "SELECT w.status, COUNT(*) FROM workorder w LEFT JOIN house h ON h.id = w.house_id " + kw +
+          "GROUP BY w.status; " + orderRows + kw +
           "ORDER BY CASE w.status WHEN '待派单' THEN 0 WHEN '维修中' THEN 1 WHEN '驳回' THEN 2 "
           "ELSE 3 END, w.id DESC LIMIT 10");
   const std::string month =
@@ -243,17 +238,6 @@ void WorkOrderBench(app::App& a, sql::Db& raw, int runs) {
       [&] { return core::ListVisitors(s, {.page = 1, .size = 10, .status = "在场"}).has_value(); },
       "SELECT COUNT(*) FROM visitor v WHERE v.leave_time = ''; " + visitorRows +
           " WHERE v.leave_time = '' ORDER BY v.id DESC LIMIT 10");
-  for (const char* k : {"王", "2单元501"}) {
-    const std::string where = " WHERE v.name LIKE '%" + std::string(k) + "%' OR v.phone LIKE '%" +
-                              k + "%' OR v.host_name LIKE '%" + k + "%' OR v.house_id IN " +
-                              roomHouses(k);
-    time(
-        fmt::format("ListVisitors keyword ({})", k).c_str(), "ListVisitors",
-        fmt::format(R"([{{"page":1,"size":10,"keyword":"{}"}}])", k),
-        [&] { return core::ListVisitors(s, {.page = 1, .size = 10, .keyword = k}).has_value(); },
-        "SELECT COUNT(*) FROM visitor v" + where + "; " + visitorRows + where +
-            " ORDER BY v.id DESC LIMIT 10");
-  }
   time(
       "ListNotices page 1", "ListNotices", R"([{"page":1,"size":10}])",
       [&] { return core::ListNotices(s, {.page = 1, .size = 10}).has_value(); },

@@ -4,7 +4,6 @@
 #include <climits>
 #include <cmath>
 
-#include "core/property.h"
 #include "core/text.h"
 
 namespace core {
@@ -42,16 +41,10 @@ const char* feeStatusCondition(std::string_view status) {
   return nullptr;
 }
 
-std::string keywordHousesSql() {
-  return "(SELECT kh.id FROM house kh WHERE " + roomKeywordSql("kh") +
-         " OR EXISTS (SELECT 1 FROM owner o WHERE o.house_id = kh.id AND (o.name LIKE ? OR "
-         "o.phone LIKE ?)))";
-}
-
 FeeFilter feeWhere(const Query& q) {
   FeeFilter out;
   // Matched once per house rather than once per record: a house has many records.
-  out.addKeywordIn(q.keyword, "f.house_id IN " + keywordHousesSql());
+  out.addKeywordIn(q.keyword, std::string("f.house_id IN ") + kKeywordHousesSql);
   // On the record alone, like every condition here: sums and page ids need no join.
   out.addTrimmed(std::string("f.house_id IN ") + kBuildingHousesSql, q.building);
   if (q.itemId > 0) out.add("f.item_id = ?", {q.itemId});

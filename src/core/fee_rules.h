@@ -39,10 +39,13 @@ std::string feeStatusSql(std::string_view f);
 // for a text that is no status.
 const char* feeStatusCondition(std::string_view status);
 
-// The houses a keyword names (the room match of roomKeywordSql, or any owner's name or
-// phone; every "?" binds the pattern) and the houses of one building (binds it once), as
-// subqueries for "house_id IN ...": the fee and payment lists match houses alike.
-std::string keywordHousesSql();
+// The houses a keyword names (building, unit and room numbers run together, or any owner's
+// name or phone; binds the pattern three times) and the houses of one building (binds it once),
+// as subqueries for "house_id IN ...": the fee and payment lists match houses alike.
+inline constexpr const char* kKeywordHousesSql =
+    "(SELECT kh.id FROM house kh WHERE (kh.building_no || kh.unit_no || kh.room_no) LIKE ? OR "
+    "EXISTS (SELECT 1 FROM owner o WHERE o.house_id = kh.id AND (o.name LIKE ? OR o.phone LIKE "
+    "?)))";
 inline constexpr const char* kBuildingHousesSql =
     "(SELECT bh.id FROM house bh WHERE bh.building_no = ?)";
 

@@ -15,12 +15,13 @@ namespace {
 constexpr const char* kHouseMissing = "房屋不存在或已被删除";
 constexpr const char* kHouseTaken = "该房号已存在，请核对楼栋与单元";
 
-// Keyword over the room and the owners' names and phones; building and status exact.
+// Keyword over the numbers and the owners' names and phones; building and status exact.
 sql::Filter houseWhere(const Query& q) {
   sql::Filter f;
-  f.addKeywordIn(q.keyword, "(" + roomKeywordSql("h") +
-                                " OR EXISTS (SELECT 1 FROM owner o WHERE o.house_id = h.id AND "
-                                "(o.name LIKE ? OR o.phone LIKE ?)))");
+  f.addKeywordIn(
+      q.keyword,
+      "(h.building_no LIKE ? OR h.unit_no LIKE ? OR h.room_no LIKE ? OR EXISTS ("
+      "SELECT 1 FROM owner o WHERE o.house_id = h.id AND (o.name LIKE ? OR o.phone LIKE ?)))");
   f.addTrimmed("h.building_no = ?", q.building);
   f.addTrimmed("h.status = ?", q.status);
   return f;

@@ -11,12 +11,12 @@ namespace core {
 
 namespace {
 
-// The keyword also meets the house's room, as every list matches it (roomKeywordSql).
+// The keyword also meets the house's numbers run together (3, 2, 1801 -> 321801), without
+// the 栋 and 单元 of the room text.
 sql::Filter ownerWhere(const Query& q) {
   sql::Filter f;
-  f.addKeywordIn(q.keyword,
-                 "(o.name LIKE ? OR o.phone LIKE ? OR o.id_card LIKE ? OR o.house_id IN " +
-                     roomKeywordHousesSql() + ")");
+  f.addKeyword(q.keyword,
+               {"o.name", "o.phone", "o.id_card", "(h.building_no || h.unit_no || h.room_no)"});
   f.addTrimmed("h.building_no = ?", q.building);
   return f;
 }

@@ -85,7 +85,8 @@ Result<std::vector<Payment>> readPayments(sql::Db& db, sql::Stmt& st) {
 
 sql::Filter paymentWhere(const PaymentQuery& q) {
   sql::Filter out;
-  out.addKeywordIn(q.keyword, "(p.house_id IN " + keywordHousesSql() + " OR p.receipt_no LIKE ?)");
+  out.addKeywordIn(q.keyword,
+                   std::string("(p.house_id IN ") + kKeywordHousesSql + " OR p.receipt_no LIKE ?)");
   out.addTrimmed(std::string("p.house_id IN ") + kBuildingHousesSql, q.building);
   out.addTrimmed("p.cashier = ?", q.cashier);
   out.addTrimmed("p.pay_method = ?", q.method);

@@ -26,17 +26,6 @@ std::string roomTextSql(std::string_view h) {
       h);
 }
 
-std::string roomKeywordSql(std::string_view h) {
-  // TRIM takes the pattern's "%" off again: the run of numbers is matched whole.
-  return fmt::format(
-      "({1} LIKE ? OR ({0}.building_no || {0}.unit_no || {0}.room_no) LIKE TRIM(?, '%'))", h,
-      roomTextSql(h));
-}
-
-std::string roomKeywordHousesSql() {
-  return "(SELECT rh.id FROM house rh WHERE " + roomKeywordSql("rh") + ")";
-}
-
 std::string principalOwnerSql(std::string_view h, std::string_view column) {
   return fmt::format(
       "COALESCE((SELECT po.{1} FROM owner po WHERE po.house_id = {0}.id "

@@ -18,16 +18,6 @@ std::string readRoomText(sql::Row& r);
 // The room text built inside SQL for the house table alias `h`.
 std::string roomTextSql(std::string_view h);
 
-// A list keyword's room match over house alias `h`, the same on every list: the keyword
-// anywhere in the room text as the lists show it (3栋2单元1801, 2单元1801, 3栋1801 for a house
-// without a unit, 1801, 3栋) or the whole of the house's numbers run together (321801). Not
-// any piece of that run: "01" would then find 3栋0112 across the 栋. Every "?" binds the
-// keyword's "%...%" pattern, as Filter::addKeywordIn does.
-std::string roomKeywordSql(std::string_view h);
-// The ids of the houses roomKeywordSql matches, for "house_id IN ..." on a list of other rows
-// (owners, visits, orders): the room text is then built once per house, not once per row.
-std::string roomKeywordHousesSql();
-
 // The relation stored for a house's principal owner (at most one per house).
 inline constexpr const char* kPrincipalRelation = "主业主";
 

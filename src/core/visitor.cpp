@@ -21,9 +21,9 @@ struct VisitorFilter {
 VisitorFilter visitorWhere(const Query& q) {
   VisitorFilter out;
   sql::Filter& f = out.f;
-  f.addKeywordIn(q.keyword,
-                 "(v.name LIKE ? OR v.phone LIKE ? OR v.host_name LIKE ? OR v.house_id IN " +
-                     roomKeywordHousesSql() + ")");
+  if (f.addKeyword(q.keyword, {"v.name", "v.phone", "v.host_name",
+                               "(h.building_no || h.unit_no || h.room_no)"}))
+    out.needsHouse = true;
   if (std::string b = trim(q.building); !b.empty()) {
     f.add("h.building_no = ?", {b});
     out.needsHouse = true;

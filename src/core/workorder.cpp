@@ -53,9 +53,9 @@ WorkOrder readOrder(sql::Row& r) {
 sql::Filter orderWhere(const Query& q, bool& needsHouse) {
   sql::Filter f;
   needsHouse = false;
-  f.addKeywordIn(q.keyword,
-                 "(w.order_no LIKE ? OR w.location LIKE ? OR w.content LIKE ? OR w.house_id IN " +
-                     roomKeywordHousesSql() + ")");
+  if (f.addKeyword(q.keyword, {"w.order_no", "w.location", "w.content",
+                               "(h.building_no || h.unit_no || h.room_no)"}))
+    needsHouse = true;
   if (std::string b = trim(q.building); !b.empty()) {
     f.add("h.building_no = ?", {b});
     needsHouse = true;

@@ -430,7 +430,7 @@ TEST_F(FeeListTest, Filters) {
   };
   using V = std::vector<int64_t>;
   EXPECT_EQ(ids(q([](auto& x) { x.keyword = " 321801 "; })), (V{partial2_, unpaid_}));
-  EXPECT_EQ(ids(q([](auto& x) { x.keyword = "3栋"; })), (V{partial2_, partial_, unpaid_}));
+  EXPECT_EQ(ids(q([](auto& x) { x.keyword = "3栋"; })), V{});
   EXPECT_EQ(ids(q([](auto& x) { x.keyword = "家属"; })), (V{partial2_, unpaid_}));  // any owner
   EXPECT_EQ(ids(q([](auto& x) { x.keyword = "zhao"; })), V{settled_});
   EXPECT_EQ(ids(q([](auto& x) { x.keyword = "0000000"; })), (V{partial2_, settled_, unpaid_}));

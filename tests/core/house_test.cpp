@@ -178,7 +178,7 @@ TEST_F(HouseTest, FiltersAndPaging) {
   } cases[] = {
       {{.keyword = "234"}, {"5栋501"}},  // a fragment of the owner's phone
       {{.keyword = " 张 "}, {"5栋501"}},
-      {{.keyword = "3栋"}, {"3栋1802", "3栋2单元1801"}},  // the room text as shown
+      {{.keyword = "3栋"}, {}},  // the room text itself is not searched
       {{.keyword = "180"}, {"3栋1802", "3栋2单元1801"}},
       {{.keyword = "号"}, {"12号楼栋8"}},
       {{.building = " 3 "}, {"3栋1802", "3栋2单元1801"}},

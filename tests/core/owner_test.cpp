@@ -215,7 +215,7 @@ TEST_F(OwnerTest, ListFiltersOrderAndPaging) {
   } cases[] = {
       {{}, {"二号", "三号乙", "三号甲", "十号"}},
       {{.keyword = "321801"}, {"三号乙", "三号甲"}},  // numbers run together
-      {{.keyword = "3栋"}, {"三号乙", "三号甲"}},     // the room text as shown
+      {{.keyword = "3栋"}, {}},
       {{.keyword = "8887"}, {"二号"}},
       {{.keyword = "0101x"}, {"三号甲"}},  // LIKE ignores ASCII case
       {{.keyword = "号乙"}, {"三号乙"}},

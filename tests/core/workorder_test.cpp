@@ -396,8 +396,8 @@ TEST_F(WorkOrderTest, ListFiltersOnKeywordBuildingAndRegistrationDates) {
       {{.keyword = " 漏水 "}, {a}},
       {{.keyword = "51801"}, {a}},  // building and room run together
       {{.keyword = "WX-2026-0002"}, {b}},
-      {{.keyword = "5栋"}, {c, a}},  // the location and the room text alike
-      {{.building = "5"}, {a}},      // public-area orders are left out
+      {{.keyword = "5栋"}, {c}},  // location; room texts are not searched
+      {{.building = "5"}, {a}},   // public-area orders are left out
       {{.building = "1"}, {}},
       {{.from = "2026-11-07", .to = "2026-11-07"}, {b}},
       {{.from = "2026-11-08"}, {c}},
