@@ -1,6 +1,139 @@
 #include "core/schema.h"
 
+#include <fmt/format.h>
+
+#include <string>
+
 namespace core {
+
+namespace {
+
+// The statements of the kept sums (fee_item_stats, month_stats): each sum's row expression is
+// written once here and used by its triggers and by the migration that fills it, so the
+// triggers and the fill can never count a row differently.
+struct KeptSums {
+  std::string feeStatsInsert, feeStatsDelete, feeStatsUpdate, feeStatsFill;
+  std::string monthFeeInsert, monthFeeDelete, monthFeeUpdate, monthFeeFill;
+  std::string monthPayInsert, monthPayDelete, monthPayUpdate, monthPayFill;
+};
+
+// What a record owes: receivable beyond received, never below 0.
+std::string owing(std::string_view row) {
+  return fmt::format(
+      "CASE WHEN {0}receivable_cents > {0}received_cents THEN {0}receivable_cents - "
+      "{0}received_cents ELSE 0 END",
+      row);
+}
+
+// The month a text counts in, exactly as the trend's date range took it (from its month's
+// `first` to its `last`, as text); '' for any other text.
+std::string monthOf(std::string_view column, std::string_view first, std::string_view last) {
+  return fmt::format(
+      "CASE WHEN {0} >= substr({0}, 1, 7) || '{1}' AND {0} <= substr({0}, 1, 7) || '{2}' "
+      "THEN substr({0}, 1, 7) ELSE '' END",
+      column, first, last);
+}
+std::string feeMonth(std::string_view row) {
+  return monthOf(std::string(row) + "created_at", "-01 00:00:00", "-31 23:59:59");
+}
+std::string payMonth(std::string_view row) {
+  return monthOf(std::string(row) + "pay_date", "-01", "-31");
+}
+
+std::string addItemStats(std::string_view row) {
+  return fmt::format(
+      "INSERT INTO fee_item_stats(item_id, records, receivable_cents, received_cents, "
+      "arrears_cents) VALUES ({0}item_id, 1, {0}receivable_cents, {0}received_cents, {1}) "
+      "ON CONFLICT(item_id) DO UPDATE SET records = records + 1, "
+      "receivable_cents = receivable_cents + excluded.receivable_cents, "
+      "received_cents = received_cents + excluded.received_cents, "
+      "arrears_cents = arrears_cents + excluded.arrears_cents;",
+      row, owing(row));
+}
+std::string takeItemStats(std::string_view row) {
+  return fmt::format(
+      "UPDATE fee_item_stats SET records = records - 1, "
+      "receivable_cents = receivable_cents - {0}receivable_cents, "
+      "received_cents = received_cents - {0}received_cents, arrears_cents = arrears_cents - {1} "
+      "WHERE item_id = {0}item_id;",
+      row, owing(row));
+}
+std::string addFeeMonth(std::string_view row) {
+  return fmt::format(
+      "INSERT INTO month_stats(month, receivable_cents) VALUES ({}, {}receivable_cents) "
+      "ON CONFLICT(month) DO UPDATE SET receivable_cents = receivable_cents + "
+      "excluded.receivable_cents;",
+      feeMonth(row), row);
+}
+std::string takeFeeMonth(std::string_view row) {
+  return fmt::format(
+      "UPDATE month_stats SET receivable_cents = receivable_cents - {}receivable_cents "
+      "WHERE month = {};",
+      row, feeMonth(row));
+}
+// Only a valid payment counts; `row` is NEW. or OLD.
+std::string addPayMonth(std::string_view row) {
+  return fmt::format(
+      "INSERT INTO month_stats(month, received_cents) SELECT {}, {}amount_cents WHERE "
+      "{}voided = 0 ON CONFLICT(month) DO UPDATE SET received_cents = received_cents + "
+      "excluded.received_cents;",
+      payMonth(row), row, row);
+}
+std::string takePayMonth(std::string_view row) {
+  return fmt::format(
+      "UPDATE month_stats SET received_cents = received_cents - {0}amount_cents "
+      "WHERE {0}voided = 0 AND month = {1};",
+      row, payMonth(row));
+}
+
+const KeptSums& kept() {
+  static const KeptSums k = [] {
+    auto trigger = [](std::string_view name, std::string_view when, std::string body) {
+      return fmt::format("CREATE TRIGGER IF NOT EXISTS {} {} BEGIN {} END", name, when, body);
+    };
+    KeptSums k;
+    k.feeStatsInsert =
+        trigger("trg_fee_stats_insert", "AFTER INSERT ON fee_record", addItemStats("NEW."));
+    k.feeStatsDelete =
+        trigger("trg_fee_stats_delete", "AFTER DELETE ON fee_record", takeItemStats("OLD."));
+    k.feeStatsUpdate =
+        trigger("trg_fee_stats_update",
+                "AFTER UPDATE OF item_id, receivable_cents, received_cents ON fee_record",
+                takeItemStats("OLD.") + " " + addItemStats("NEW."));
+    k.feeStatsFill = fmt::format(
+        "INSERT INTO fee_item_stats(item_id, records, receivable_cents, received_cents, "
+        "arrears_cents) SELECT item_id, COUNT(*), SUM(receivable_cents), SUM(received_cents), "
+        "SUM({}) FROM fee_record GROUP BY item_id",
+        owing(""));
+    k.monthFeeInsert =
+        trigger("trg_month_fee_insert", "AFTER INSERT ON fee_record", addFeeMonth("NEW."));
+    k.monthFeeDelete =
+        trigger("trg_month_fee_delete", "AFTER DELETE ON fee_record", takeFeeMonth("OLD."));
+    k.monthFeeUpdate = trigger("trg_month_fee_update",
+                               "AFTER UPDATE OF receivable_cents, created_at ON fee_record",
+                               takeFeeMonth("OLD.") + " " + addFeeMonth("NEW."));
+    k.monthFeeFill = fmt::format(
+        "INSERT INTO month_stats(month, receivable_cents) SELECT {}, SUM(receivable_cents) "
+        "FROM fee_record GROUP BY 1",
+        feeMonth(""));
+    k.monthPayInsert =
+        trigger("trg_month_pay_insert", "AFTER INSERT ON payment", addPayMonth("NEW."));
+    k.monthPayDelete =
+        trigger("trg_month_pay_delete", "AFTER DELETE ON payment", takePayMonth("OLD."));
+    k.monthPayUpdate =
+        trigger("trg_month_pay_update", "AFTER UPDATE OF voided, pay_date, amount_cents ON payment",
+                takePayMonth("OLD.") + " " + addPayMonth("NEW."));
+    k.monthPayFill = fmt::format(
+        "INSERT INTO month_stats(month, received_cents) SELECT m, s FROM (SELECT {} AS m, "
+        "SUM(amount_cents) AS s FROM payment WHERE voided = 0 GROUP BY 1) WHERE true "
+        "ON CONFLICT(month) DO UPDATE SET received_cents = excluded.received_cents",
+        payMonth(""));
+    return k;
+  }();
+  return k;
+}
+
+}  // namespace
 
 // In creation order; each statement is idempotent.
 const std::vector<std::string_view>& SchemaStatements() {
@@ -105,41 +238,9 @@ const std::vector<std::string_view>& SchemaStatements() {
   receivable_cents INTEGER NOT NULL DEFAULT 0,
   received_cents INTEGER NOT NULL DEFAULT 0,
   arrears_cents INTEGER NOT NULL DEFAULT 0))",
-      R"(CREATE TRIGGER IF NOT EXISTS trg_fee_stats_insert AFTER INSERT ON fee_record BEGIN
-  INSERT INTO fee_item_stats(item_id, records, receivable_cents, received_cents, arrears_cents)
-  VALUES (NEW.item_id, 1, NEW.receivable_cents, NEW.received_cents,
-    CASE WHEN NEW.receivable_cents > NEW.received_cents
-      THEN NEW.receivable_cents - NEW.received_cents ELSE 0 END)
-  ON CONFLICT(item_id) DO UPDATE SET records = records + 1,
-    receivable_cents = receivable_cents + excluded.receivable_cents,
-    received_cents = received_cents + excluded.received_cents,
-    arrears_cents = arrears_cents + excluded.arrears_cents;
-END)",
-      R"(CREATE TRIGGER IF NOT EXISTS trg_fee_stats_delete AFTER DELETE ON fee_record BEGIN
-  UPDATE fee_item_stats SET records = records - 1,
-    receivable_cents = receivable_cents - OLD.receivable_cents,
-    received_cents = received_cents - OLD.received_cents,
-    arrears_cents = arrears_cents - CASE WHEN OLD.receivable_cents > OLD.received_cents
-      THEN OLD.receivable_cents - OLD.received_cents ELSE 0 END
-  WHERE item_id = OLD.item_id;
-END)",
-      R"(CREATE TRIGGER IF NOT EXISTS trg_fee_stats_update
-AFTER UPDATE OF item_id, receivable_cents, received_cents ON fee_record BEGIN
-  UPDATE fee_item_stats SET records = records - 1,
-    receivable_cents = receivable_cents - OLD.receivable_cents,
-    received_cents = received_cents - OLD.received_cents,
-    arrears_cents = arrears_cents - CASE WHEN OLD.receivable_cents > OLD.received_cents
-      THEN OLD.receivable_cents - OLD.received_cents ELSE 0 END
-  WHERE item_id = OLD.item_id;
-  INSERT INTO fee_item_stats(item_id, records, receivable_cents, received_cents, arrears_cents)
-  VALUES (NEW.item_id, 1, NEW.receivable_cents, NEW.received_cents,
-    CASE WHEN NEW.receivable_cents > NEW.received_cents
-      THEN NEW.receivable_cents - NEW.received_cents ELSE 0 END)
-  ON CONFLICT(item_id) DO UPDATE SET records = records + 1,
-    receivable_cents = receivable_cents + excluded.receivable_cents,
-    received_cents = received_cents + excluded.received_cents,
-    arrears_cents = arrears_cents + excluded.arrears_cents;
-END)",
+      kept().feeStatsInsert,
+      kept().feeStatsDelete,
+      kept().feeStatsUpdate,
       R"(CREATE TRIGGER IF NOT EXISTS trg_fee_stats_item_gone AFTER DELETE ON fee_item BEGIN
   DELETE FROM fee_item_stats WHERE item_id = OLD.id;
 END)",
@@ -152,23 +253,9 @@ END)",
   month TEXT PRIMARY KEY,
   received_cents INTEGER NOT NULL DEFAULT 0,
   receivable_cents INTEGER NOT NULL DEFAULT 0) WITHOUT ROWID)",
-      R"(CREATE TRIGGER IF NOT EXISTS trg_month_fee_insert AFTER INSERT ON fee_record BEGIN
-  INSERT INTO month_stats(month, receivable_cents) VALUES (CASE WHEN NEW.created_at >= substr(NEW.created_at, 1, 7) || '-01 00:00:00' AND NEW.created_at <= substr(NEW.created_at, 1, 7) || '-31 23:59:59' THEN substr(NEW.created_at, 1, 7) ELSE '' END,
-    NEW.receivable_cents)
-  ON CONFLICT(month) DO UPDATE SET receivable_cents = receivable_cents + excluded.receivable_cents;
-END)",
-      R"(CREATE TRIGGER IF NOT EXISTS trg_month_fee_delete AFTER DELETE ON fee_record BEGIN
-  UPDATE month_stats SET receivable_cents = receivable_cents - OLD.receivable_cents
-  WHERE month = CASE WHEN OLD.created_at >= substr(OLD.created_at, 1, 7) || '-01 00:00:00' AND OLD.created_at <= substr(OLD.created_at, 1, 7) || '-31 23:59:59' THEN substr(OLD.created_at, 1, 7) ELSE '' END;
-END)",
-      R"(CREATE TRIGGER IF NOT EXISTS trg_month_fee_update
-AFTER UPDATE OF receivable_cents, created_at ON fee_record BEGIN
-  UPDATE month_stats SET receivable_cents = receivable_cents - OLD.receivable_cents
-  WHERE month = CASE WHEN OLD.created_at >= substr(OLD.created_at, 1, 7) || '-01 00:00:00' AND OLD.created_at <= substr(OLD.created_at, 1, 7) || '-31 23:59:59' THEN substr(OLD.created_at, 1, 7) ELSE '' END;
-  INSERT INTO month_stats(month, receivable_cents) VALUES (CASE WHEN NEW.created_at >= substr(NEW.created_at, 1, 7) || '-01 00:00:00' AND NEW.created_at <= substr(NEW.created_at, 1, 7) || '-31 23:59:59' THEN substr(NEW.created_at, 1, 7) ELSE '' END,
-    NEW.receivable_cents)
-  ON CONFLICT(month) DO UPDATE SET receivable_cents = receivable_cents + excluded.receivable_cents;
-END)",
+      kept().monthFeeInsert,
+      kept().monthFeeDelete,
+      kept().monthFeeUpdate,
       // The fee list's summary: the narrowest index with both amounts, and per house for the
       // building and keyword filters.
       "CREATE INDEX IF NOT EXISTS idx_fee_amounts ON fee_record(receivable_cents, received_cents)",
@@ -212,24 +299,9 @@ END)",
   void_by TEXT NOT NULL DEFAULT '',
   void_reason TEXT NOT NULL DEFAULT '',
   created_at TEXT NOT NULL))",
-      R"(CREATE TRIGGER IF NOT EXISTS trg_month_pay_insert AFTER INSERT ON payment
-WHEN NEW.voided = 0 BEGIN
-  INSERT INTO month_stats(month, received_cents) VALUES (CASE WHEN NEW.pay_date >= substr(NEW.pay_date, 1, 7) || '-01' AND NEW.pay_date <= substr(NEW.pay_date, 1, 7) || '-31' THEN substr(NEW.pay_date, 1, 7) ELSE '' END, NEW.amount_cents)
-  ON CONFLICT(month) DO UPDATE SET received_cents = received_cents + excluded.received_cents;
-END)",
-      R"(CREATE TRIGGER IF NOT EXISTS trg_month_pay_delete AFTER DELETE ON payment
-WHEN OLD.voided = 0 BEGIN
-  UPDATE month_stats SET received_cents = received_cents - OLD.amount_cents
-  WHERE month = CASE WHEN OLD.pay_date >= substr(OLD.pay_date, 1, 7) || '-01' AND OLD.pay_date <= substr(OLD.pay_date, 1, 7) || '-31' THEN substr(OLD.pay_date, 1, 7) ELSE '' END;
-END)",
-      R"(CREATE TRIGGER IF NOT EXISTS trg_month_pay_update
-AFTER UPDATE OF voided, pay_date, amount_cents ON payment BEGIN
-  UPDATE month_stats SET received_cents = received_cents - OLD.amount_cents
-  WHERE OLD.voided = 0 AND month = CASE WHEN OLD.pay_date >= substr(OLD.pay_date, 1, 7) || '-01' AND OLD.pay_date <= substr(OLD.pay_date, 1, 7) || '-31' THEN substr(OLD.pay_date, 1, 7) ELSE '' END;
-  INSERT INTO month_stats(month, received_cents) SELECT CASE WHEN NEW.pay_date >= substr(NEW.pay_date, 1, 7) || '-01' AND NEW.pay_date <= substr(NEW.pay_date, 1, 7) || '-31' THEN substr(NEW.pay_date, 1, 7) ELSE '' END, NEW.amount_cents
-  WHERE NEW.voided = 0
-  ON CONFLICT(month) DO UPDATE SET received_cents = received_cents + excluded.received_cents;
-END)",
+      kept().monthPayInsert,
+      kept().monthPayDelete,
+      kept().monthPayUpdate,
       R"(CREATE TABLE IF NOT EXISTS payment_line (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   payment_id INTEGER NOT NULL REFERENCES payment(id) ON DELETE RESTRICT,
@@ -408,24 +480,9 @@ const std::vector<Migration>& Migrations() {
         "p.amount_cents FROM payment p WHERE p.source_fee_id > 0 AND NOT EXISTS (SELECT 1 FROM "
         "payment_line l WHERE l.payment_id = p.id)"}},
       // Each item's records and amounts kept beside them (fee_item_stats), counted once.
-      {3,
-       {"DELETE FROM fee_item_stats",
-        "INSERT INTO fee_item_stats(item_id, records, receivable_cents, received_cents, "
-        "arrears_cents) SELECT item_id, COUNT(*), SUM(receivable_cents), SUM(received_cents), "
-        "SUM(CASE WHEN receivable_cents > received_cents THEN receivable_cents - received_cents "
-        "ELSE 0 END) FROM fee_record GROUP BY item_id"}},
+      {3, {"DELETE FROM fee_item_stats", kept().feeStatsFill}},
       // Each month's billed and collected money kept beside the rows (month_stats).
-      {4,
-       {"DELETE FROM month_stats",
-        "INSERT INTO month_stats(month, receivable_cents) SELECT CASE WHEN created_at >= "
-        "substr(created_at, 1, 7) || '-01 00:00:00' AND created_at <= substr(created_at, 1, 7) "
-        "|| '-31 23:59:59' THEN substr(created_at, 1, 7) ELSE '' END, SUM(receivable_cents) "
-        "FROM fee_record GROUP BY 1",
-        "INSERT INTO month_stats(month, received_cents) SELECT m, s FROM (SELECT CASE WHEN "
-        "length(p.pay_date) = 10 AND substr(p.pay_date, 9, 2) BETWEEN '01' AND '31' THEN "
-        "substr(p.pay_date, 1, 7) ELSE '' END AS m, "
-        "SUM(amount_cents) AS s FROM payment p WHERE voided = 0 GROUP BY 1) WHERE true "
-        "ON CONFLICT(month) DO UPDATE SET received_cents = excluded.received_cents"}},
+      {4, {"DELETE FROM month_stats", kept().monthFeeFill, kept().monthPayFill}},
   };
   return migrations;
 }

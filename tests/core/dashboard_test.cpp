@@ -5,6 +5,7 @@
 #include "core/arrears.h"
 #include "core/report.h"
 #include "core/report_rows.h"
+#include "core/schema.h"
 #include "core/store.h"
 #include "support/fixture.h"
 
@@ -268,6 +269,11 @@ TEST_F(DashboardTest, TheKeptMonthlySumsFollowEveryWriteToPaymentsAndRecords) {
   r.exec("DELETE FROM fee_record WHERE id = ?", {c});
   r.exec("DELETE FROM payment WHERE pay_date = '2027-02-10'");
   expectInStep("deleted");
+  // The migration's fill counts every row as the triggers do.
+  for (const auto& m : core::Migrations())
+    if (m.version == 4)
+      for (auto stmt : m.statements) r.exec(std::string(stmt));
+  expectInStep("filled again by the migration");
 }
 
 }  // namespace

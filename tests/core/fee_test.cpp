@@ -11,6 +11,7 @@
 #include "core/fee_item.h"
 #include "core/fee_rules.h"
 #include "core/period.h"
+#include "core/schema.h"
 #include "core/store.h"
 #include "support/fixture.h"
 
@@ -411,6 +412,10 @@ TEST_F(FeeListTest, TheKeptSumsFollowEveryWriteToTheRecords) {
   expectInStep("overpaid: no negative arrears");
   db.exec("UPDATE fee_record SET item_id = ?, receivable_cents = 1 WHERE id = ?", {other, fresh});
   expectInStep("moved to another item");
+  for (const auto& m : core::Migrations())
+    if (m.version == 3)
+      for (auto stmt : m.statements) db.exec(std::string(stmt));
+  expectInStep("filled again by the migration");
   db.exec("DELETE FROM fee_record WHERE id = ?", {fresh});
   expectInStep("deleted");
   db.exec("DELETE FROM fee_item WHERE id = ?", {other});
