@@ -9,7 +9,7 @@ import Dashboard from '../src/pages/Dashboard.vue'
 import BuildingSelect from '../src/components/BuildingSelect.vue'
 import SaveFooter from '../src/components/SaveFooter.vue'
 import { uiState } from '../src/state.js'
-import { fakeApp, resetState } from './helpers.js'
+import { fakeApp, resetState, users } from './helpers.js'
 
 describe('Pager', () => {
   const numbers = (w) => w.findAll('.pager-num').map((b) => Number(b.text()))
@@ -49,6 +49,32 @@ describe('Pager', () => {
     await next(w).trigger('click')
     await prev(w).trigger('click')
     expect(w.emitted('change').slice(1)).toEqual([[{ page: 4, size: 20 }]])
+  })
+
+  test.each([
+    ['7', 7],
+    [' 5 ', 5],
+    ['99', 10],
+    ['0', 1],
+    ['3', null],
+    ['abc', null],
+    ['2.5', null],
+    ['', null],
+  ])('跳至 %j 页 on page 3 of 10 goes to %s', async (typed, want) => {
+    const w = mount(Pager, { props: { total: 95, page: 3, size: 10 } })
+    const box = w.find('[aria-label=跳至页码]')
+    await box.setValue(typed)
+    await box.trigger('keydown', { key: 'Enter' })
+    expect(w.emitted('change') ?? []).toEqual(want === null ? [] : [[{ page: want, size: 10 }]])
+    expect(box.element.value).toBe('')
+  })
+
+  test('an unknown total shows no count until it is known', async () => {
+    const w = mount(Pager, { props: { total: 0, known: false } })
+    expect(w.find('.pager-total').text()).toBe('')
+    expect(w.find('.pager-total .skeleton').exists()).toBe(true)
+    await w.setProps({ total: 241, known: true })
+    expect(w.find('.pager-total').text()).toBe('共 241 条')
   })
 
   test('choosing a size goes back to page 1', async () => {
@@ -175,4 +201,44 @@ test('SaveFooter reads its busy label and is disabled while the save runs', asyn
   await w.setProps({ busy: true })
   expect(save.text()).toBe('生成中…')
   expect(save.attributes('disabled')).toBeDefined()
+})
+
+describe('Dashboard', () => {
+  beforeEach(() => resetState())
+  afterEach(() => resetState())
+
+  test('shows no figure, no empty list and no chart until its answers came; then ranks the debtors 1 to n', async () => {
+    /** @type {(v: any) => void} */
+    let answerBoard = () => {}
+    /** @type {(v: any) => void} */
+    let answerTrend = () => {}
+    fakeApp({
+      GetDashboard: () => new Promise((r) => (answerBoard = r)),
+      GetCollectionTrend: () => new Promise((r) => (answerTrend = r)),
+    })
+    uiState.user = { ...users.admin }
+    const w = mount(Dashboard, { global: { stubs: { teleport: true } } })
+    await flushPromises()
+    expect(w.findAll('.stat-value').every((v) => v.find('.skeleton').exists() && v.text() === '')).toBe(true)
+    expect(w.text()).not.toContain('暂无欠费')
+    expect(w.text()).not.toContain('暂无待处理工单')
+    expect(w.findAll('.list-loading')).toHaveLength(3)
+
+    const line = (houseId, roomText) => ({ houseId, roomText, ownerName: '王', amountCents: 100, days: 3 })
+    answerBoard({
+      totalHouseholds: 62,
+      arrearsHouseholds: 51,
+      arrearsList: [line(1, '1栋1单元101'), line(2, '1栋1单元201'), line(3, '2栋1单元201')],
+      workOrderList: [],
+    })
+    await flushPromises()
+    expect(w.findAll('.dash-avatar').map((a) => a.text())).toEqual(['1', '2', '3'])
+    expect(w.find('.stat-value').text()).toBe('62户')
+    expect(w.text()).toContain('暂无待处理工单')
+    // The chart card keeps its loading state until the months came.
+    expect(w.findAll('.list-loading')).toHaveLength(1)
+    answerTrend([])
+    await flushPromises()
+    expect(w.find('.dash-chart').attributes('aria-busy')).toBe('false')
+  })
 })

@@ -89,14 +89,14 @@ describe("dashboard page", () => {
       rate >= 80 ? "text-green" : "text-red",
     );
 
-    // The five biggest debtors are the head of the arrears list, in its order.
+    // The five biggest debtors are the head of the arrears list, in its order, ranked 1 to 5.
     const arrears = (await ok(server, "ListArrears", {})).slice(0, 5);
     const pill = (days) => (days > 0 ? `逾期 ${days} 天` : "未到期");
     assert.deepEqual(
       await lines(page, "arrears"),
       arrears.map(
-        (a) =>
-          `${a.roomText.slice(-2)} ${a.roomText} · ${a.ownerName || "未登记业主"} 欠费金额 ¥${money(a.arrearsCents)} ${pill(a.maxDays)}`,
+        (a, i) =>
+          `${i + 1} ${a.roomText} · ${a.ownerName || "未登记业主"} 欠费金额 ¥${money(a.arrearsCents)} ${pill(a.maxDays)}`,
       ),
     );
     // The open orders, oldest first; a public-area order shows its location.

@@ -2,6 +2,9 @@
 import { reactive } from 'vue'
 import { showToast } from '../state.js'
 
+/** Rows a page of every list shows until the user picks another size in its pager. */
+export const DEFAULT_PAGE_SIZE = 20
+
 /**
  * @template T
  * @typedef {import('../types/list.js').ListState<T>} ListState
@@ -23,7 +26,7 @@ export function useList(load, blank = {}, { paged = true, onAnswer } = {}) {
   const cleared = () => ({ ...(paged ? { page: 1 } : {}), ...structuredClone(blank) })
   /** @type {ListState<T>} */
   const state = reactive({
-    filter: { ...(paged ? { page: 1, size: 10 } : {}), ...structuredClone(blank) },
+    filter: { ...(paged ? { page: 1, size: DEFAULT_PAGE_SIZE } : {}), ...structuredClone(blank) },
     list: [],
     total: 0,
     loading: false,

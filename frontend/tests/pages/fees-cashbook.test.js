@@ -124,7 +124,7 @@ describe('收款流水', () => {
     await openTab(w, '收款流水')
     expect(calls.find((c) => c[0] === 'ListPayments')[1]).toEqual({
       page: 1,
-      size: 10,
+      size: 20,
       keyword: '',
       building: '',
       cashier: '',

@@ -284,3 +284,22 @@ test('the export reads 导出中… while it runs and sends the ledger filter un
   expect(button.text()).toBe('导出 Excel')
   expect(uiState.toast.message).toBe('已导出到 /data/exports/物业费收费台账.xlsx')
 })
+
+test('the arrears tab counts its households as the page opens, and no tab counts before its answer', async () => {
+  /** @type {(v: any) => void} */
+  let answerArrears = () => {}
+  App.ListArrearsPage = vi.fn(() => new Promise((r) => (answerArrears = r)))
+  const w = await mountPage()
+  const count = (label) =>
+    w
+      .findAll('.tab')
+      .find((t) => t.text().startsWith(label))
+      .find('.tab-count')
+  expect(count('收费台账').text()).toBe('1')
+  expect(count('欠费催缴').exists()).toBe(false)
+  expect(count('收款流水').exists()).toBe(false)
+  answerArrears({ list: [arrearRow], total: 51, summary: { households: 51, arrearsCents: 1, heavy: 0 } })
+  await flushPromises()
+  expect(count('欠费催缴').text()).toBe('51')
+  expect(w.find('.tab.active').text()).toContain('收费台账')
+})

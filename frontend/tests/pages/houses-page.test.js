@@ -80,7 +80,7 @@ describe('loading', () => {
     expect(names().sort()).toEqual(['HouseBuildings', 'ListHouses', 'RoomOptions'])
     expect(calls.find((c) => c[0] === 'ListHouses')[1]).toMatchObject({
       page: 1,
-      size: 10,
+      size: 20,
       keyword: '',
       building: '',
       status: '',

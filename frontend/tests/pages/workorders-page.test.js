@@ -77,7 +77,7 @@ describe('tabs', () => {
   test('under a tab the foot and the pager count that tab; 全部 keeps the sum', async () => {
     uiState.workorderStatus = '已完成'
     const w = await open(users.admin)
-    expect(lastCall('ListWorkOrders')[1]).toMatchObject({ page: 1, size: 10, status: '已完成' })
+    expect(lastCall('ListWorkOrders')[1]).toMatchObject({ page: 1, size: 20, status: '已完成' })
     expect(w.find('.list-foot-info').text()).toContain('共 3 条工单')
     expect(w.find('.pager-total').text()).toBe('共 3 条')
     expect(

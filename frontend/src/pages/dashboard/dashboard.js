@@ -1,5 +1,5 @@
-// Plain helpers of the dashboard: the greeting, the overdue pill, the rate colour, the
-// avatars and the shortcuts into other pages.
+// Plain helpers of the dashboard: the greeting, the overdue pill, the rate colour and the
+// shortcuts into other pages.
 import { canView, goPage, uiState } from '../../state.js'
 
 /** The greeting of a local hour (0-23). */
@@ -21,12 +21,6 @@ export function overduePill(days) {
 /** Collection and completion rates: green from 80, else red. */
 export function rateClass(rate) {
   return rate >= 80 ? 'text-green' : 'text-red'
-}
-
-/** The last two characters of a text, or the fallback when it is empty. */
-export function lastTwo(text, fallback) {
-  const chars = Array.from(String(text ?? ''))
-  return chars.length ? chars.slice(-2).join('') : fallback
 }
 
 /** "物业费收缴" and the arrears card's "查看全部": the fees page on its arrears tab. */
