@@ -118,7 +118,7 @@ describe("the shared frame at 1120 x 700", () => {
     assert.equal(await remark.getAttribute("title"), LONG);
     // The last page (building 12: no remarks, longer room texts) keeps every column where it was.
     const first = await headerWidths(page);
-    await page.locator(".pager-num", { hasText: "3" }).click();
+    await page.locator(".pager-num", { hasText: "2" }).click();
     await eventually(
       async () =>
         (

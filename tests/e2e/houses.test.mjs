@@ -325,7 +325,7 @@ describe("houses and owners page", () => {
 
     const expectRows = async (query) => {
       const want = (
-        await ok(server, "ListHouses", { page: 1, size: 10, ...query })
+        await ok(server, "ListHouses", { page: 1, size: 20, ...query })
       ).list.map((h) => h.roomText);
       await eventually(() => firstCells(page), want, JSON.stringify(query));
     };
@@ -340,11 +340,12 @@ describe("houses and owners page", () => {
 
     await page.getByRole("button", { name: "2", exact: true }).click();
     await expectRows({ page: 2 });
-    await page.getByRole("button", { name: "3", exact: true }).click();
-    await expectRows({ page: 3 });
     assert.equal(await rows(page).count(), 5);
-    await page.getByLabel("每页条数").selectOption("20");
-    await eventually(() => rows(page).count(), 20);
+    await page.getByLabel("每页条数").selectOption("10");
+    await eventually(() => rows(page).count(), 10);
+    await page.getByLabel("跳至页码").fill("3");
+    await page.getByLabel("跳至页码").press("Enter");
+    await eventually(() => rows(page).count(), 5);
 
     await page.getByLabel("楼栋").selectOption("2");
     await page.getByLabel("房屋状态").selectOption("出租");
@@ -361,7 +362,7 @@ describe("houses and owners page", () => {
 
     await page.getByRole("button", { name: "重置" }).click();
     await page.getByText("共 25 套房屋").waitFor();
-    assert.equal(await rows(page).count(), 20, "the page size is kept");
+    assert.equal(await rows(page).count(), 10, "the page size is kept");
 
     // A fragment of the owner's phone finds the house; Enter queries.
     await page.getByPlaceholder("楼栋 / 房号 / 业主 / 电话").fill("91234");

@@ -188,6 +188,8 @@ describe("work-order page", () => {
 
     await page.getByRole("tab", { name: /待派单/ }).click();
     await eventually(() => footText(page), "共 12 条工单");
+    assert.deepEqual(await page.locator(".pager-num").allInnerTexts(), ["1"]);
+    await page.getByLabel("每页条数").selectOption("10");
     assert.deepEqual(await page.locator(".pager-num").allInnerTexts(), [
       "1",
       "2",
