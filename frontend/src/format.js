@@ -40,6 +40,57 @@ export function nowText(now = new Date()) {
   return `${todayText(now)} ${pad(now.getHours())}:${pad(now.getMinutes())}:${pad(now.getSeconds())}`
 }
 
+// A date, and maybe a time, as stored ("2026-11-06 08:30:15"), typed ("2026/11/6 8:30") or
+// sent by a date-and-time field ("2026-11-06T08:30"); a zone ("Z", "+08:00") is read as such
+// and shown in local time.
+const DATE_TIME =
+  /^(\d{4})[-/.](\d{1,2})[-/.](\d{1,2})(?:[ T](\d{1,2}):(\d{2})(?::(\d{2})(?:\.\d+)?)?)?\s*(Z|[+-]\d{2}:?\d{2})?$/i
+
+/**
+ * The parts of a date or date-time text, or null when it is none (or no real day).
+ * @param {unknown} value
+ * @returns {{ date: string, time: string } | null}
+ */
+export function dateParts(value) {
+  let d
+  if (value instanceof Date) d = value
+  else {
+    const m = DATE_TIME.exec(String(value ?? '').trim())
+    if (!m) return null
+    const [, y, mo, day, h, mi, , zone] = m
+    if (zone && h !== undefined) d = new Date(`${y}-${pad(mo)}-${pad(day)}T${pad(h)}:${mi}:${pad(m[6] ?? 0)}${zone}`)
+    else {
+      const probe = new Date(Number(y), Number(mo) - 1, Number(day))
+      if (probe.getMonth() !== Number(mo) - 1 || probe.getDate() !== Number(day)) return null
+      if (h !== undefined && (Number(h) > 23 || Number(mi) > 59)) return null
+      return { date: `${y}-${pad(mo)}-${pad(day)}`, time: h === undefined ? '' : `${pad(h)}:${mi}` }
+    }
+  }
+  if (Number.isNaN(d.getTime())) return null
+  return { date: todayText(d), time: `${pad(d.getHours())}:${pad(d.getMinutes())}` }
+}
+
+/**
+ * A date-time as every page shows it: local "2026-12-01 14:05" (a date alone stays a date);
+ * empty stays empty, text that is no date shows as it is.
+ * @param {unknown} value
+ */
+export function formatDateTime(value) {
+  const p = dateParts(value)
+  if (!p) return value instanceof Date ? '' : String(value ?? '').trim()
+  return p.time ? `${p.date} ${p.time}` : p.date
+}
+
+/**
+ * A date as every page shows it: "2026-12-01" (of a date-time, its local day).
+ * @param {unknown} value
+ */
+export function formatDate(value) {
+  const p = dateParts(value)
+  if (!p) return value instanceof Date ? '' : String(value ?? '').trim()
+  return p.date
+}
+
 /** First day of the current month "2026-11-01". */
 export function monthStartText(now = new Date()) {
   return `${now.getFullYear()}-${pad(now.getMonth() + 1)}-01`

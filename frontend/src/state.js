@@ -8,7 +8,9 @@ import { groupPages, pages } from './pages/index.js'
 /** @typedef {import('./types/ui.js').Toast} Toast */
 /** @typedef {import('./types/ui.js').ConfirmRequest} ConfirmRequest */
 
-export const TOAST_MS = 2600
+// Short: a done action's word is read at a glance; a refusal stays longer, to be read.
+export const TOAST_MS = 1800
+export const ERROR_TOAST_MS = 4000
 export const ADMIN_ROLE = '管理员'
 
 /** The state at start-up (the unit tests reset to it before each test). */
@@ -78,10 +80,13 @@ let toastTimer = null
 export function showToast(message, type = 'success') {
   clearTimeout(toastTimer)
   uiState.toast = { message: String(message ?? ''), type, id: Date.now() }
-  toastTimer = setTimeout(() => {
-    toastTimer = null
-    uiState.toast = null
-  }, TOAST_MS)
+  toastTimer = setTimeout(
+    () => {
+      toastTimer = null
+      uiState.toast = null
+    },
+    type === 'error' ? ERROR_TOAST_MS : TOAST_MS,
+  )
 }
 
 /**

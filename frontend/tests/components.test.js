@@ -8,6 +8,7 @@ import { pageComponent, pages } from '../src/pages/index.js'
 import Dashboard from '../src/pages/Dashboard.vue'
 import BuildingSelect from '../src/components/BuildingSelect.vue'
 import SaveFooter from '../src/components/SaveFooter.vue'
+import DateInput from '../src/components/DateInput.vue'
 import { uiState } from '../src/state.js'
 import { fakeApp, resetState, users } from './helpers.js'
 
@@ -240,5 +241,55 @@ describe('Dashboard', () => {
     answerTrend([])
     await flushPromises()
     expect(w.find('.dash-chart').attributes('aria-busy')).toBe('false')
+  })
+})
+
+describe('DateInput', () => {
+  const mountDate = (props) => mount(DateInput, { props, attachTo: document.body })
+  const typed = async (w, text) => {
+    await w.find('input').setValue(text)
+    return w.emitted('update:modelValue')?.at(-1)?.[0]
+  }
+
+  test.each([
+    [false, '2026-12-01', '2026-12-01', '2026-12-01', false],
+    [false, '2026/12/1', '2026-12-01', '2026-12-01', false],
+    [false, '', '', '', false],
+    // No date: kept as typed (a check refuses it), in red, never turned into another day.
+    [false, '2026-02-30', '2026-02-30', '2026-02-30', true],
+    [false, '12/01/2026', '12/01/2026', '12/01/2026', true],
+    [false, '2026-12-01 14:05', '2026-12-01 14:05', '2026-12-01 14:05', true],
+    [true, '2026-12-01 14:05', '2026-12-01T14:05', '2026-12-01 14:05', false],
+    [true, '2026-12-1 9:05', '2026-12-01T09:05', '2026-12-01 09:05', false],
+    [true, '2026-12-01', '2026-12-01', '2026-12-01', true],
+  ])('time %s: typed %j is %j in the model, reads %j once left (red: %s)', async (time, text, model, shown, bad) => {
+    const w = mountDate({ modelValue: '', time })
+    expect(await typed(w, text)).toBe(model)
+    await w.find('input').trigger('blur')
+    expect(w.find('input').element.value).toBe(shown)
+    expect(w.find('input').classes('is-invalid')).toBe(bad)
+    w.unmount()
+  })
+
+  test('shows the model in the one form, and a day picked in the calendar goes through input and change', async () => {
+    const w = mountDate({ modelValue: '2026-12-01T14:05', time: true })
+    expect(w.find('input').element.value).toBe('2026-12-01 14:05')
+    const changed = []
+    w.find('input').element.addEventListener('change', () => changed.push(true))
+    await w.find('.date-button').trigger('click')
+    const panel = document.querySelector('.calendar')
+    expect(panel?.querySelector('.calendar-title')?.textContent).toBe('2026 年 12 月')
+    const day = /** @type {HTMLButtonElement} */ (panel?.querySelector('[aria-label="2026-12-24"]'))
+    day.click()
+    await flushPromises()
+    expect(w.emitted('update:modelValue')?.at(-1)).toEqual(['2026-12-24T14:05'])
+    expect(changed).toEqual([true])
+    expect(document.querySelector('.calendar')).toBeNull()
+    // Escape closes the calendar alone.
+    await w.find('.date-button').trigger('click')
+    document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }))
+    await flushPromises()
+    expect(document.querySelector('.calendar')).toBeNull()
+    w.unmount()
   })
 })

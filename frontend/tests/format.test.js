@@ -1,6 +1,8 @@
 import { describe, expect, test } from 'vitest'
 import {
   defaultPeriod,
+  formatDate,
+  formatDateTime,
   formatMoney,
   isImagePath,
   monthStartText,
@@ -67,6 +69,31 @@ describe('time texts', () => {
     ['周', at(2026, 2, 6), '2026-02'],
   ])('defaultPeriod(%s) on %s is %s', (cycle, now, period) => {
     expect(defaultPeriod(cycle, now)).toBe(period)
+  })
+
+  // A zoned time shows in local time: the expectation is built from the same instant.
+  const utc = new Date(Date.UTC(2026, 11, 1, 23, 5))
+  const localOfUtc = `${todayText(utc)} ${nowText(utc).slice(11, 16)}`
+  test.each([
+    ['2026-12-01 14:05:09', '2026-12-01 14:05', '2026-12-01'],
+    ['2026-12-01 14:05', '2026-12-01 14:05', '2026-12-01'],
+    ['2026-12-01T14:05', '2026-12-01 14:05', '2026-12-01'],
+    [' 2026-12-01 ', '2026-12-01', '2026-12-01'],
+    ['2026/12/1 9:05', '2026-12-01 09:05', '2026-12-01'],
+    ['2026-12-01T23:05:00Z', localOfUtc, localOfUtc.slice(0, 10)],
+    [at(2026, 3, 5, 7, 8, 9), '2026-03-05 07:08', '2026-03-05'],
+    ['', '', ''],
+    [null, '', ''],
+    [undefined, '', ''],
+    // No real day or time: shown as stored, never turned into another day.
+    ['2026-02-30', '2026-02-30', '2026-02-30'],
+    ['2026-12-01 25:00', '2026-12-01 25:00', '2026-12-01 25:00'],
+    ['长期', '长期', '长期'],
+    ['2026-11', '2026-11', '2026-11'],
+    [new Date(NaN), '', ''],
+  ])('%j shows as %j, its date %j', (value, dateTime, date) => {
+    expect(formatDateTime(value)).toBe(dateTime)
+    expect(formatDate(value)).toBe(date)
   })
 
   test('periodHint names the form of each cycle', () => {

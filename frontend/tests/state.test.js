@@ -81,15 +81,19 @@ describe('toast', () => {
   beforeEach(() => vi.useFakeTimers())
   afterEach(() => vi.useRealTimers())
 
-  test('hides after 2600 ms; a second toast replaces the first and gets the full time', () => {
+  test('a done action hides after 1800 ms, a refusal after 4000; a second toast replaces the first and gets its full time', () => {
     showToast('已保存')
     expect(uiState.toast).toMatchObject({ message: '已保存', type: 'success' })
-    vi.advanceTimersByTime(2000)
+    vi.advanceTimersByTime(1799)
+    expect(uiState.toast?.message).toBe('已保存')
     showToast('保存失败', 'error')
     expect(uiState.toast).toMatchObject({ message: '保存失败', type: 'error' })
-    vi.advanceTimersByTime(2599)
+    vi.advanceTimersByTime(3999)
     expect(uiState.toast?.message).toBe('保存失败')
     vi.advanceTimersByTime(1)
+    expect(uiState.toast).toBeNull()
+    showToast('已保存')
+    vi.advanceTimersByTime(1800)
     expect(uiState.toast).toBeNull()
   })
 })

@@ -517,7 +517,7 @@ describe("cash book", () => {
     assert.deepEqual([count, amount, voidedCents], [2, 67000, 10000]);
     assert.equal(
       await page.locator("[data-closed-at]").innerText(),
-      `日结时间：${closedAt}`,
+      `日结时间：${closedAt.slice(0, 16)}`,
     );
     await page
       .locator('[data-table="day-closes"] > tbody > tr', { hasText: "已日结" })

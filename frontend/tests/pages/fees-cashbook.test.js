@@ -251,7 +251,7 @@ describe('日结', () => {
     expect(calls.find((c) => c[0] === 'CloseDay')).toEqual(['CloseDay', '2026-12-06'])
     expect(uiState.toast.message).toBe('日结完成')
     expect(w.find('[data-day-status]').text()).toBe('已日结')
-    expect(w.find('[data-closed-at]').text()).toBe('日结时间：2026-12-06 18:00:00')
+    expect(w.find('[data-closed-at]').text()).toBe('日结时间：2026-12-06 18:00')
     expect(w.find('[data-action="close-day"]').exists()).toBe(false)
   })
 

@@ -49,7 +49,7 @@ test('a read-only user sees 查看 only; the view keeps the body as text', async
   expect(w.find('tbody img').exists()).toBe(false)
   await rows[0].find('button').trigger('click')
   const view = w.find('.modal')
-  expect(view.find('.modal-sub').text()).toBe('通知 · 王经理 · 2026-11-06 08:30:15')
+  expect(view.find('.modal-sub').text()).toBe('通知 · 王经理 · 2026-11-06 08:30')
   expect(view.text()).toContain('长期有效')
   expect(view.find('.text-block').element.textContent).toBe(body)
   expect(view.find('.text-block img').exists()).toBe(false)

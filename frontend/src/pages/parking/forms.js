@@ -1,6 +1,6 @@
 // The parking page's forms, choices and texts, kept apart from the components so they can
 // be tested without mounting anything.
-import { todayText, toCents } from '../../format.js'
+import { formatDate, toCents, todayText } from '../../format.js'
 
 export const SPACE_STATUSES = ['空闲', '在用', '停用']
 export const RENEW_MONTHS = [1, 3, 6, 12, 24]
@@ -142,7 +142,7 @@ export function expiringBanner(vehicles) {
   if (vehicles.length === 0) return null
   return {
     lead: `有 ${vehicles.length} 辆车停车费已到期或将在 7 天内到期：`,
-    names: vehicles.slice(0, BANNER_NAMES).map((v) => `${v.plateNo}（${v.expireDate}）`),
+    names: vehicles.slice(0, BANNER_NAMES).map((v) => `${v.plateNo}（${formatDate(v.expireDate)}）`),
     more: vehicles.length > BANNER_NAMES ? '等' : '',
   }
 }
