@@ -466,8 +466,8 @@ describe("fees page", () => {
       .evaluateAll((rows) =>
         rows.map((r) => [
           r.querySelector(".cell-main").textContent.trim(),
-          r.cells[1].textContent.trim(),
-          r.cells[2].textContent.trim(),
+          // The item with its period under it.
+          ...[...r.cells[1].children].map((line) => line.textContent.trim()),
         ]),
       );
     await page.getByRole("button", { name: "导出 Excel" }).click();

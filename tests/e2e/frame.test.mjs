@@ -101,6 +101,18 @@ describe("the shared frame at 1120 x 700", () => {
           adjustReason: "",
         });
       }
+      // Visits still on site (every action button) with long names and reasons.
+      const [room] = await ok(server, "RoomOptions");
+      for (let i = 0; i < 3; i++)
+        await ok(server, "SaveVisitor", {
+          name: i ? `访客${i}` : "欧阳诸葛长名字访客",
+          phone: `1390000100${i}`,
+          houseId: room.id,
+          hostName: "欧阳诸葛长名字业主",
+          reason: "家政服务，打扫厨房与阳台",
+          visitTime: "2026-11-06 08:00:00",
+          leaveTime: "",
+        });
     },
     open: openAt,
   });
@@ -145,6 +157,10 @@ describe("the shared frame at 1120 x 700", () => {
     await page.locator('[data-table="arrears"] .fold-btn').first().click();
     await page.locator("[data-items]").waitFor();
     assertFits(await page.evaluate(measureTables), "arrears");
+
+    await openPage(page, "访客登记");
+    await page.locator(".list-card tbody tr").first().waitFor();
+    assertFits(await page.evaluate(measureTables), "visitors");
   });
 
   test("eight ledger rows show under the filter bar and summary; the sidebar fits", async () => {

@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 // Runs in the page (page.evaluate(measureTables), or its source in the window): every list
 // card on screen, whether its table is wider than the card, which header texts are cut, which
 // action buttons are not whole inside their cell, the card and the window, and which date or
-// amount cells are cut or wrapped. Self-contained: it is sent to the page as source.
+// amount cells (or numbers inside a cell, such as a phone under a name) are cut or wrapped. Self-contained: it is sent to the page as source.
 export function measureTables() {
   const inside = (r, box) =>
     r.left >= box.left - 0.5 && r.right <= box.right + 0.5;
@@ -52,7 +52,7 @@ export function measureTables() {
         .map((b) => b.textContent.trim());
       const squeezed = [
         ...table.querySelectorAll(
-          "tbody td.num, tbody td.muted, tbody td.mono",
+          "tbody td.num, tbody td.muted, tbody td.mono, tbody td .mono",
         ),
       ]
         .filter((td) => overflows(td) || lines(td) > 1)

@@ -77,10 +77,12 @@ describe("visitors page", () => {
     await d.getByRole("button", { name: "保存" }).click();
     await toast(page, "访客已登记");
     const cells = await row(page, "刘洋").locator("td").allInnerTexts();
+    // The phone under the name; the visit time to the minute.
     assert.deepEqual(
-      [cells[2], cells[3], cells[4], cells[7], cells[8]],
-      ["3栋2单元1801", "王芳", SCRIPT, "在场", "张经理"],
+      [cells[0], cells[1], cells[2], cells[3], cells[6], cells[7]],
+      ["刘洋\n13912345678", "3栋2单元1801", "王芳", SCRIPT, "在场", "张经理"],
     );
+    assert.match(cells[4], /^\d{4}-\d{2}-\d{2} \d{2}:\d{2}$/);
 
     await row(page, "刘洋").getByRole("button", { name: "登记离开" }).click();
     await dialog(page, "登记离开")
