@@ -67,6 +67,9 @@ async function printedReceipt(page, name) {
     printBackground: true,
   });
   writeFileSync(path.join(shots, `${name}.pdf`), pdf);
+  const shownWidth = await page
+    .locator(".print-area")
+    .evaluate((el) => el.getBoundingClientRect().width);
   await page.emulateMedia({ media: "print" });
   const printed = await page.evaluate(() => {
     const area = document.querySelector(".print-area");
@@ -90,15 +93,25 @@ async function printedReceipt(page, name) {
     const lines = [
       ...area.querySelectorAll("[data-receipt-lines] tbody tr"),
     ].map((tr) => [...tr.cells].map((c) => c.textContent.trim()));
+    const box = area.getBoundingClientRect();
+    // Every text colour of the slip, so red shows up.
+    const colours = new Set(
+      [area, ...area.querySelectorAll("*")].map(
+        (el) => getComputedStyle(el).color,
+      ),
+    );
     return {
       stray,
       lines,
-      left: area.getBoundingClientRect().left,
-      top: area.getBoundingClientRect().top,
+      width: box.width,
+      left: box.left,
+      right: window.innerWidth - box.right,
+      top: box.top,
+      colours: [...colours],
     };
   });
   await page.emulateMedia({ media: "screen" });
-  return { pages: pdfPages(pdf), ...printed };
+  return { pages: pdfPages(pdf), shownWidth, ...printed };
 }
 
 describe("cash book", () => {
@@ -226,7 +239,14 @@ describe("cash book", () => {
         Math.abs(first.pages.height - 419.5) < 2,
       `A5 landscape, got ${first.pages.width} x ${first.pages.height}`,
     );
-    assert.deepEqual([first.left, first.top], [0, 0]);
+    // One slip as wide as the preview, centred at the top of the sheet, in black.
+    assert.equal(first.width, first.shownWidth);
+    assert.ok(
+      Math.abs(first.left - first.right) <= 1,
+      `centred: ${first.left}, ${first.right}`,
+    );
+    assert.equal(first.top, 0);
+    assert.deepEqual(first.colours, ["rgb(0, 0, 0)"]);
     await dialog(page, "收据打印")
       .getByRole("button", { name: "关闭" })
       .last()
