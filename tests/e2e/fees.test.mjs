@@ -285,16 +285,18 @@ describe("fees page", () => {
         border: s.borderTopWidth,
         shadow: s.boxShadow,
         left: area.getBoundingClientRect().left,
+        right: window.innerWidth - area.getBoundingClientRect().right,
       };
     });
     await page.emulateMedia({ media: "screen" });
     assert.deepEqual(printed.stray, [], "only the receipt prints");
     assert.equal(printed.border, "0px");
     assert.equal(printed.shadow, "none");
-    assert.equal(printed.left, 0);
+    // The slip as wide as on screen, centred on the sheet.
+    assert.ok(Math.abs(printed.left - printed.right) <= 1, "centred");
     assert.ok(
-      Math.abs(parseFloat(printed.padding) - 37.8) < 0.5,
-      `10 mm padding, got ${printed.padding}`,
+      Math.abs(parseFloat(printed.padding) - 26.5) < 0.5,
+      `7 mm padding, got ${printed.padding}`,
     );
     await page
       .getByRole("dialog", { name: "收据打印" })
