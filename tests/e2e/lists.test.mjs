@@ -104,6 +104,13 @@ describe("lists", () => {
     await page.locator(".list-card:visible .pager-total .skeleton").waitFor();
     assert.equal(await pagerTotal(page), "");
     assert.equal(await page.locator(".tab-count").count(), 0);
+    // Nor the foot's figures ("共 0 条记录", ¥0.00).
+    assert.equal(
+      (
+        await page.locator(".list-card:visible .list-foot-info").innerText()
+      ).trim(),
+      "",
+    );
 
     release();
     await eventually(() => pagerTotal(page), `共 ${HOUSES} 条`);

@@ -11,6 +11,14 @@ export const DEFAULT_PAGE_SIZE = 20
  */
 
 /**
+ * A count to show beside a list (a tab's badge): undefined, so none shows, until the list
+ * answered; before that a 0 would read as "none".
+ * @param {{ loaded: boolean, total: number }} list
+ * @param {number} [count] another figure of the same answer (default: the list's total)
+ */
+export const countOnceLoaded = (list, count = list.total) => (list.loaded ? count : undefined)
+
+/**
  * A filtered list with its reload: one reactive record, so a page and its tabs read
  * `houses.list`, `houses.total`, `houses.filter.page` without `.value`.
  * Paged lists send {page, size, ...filter} and read {list, total}; an unpaged list
