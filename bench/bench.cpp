@@ -18,7 +18,7 @@
 
 #include "app/app.h"
 #include "community.h"
-#include "core/sqlite.h"
+#include "core/db.h"
 #include "core/store.h"
 #include "core/user.h"
 #include "export_bench.h"

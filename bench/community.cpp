@@ -5,8 +5,8 @@
 #include <random>
 
 #include "core/clock.h"
+#include "core/db.h"
 #include "core/schema.h"
-#include "core/sqlite.h"
 
 namespace bench {
 

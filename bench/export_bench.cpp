@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 #include <malloc.h>
+#include <sqlite3.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/app.h"
-#include "core/sqlite.h"
+#include "core/db.h"
 #include "list_bench.h"
 
 namespace bench {

@@ -19,8 +19,8 @@
 #include <string>
 
 #include "app/import_sheet.h"
+#include "core/db.h"
 #include "core/import.h"
-#include "core/sqlite.h"
 #include "core/store.h"
 #include "excel/reader.h"
 #include "excel/writer.h"

@@ -5,6 +5,7 @@
 #include "list_bench.h"
 
 #include <fmt/format.h>
+#include <sqlite3.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "app/app.h"
-#include "core/sqlite.h"
+#include "core/db.h"
 
 namespace bench {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/app.h"
-#include "core/sqlite.h"
+#include "core/db.h"
 
 namespace bench {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/app.h"
-#include "core/sqlite.h"
+#include "core/db.h"
 
 namespace bench {
 

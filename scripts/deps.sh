@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake pkg-config dpkg-dev desktop-file-utils
-  libsqlite3-dev libxlsxwriter-dev libzip-dev libexpat1-dev libcrypt-dev libpcre2-dev libfmt-dev
+  libsqlite3-dev libpq-dev postgresql-15 libxlsxwriter-dev libzip-dev libexpat1-dev libcrypt-dev libpcre2-dev libfmt-dev
   nlohmann-json3-dev libcpp-httplib-dev libssl-dev
   libgtest-dev googletest
   libgtk-3-dev libwebkit2gtk-4.1-dev

@@ -1,5 +1,7 @@
 // Process entry: the desktop window by default, `--automation` for WebKitWebDriver, or
-// `--serve [--port N]` for a browser on this machine; `--version` prints the version and
+// `--serve [--port N]` for a browser on this machine; `--database postgresql://...` keeps the
+// data on a PostgreSQL server instead of the data folder's file (as HOLLENBY_DATABASE_URL
+// does); `--version` prints the version and
 // exits without opening a display or the data folder. Nothing else is printed apart from
 // the serve address line and a fatal "Error: ..." line.
 #include <cstdio>
@@ -19,6 +21,7 @@ struct Mode {
   bool automation = false;
   bool version = false;
   int port = 0;
+  std::string database;
 };
 
 std::optional<int> parsePort(std::string_view text) {
@@ -43,6 +46,17 @@ core::Result<Mode> parseArgs(int argc, char** argv) {
       mode.automation = true;
     } else if (arg == "--version") {
       mode.version = true;
+    } else if (arg == "--database" || arg.starts_with("--database=")) {
+      std::string_view value;
+      if (arg == "--database") {
+        if (i + 1 >= argc) return core::fail("参数 --database 缺少数据库地址");
+        value = argv[++i];
+      } else {
+        value = arg.substr(11);
+      }
+      if (!value.starts_with("postgresql://") && !value.starts_with("postgres://"))
+        return core::fail("数据库地址应以 postgresql:// 开头");
+      mode.database = value;
     } else if (arg == "--port" || arg.starts_with("--port=")) {
       std::string_view value;
       if (arg == "--port") {
@@ -91,6 +105,7 @@ int main(int argc, char** argv) {
   } else if (mode->version) {
     std::printf("筑邻 Hollenby %s\n", HOLLENBY_VERSION);
   } else {
+    if (!mode->database.empty()) setenv("HOLLENBY_DATABASE_URL", mode->database.c_str(), 1);
     app::App application;
     if (mode->serve) {
       shell::ServeOptions options;

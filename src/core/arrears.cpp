@@ -278,14 +278,16 @@ Status AddUrge(Store& s, int64_t feeId, const std::string& method, const std::st
 
 Result<std::vector<Urge>> ListUrges(Store& s, int64_t feeId) {
   auto c = s.lease();
-  sql::Stmt st(c.db, fmt::format("SELECT u.id, u.fee_id, u.urge_time, u.method, u.operator, "
-                                 "u.reply, {}, i.name, f.period, "
-                                 "MAX(f.receivable_cents - f.received_cents, 0) FROM urge u "
-                                 "JOIN fee_record f ON f.id = u.fee_id "
-                                 "JOIN house h ON h.id = f.house_id "
-                                 "JOIN fee_item i ON i.id = f.item_id "
-                                 "WHERE u.fee_id = ? ORDER BY u.id DESC",
-                                 roomTextSql("h")));
+  sql::Stmt st(
+      c.db, fmt::format("SELECT u.id, u.fee_id, u.urge_time, u.method, u.operator, "
+                        "u.reply, {}, i.name, f.period, "
+                        "CASE WHEN f.receivable_cents > f.received_cents THEN f.receivable_cents - "
+                        "f.received_cents ELSE 0 END FROM urge u "
+                        "JOIN fee_record f ON f.id = u.fee_id "
+                        "JOIN house h ON h.id = f.house_id "
+                        "JOIN fee_item i ON i.id = f.item_id "
+                        "WHERE u.fee_id = ? ORDER BY u.id DESC",
+                        roomTextSql("h")));
   st.bind({feeId});
   std::vector<Urge> out;
   // the remainder is outstandingCents() in SQL: receivable - received when positive, else 0

@@ -2,13 +2,14 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-#include "core/sqlite.h"
+#include "core/db.h"
 #include "core/store.h"
 
 namespace fs = std::filesystem;
@@ -205,7 +206,15 @@ void RemoveBackupLeftovers(const std::string& dir) {
   }
 }
 
+namespace {
+// The data on a database server is backed up by the server (its own tools), not as a file of
+// this PC's.
+constexpr const char* kServerBackups =
+    "数据保存在数据库服务器上，由服务器备份，请联系管理员备份或恢复数据库";
+}  // namespace
+
 Result<std::string> BackupNow(Store& s) {
+  if (s.engine() != sql::Engine::SQLite) return fail(kServerBackups);
   s.waitForBackup();  // the start-up backup may be writing this very second's name
   auto c = s.lease();
   return WriteBackup(c.db, s.BackupDir, s.clock().now());
@@ -258,6 +267,7 @@ Result<BackupInfo> InspectBackup(const std::string& path, bool check) {
 }
 
 Result<std::vector<BackupInfo>> ListBackups(Store& s) {
+  if (s.engine() != sql::Engine::SQLite) return std::vector<BackupInfo>{};
   std::error_code ec;
   if (!fs::is_directory(s.BackupDir, ec)) return fail("备份目录不存在：" + s.BackupDir);
   auto names = ownNames(s.BackupDir);
@@ -278,6 +288,7 @@ Result<std::vector<BackupInfo>> ListBackups(Store& s) {
 }
 
 Result<RestoreResult> RestoreBackup(Store& s, std::string_view name, const RestoreFault& fault) {
+  if (s.engine() != sql::Engine::SQLite) return fail(kServerBackups);
   auto step = [&](RestoreStep st) -> Status { return fault ? fault(st) : Status{}; };
   s.waitForBackup();  // its reader must not hold the file that is about to be replaced
   // Held to the end: calls that reach the store wait until the swap is over.

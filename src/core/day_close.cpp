@@ -131,16 +131,15 @@ Result<DayCloseRecord> CloseDay(Store& s, const Cashier& who, std::string date) 
   sql::Stmt st(c.db,
                "INSERT INTO day_close(close_date, cashier, count, amount_cents, voided_count, "
                "voided_cents, first_receipt, last_receipt, closed_at, closed_by) "
-               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-  auto r =
-      st.bind({*day, who.name, sheet->count, sheet->amountCents, sheet->voidedCount,
-               sheet->voidedCents, sheet->firstReceiptNo, sheet->lastReceiptNo, s.Now(), who.name})
-          .run();
+               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
+  auto r = sql::insertedId(st.bind({*day, who.name, sheet->count, sheet->amountCents,
+                                    sheet->voidedCount, sheet->voidedCents, sheet->firstReceiptNo,
+                                    sheet->lastReceiptNo, s.Now(), who.name}));
   if (!r) {
     if (r.error().code == ErrorCode::Conflict) return fail(fmt::format("您已完成 {} 的日结", *day));
     return std::unexpected(r.error());
   }
-  int64_t id = c.db.lastInsertId();
+  int64_t id = *r;
   for (const auto& m : sheet->methods) {
     sql::Stmt mt(c.db,
                  "INSERT INTO day_close_method(close_id, method, count, amount_cents) "

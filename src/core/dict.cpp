@@ -94,7 +94,7 @@ Status Store::seed() {
     return r;
   for (const auto& [key, value] : kSeedConfig) {
     if (present.contains(key)) continue;
-    sql::Stmt st(c.db, "INSERT OR IGNORE INTO config(key, value) VALUES (?, ?)");
+    sql::Stmt st(c.db, "INSERT INTO config(key, value) VALUES (?, ?) ON CONFLICT DO NOTHING");
     if (auto r = st.bind({key, value}).run(); !r) return r;
   }
   return {};

@@ -215,17 +215,17 @@ Result<int64_t> SaveFeeRecord(Store& s, const Cashier& who, const std::string& r
     sql::Stmt st(c.db,
                  "INSERT INTO fee_record(house_id, item_id, period, receivable_cents, "
                  "received_cents, pay_method, pay_date, cashier, receipt_no, adjust_reason, "
-                 "status, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    auto r = st.bind({in.houseId, in.itemId, in.period, in.receivableCents, in.receivedCents,
-                      in.payMethod, in.payDate, who.name, in.receiptNo, in.adjustReason, status,
-                      now, now})
-                 .run();
+                 "status, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                 "RETURNING id");
+    auto r = sql::insertedId(st.bind({in.houseId, in.itemId, in.period, in.receivableCents,
+                                      in.receivedCents, in.payMethod, in.payDate, who.name,
+                                      in.receiptNo, in.adjustReason, status, now, now}));
     if (!r) {
       if (r.error().code == ErrorCode::Conflict) return fail(kDuplicate);
       if (r.error().code == ErrorCode::Reference) return fail(kNoHouseOrItem, ErrorCode::NotFound);
       return std::unexpected(r.error());
     }
-    int64_t id = c.db.lastInsertId();
+    int64_t id = *r;
     // The record already carries the payment's amount, method, date and number.
     if (in.receivedCents >= 1) {
       auto paid = addRecordPayment(s, who, id, in.receivedCents, in.payMethod, in.payDate,

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/db.h"
 #include "core/records.h"
-#include "core/sqlite.h"
 
 namespace core {
 

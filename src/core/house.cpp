@@ -84,8 +84,8 @@ Result<std::vector<std::string>> HouseBuildings(Store& s) {
   auto c = s.lease();
   // The text itself breaks ties between equal integer values so the order is stable.
   sql::Stmt st(c.db,
-               "SELECT DISTINCT building_no FROM house "
-               "ORDER BY CAST(building_no AS INTEGER), building_no");
+               "SELECT building_no FROM house "
+               "GROUP BY building_no ORDER BY CAST(building_no AS INTEGER), building_no");
   std::vector<std::string> out;
   auto r = sql::forEachRow(st, [&](sql::Row& row) { out.push_back(row.text()); });
   if (!r) return std::unexpected(r.error());

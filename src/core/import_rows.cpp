@@ -238,11 +238,18 @@ Result<ImportResult> ImportHouses(Store& s, const ImportSource& src, const Impor
                      auto handover = row.date("交付日期");
                      if (!handover) return std::unexpected(handover.error());
                      in.handoverDate = *handover;
+                     const std::vector<sql::Value> numbers{trim(in.buildingNo), trim(in.unitNo),
+                                                           trim(in.roomNo)};
                      if (auto r = SaveHouse(s, std::move(in)); !r)
                        return std::unexpected(r.error());
                      // The house sheet's owner columns register the new house's principal owner.
                      if (std::string owner = row.text(kPrincipalOwner.name); !owner.empty()) {
-                       OwnerInput o{.houseId = c.db.lastInsertId(),
+                       auto houseId = sql::scalarInt(c.db,
+                                                     "SELECT id FROM house WHERE building_no = ? "
+                                                     "AND unit_no = ? AND room_no = ?",
+                                                     numbers);
+                       if (!houseId) return std::unexpected(houseId.error());
+                       OwnerInput o{.houseId = *houseId,
                                     .name = owner,
                                     .phone = row.text(kPhone.name),
                                     .relation = kPrincipalRelation};
@@ -257,7 +264,7 @@ Result<ImportResult> ImportOwners(Store& s, const ImportSource& src, const Impor
   auto c = s.lease();
   auto houses = loadHouses(c.db);
   if (!houses) return std::unexpected(houses.error());
-  auto present = loadKeys(c.db, "SELECT house_id || char(31) || name || char(31) FROM owner");
+  auto present = loadKeys(c.db, "SELECT house_id || '\x1f' || name || '\x1f' FROM owner");
   if (!present) return std::unexpected(present.error());
   return RunImport(s, src, opt, kOwnerSpecs, {"房号", "姓名"},
                    [&](const SheetRow& row, const SeenKey& seen) -> Result<RowOutcome> {
@@ -303,8 +310,8 @@ Result<ImportResult> ImportOpeningFees(Store& s, const ImportSource& src,
     if (!r) return std::unexpected(r.error());
   }
   auto present = loadKeys(c.db,
-                          "SELECT house_id || char(31) || item_id || char(31) || period || "
-                          "char(31) FROM fee_record");
+                          "SELECT house_id || '\x1f' || item_id || '\x1f' || period || "
+                          "'\x1f' FROM fee_record");
   if (!present) return std::unexpected(present.error());
   return RunImport(
       s, src, opt, kFeeSpecs, {"房号", "收费项目", "费用期间", "应收金额(元)"},

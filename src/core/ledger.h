@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "core/db.h"
 #include "core/error.h"
 #include "core/records.h"
-#include "core/sqlite.h"
 
 namespace core {
 

@@ -113,17 +113,16 @@ Result<int64_t> insertPayment(sql::Db& db, const Cashier& who, int64_t houseId,
   sql::Stmt st(db,
                "INSERT INTO payment(house_id, receipt_no, pay_method, pay_date, cashier, "
                "cashier_id, amount_cents, remark, source_fee_id, created_at) "
-               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-  auto r = st.bind({houseId, receiptNo, method, payDate, who.name, who.id, amountCents, remark,
-                    sourceFeeId, createdAt})
-               .run();
+               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
+  auto r = sql::insertedId(st.bind({houseId, receiptNo, method, payDate, who.name, who.id,
+                                    amountCents, remark, sourceFeeId, createdAt}));
   if (!r) {
     // Another desk issued the same number between our look-up and this insert.
     if (r.error().code == ErrorCode::Conflict)
       return fail("收据号已被使用：" + receiptNo, ErrorCode::Conflict);
     return std::unexpected(r.error());
   }
-  return db.lastInsertId();
+  return *r;
 }
 
 Status insertLine(sql::Db& db, int64_t paymentId, int64_t feeId, int64_t amountCents) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/sqlite.h"
+#include "core/db.h"
 
 namespace core {
 

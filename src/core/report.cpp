@@ -69,7 +69,7 @@ Result<FeeReport> FeeCollectionReport(Store& s, const ReportRange& range,
                                  "0 AS got FROM fee_record f{1}{2} UNION ALL "
                                  "SELECT {0}, NULL, 0, l.amount_cents FROM payment p JOIN "
                                  "payment_line l ON l.payment_id = p.id JOIN fee_record f ON "
-                                 "f.id = l.fee_id{1}{3}) GROUP BY 1",
+                                 "f.id = l.fee_id{1}{3}) AS u GROUP BY 1",
                                  key, house, billed.where(), paid.where()));
   st.bind(billed.args);
   for (size_t i = 0; i < paid.args.size(); ++i)
@@ -100,11 +100,13 @@ Result<WorkOrderReport> WorkOrderReportOf(Store& s, const ReportRange& range) {
   auto c = s.lease();
   WorkOrderReport out;
   {
-    sql::Stmt st(c.db,
-                 "SELECT COUNT(*), COALESCE(SUM(status = '待派单'), 0), "
-                 "COALESCE(SUM(status = '维修中'), 0), COALESCE(SUM(status = '已完成'), 0), "
-                 "COALESCE(SUM(status = '驳回'), 0) FROM workorder" +
-                     where.where());
+    sql::Stmt st(
+        c.db,
+        "SELECT COUNT(*), COALESCE(SUM(CASE WHEN status = '待派单' THEN 1 ELSE 0 END), 0), "
+        "COALESCE(SUM(CASE WHEN status = '维修中' THEN 1 ELSE 0 END), 0), "
+        "COALESCE(SUM(CASE WHEN status = '已完成' THEN 1 ELSE 0 END), 0), "
+        "COALESCE(SUM(CASE WHEN status = '驳回' THEN 1 ELSE 0 END), 0) FROM workorder" +
+            where.where());
     st.bind(where.args);
     auto counts = sql::readOne(st, kNoRows, [&](sql::Row& r) {
       out.total = r.i64();
@@ -124,7 +126,8 @@ Result<WorkOrderReport> WorkOrderReportOf(Store& s, const ReportRange& range) {
     sql::Stmt st(c.db,
                  "SELECT COALESCE(SUM(d), 0), COUNT(d) FROM (SELECT unixepoch(finish_time) "
                  "- unixepoch(created_at) AS d FROM workorder" +
-                     where.where() + " AND status = '已完成' AND finish_time <> '') WHERE d >= 0");
+                     where.where() +
+                     " AND status = '已完成' AND finish_time <> '') AS t WHERE d >= 0");
     st.bind(where.args);
     auto avg = sql::readOne(st, kNoRows, [](sql::Row& r) {
       int64_t seconds = r.i64(), n = r.i64();

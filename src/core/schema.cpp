@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "core/pg_dialect.h"
+
 namespace core {
 
 namespace {
@@ -44,10 +46,10 @@ std::string addItemStats(std::string_view row) {
   return fmt::format(
       "INSERT INTO fee_item_stats(item_id, records, receivable_cents, received_cents, "
       "arrears_cents) VALUES ({0}item_id, 1, {0}receivable_cents, {0}received_cents, {1}) "
-      "ON CONFLICT(item_id) DO UPDATE SET records = records + 1, "
-      "receivable_cents = receivable_cents + excluded.receivable_cents, "
-      "received_cents = received_cents + excluded.received_cents, "
-      "arrears_cents = arrears_cents + excluded.arrears_cents;",
+      "ON CONFLICT(item_id) DO UPDATE SET records = fee_item_stats.records + 1, "
+      "receivable_cents = fee_item_stats.receivable_cents + excluded.receivable_cents, "
+      "received_cents = fee_item_stats.received_cents + excluded.received_cents, "
+      "arrears_cents = fee_item_stats.arrears_cents + excluded.arrears_cents;",
       row, owing(row));
 }
 std::string takeItemStats(std::string_view row) {
@@ -61,7 +63,7 @@ std::string takeItemStats(std::string_view row) {
 std::string addFeeMonth(std::string_view row) {
   return fmt::format(
       "INSERT INTO month_stats(month, receivable_cents) VALUES ({}, {}receivable_cents) "
-      "ON CONFLICT(month) DO UPDATE SET receivable_cents = receivable_cents + "
+      "ON CONFLICT(month) DO UPDATE SET receivable_cents = month_stats.receivable_cents + "
       "excluded.receivable_cents;",
       feeMonth(row), row);
 }
@@ -75,8 +77,8 @@ std::string takeFeeMonth(std::string_view row) {
 std::string addPayMonth(std::string_view row) {
   return fmt::format(
       "INSERT INTO month_stats(month, received_cents) SELECT {}, {}amount_cents WHERE "
-      "{}voided = 0 ON CONFLICT(month) DO UPDATE SET received_cents = received_cents + "
-      "excluded.received_cents;",
+      "{}voided = 0 ON CONFLICT(month) DO UPDATE SET received_cents = "
+      "month_stats.received_cents + excluded.received_cents;",
       payMonth(row), row, row);
 }
 std::string takePayMonth(std::string_view row) {
@@ -86,11 +88,17 @@ std::string takePayMonth(std::string_view row) {
       row, payMonth(row));
 }
 
-const KeptSums& kept() {
-  static const KeptSums k = [] {
-    auto trigger = [](std::string_view name, std::string_view when, std::string body) {
-      return fmt::format("CREATE TRIGGER IF NOT EXISTS {} {} BEGIN {} END", name, when, body);
-    };
+std::string trigger(sql::Engine engine, std::string_view name, std::string_view when,
+                    std::string_view body) {
+  return engine == sql::Engine::PostgreSQL ? sql::pg::PostgresTrigger(name, when, body)
+                                           : sql::pg::SqliteTrigger(name, when, body);
+}
+
+KeptSums makeKept(sql::Engine engine) {
+  auto trigger = [engine](std::string_view name, std::string_view when, std::string body) {
+    return core::trigger(engine, name, when, body);
+  };
+  {
     KeptSums k;
     k.feeStatsInsert =
         trigger("trg_fee_stats_insert", "AFTER INSERT ON fee_record", addItemStats("NEW."));
@@ -125,25 +133,30 @@ const KeptSums& kept() {
                 takePayMonth("OLD.") + " " + addPayMonth("NEW."));
     k.monthPayFill = fmt::format(
         "INSERT INTO month_stats(month, received_cents) SELECT m, s FROM (SELECT {} AS m, "
-        "SUM(amount_cents) AS s FROM payment WHERE voided = 0 GROUP BY 1) WHERE true "
+        "SUM(amount_cents) AS s FROM payment WHERE voided = 0 GROUP BY 1) AS t WHERE true "
         "ON CONFLICT(month) DO UPDATE SET received_cents = excluded.received_cents",
         payMonth(""));
     return k;
-  }();
-  return k;
+  }
 }
 
-}  // namespace
+const KeptSums& kept(sql::Engine engine) {
+  static const KeptSums sqlite = makeKept(sql::Engine::SQLite);
+  static const KeptSums postgres = makeKept(sql::Engine::PostgreSQL);
+  return engine == sql::Engine::PostgreSQL ? postgres : sqlite;
+}
 
 // In creation order; each statement is idempotent.
-const std::vector<std::string_view>& SchemaStatements() {
-  static const std::vector<std::string_view> statements = {
+std::vector<std::string> schemaFor(sql::Engine engine) {
+  const KeptSums& k = kept(engine);
+  std::vector<std::string> statements = {
       R"(CREATE TABLE IF NOT EXISTS schema_version (
   id INTEGER PRIMARY KEY CHECK(id=1),
   version INTEGER NOT NULL,
   updated_at TEXT NOT NULL))",
-      R"(INSERT OR IGNORE INTO schema_version(id, version, updated_at)
-  VALUES (1, 1, datetime('now','localtime')))",
+      // updated_at is set by the migrations that follow on a new database.
+      R"(INSERT INTO schema_version(id, version, updated_at) VALUES (1, 1, '')
+  ON CONFLICT DO NOTHING)",
       R"(CREATE TABLE IF NOT EXISTS sys_user (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   username TEXT NOT NULL UNIQUE COLLATE NOCASE,
@@ -238,12 +251,11 @@ const std::vector<std::string_view>& SchemaStatements() {
   receivable_cents INTEGER NOT NULL DEFAULT 0,
   received_cents INTEGER NOT NULL DEFAULT 0,
   arrears_cents INTEGER NOT NULL DEFAULT 0))",
-      kept().feeStatsInsert,
-      kept().feeStatsDelete,
-      kept().feeStatsUpdate,
-      R"(CREATE TRIGGER IF NOT EXISTS trg_fee_stats_item_gone AFTER DELETE ON fee_item BEGIN
-  DELETE FROM fee_item_stats WHERE item_id = OLD.id;
-END)",
+      k.feeStatsInsert,
+      k.feeStatsDelete,
+      k.feeStatsUpdate,
+      trigger(engine, "trg_fee_stats_item_gone", "AFTER DELETE ON fee_item",
+              "DELETE FROM fee_item_stats WHERE item_id = OLD.id;"),
       // Each month's money billed (fee records by registration month) and collected (valid
       // payments by pay month), kept in step by triggers: the dashboard's 12-month trend reads
       // twelve rows. A row counts in a month only when it lies in that month's range as the
@@ -253,9 +265,9 @@ END)",
   month TEXT PRIMARY KEY,
   received_cents INTEGER NOT NULL DEFAULT 0,
   receivable_cents INTEGER NOT NULL DEFAULT 0) WITHOUT ROWID)",
-      kept().monthFeeInsert,
-      kept().monthFeeDelete,
-      kept().monthFeeUpdate,
+      k.monthFeeInsert,
+      k.monthFeeDelete,
+      k.monthFeeUpdate,
       // The fee list's summary: the narrowest index with both amounts, and per house for the
       // building and keyword filters.
       "CREATE INDEX IF NOT EXISTS idx_fee_amounts ON fee_record(receivable_cents, received_cents)",
@@ -299,9 +311,9 @@ END)",
   void_by TEXT NOT NULL DEFAULT '',
   void_reason TEXT NOT NULL DEFAULT '',
   created_at TEXT NOT NULL))",
-      kept().monthPayInsert,
-      kept().monthPayDelete,
-      kept().monthPayUpdate,
+      k.monthPayInsert,
+      k.monthPayDelete,
+      k.monthPayUpdate,
       R"(CREATE TABLE IF NOT EXISTS payment_line (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   payment_id INTEGER NOT NULL REFERENCES payment(id) ON DELETE RESTRICT,
@@ -456,11 +468,17 @@ END)",
   key TEXT PRIMARY KEY,
   value TEXT NOT NULL DEFAULT ''))",
   };
+  if (engine == sql::Engine::PostgreSQL) {
+    for (auto& st : statements)
+      if (st.starts_with("CREATE TABLE")) st = sql::pg::TranslateTable(st);
+    statements.insert(statements.begin(), sql::pg::Prelude().begin(), sql::pg::Prelude().end());
+  }
   return statements;
 }
 
-const std::vector<Migration>& Migrations() {
-  static const std::vector<Migration> migrations = {
+std::vector<Migration> migrationsFor(sql::Engine engine) {
+  const KeptSums& k = kept(engine);
+  return {
       // Payments became records of their own: every record with money received gets one
       // brought-over payment of one line carrying its stored total, method, date, cashier and
       // receipt number, so a record's received amount is the sum of its payments from now on.
@@ -480,11 +498,24 @@ const std::vector<Migration>& Migrations() {
         "p.amount_cents FROM payment p WHERE p.source_fee_id > 0 AND NOT EXISTS (SELECT 1 FROM "
         "payment_line l WHERE l.payment_id = p.id)"}},
       // Each item's records and amounts kept beside them (fee_item_stats), counted once.
-      {3, {"DELETE FROM fee_item_stats", kept().feeStatsFill}},
+      {3, {"DELETE FROM fee_item_stats", k.feeStatsFill}},
       // Each month's billed and collected money kept beside the rows (month_stats).
-      {4, {"DELETE FROM month_stats", kept().monthFeeFill, kept().monthPayFill}},
+      {4, {"DELETE FROM month_stats", k.monthFeeFill, k.monthPayFill}},
   };
-  return migrations;
+}
+
+}  // namespace
+
+const std::vector<std::string>& SchemaStatements(sql::Engine engine) {
+  static const auto sqlite = schemaFor(sql::Engine::SQLite);
+  static const auto postgres = schemaFor(sql::Engine::PostgreSQL);
+  return engine == sql::Engine::PostgreSQL ? postgres : sqlite;
+}
+
+const std::vector<Migration>& Migrations(sql::Engine engine) {
+  static const auto sqlite = migrationsFor(sql::Engine::SQLite);
+  static const auto postgres = migrationsFor(sql::Engine::PostgreSQL);
+  return engine == sql::Engine::PostgreSQL ? postgres : sqlite;
 }
 
 }  // namespace core

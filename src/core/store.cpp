@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -31,6 +32,11 @@ Result<std::string> ResolveDataDir() {
     return fail("$HOME 与 $XDG_CONFIG_HOME 均未设置");
   }
   return (base / "Hollenby").string();
+}
+
+std::string ResolveDatabaseUrl() {
+  const char* url = std::getenv("HOLLENBY_DATABASE_URL");
+  return url ? url : "";
 }
 
 std::string pageClause(const Query& q) {
@@ -184,6 +190,12 @@ Status OpenConnection(sql::Db& db, const std::string& path) {
   return {};
 }
 
+Status Store::Connect(sql::Db& db) const {
+  if (engine() == sql::Engine::SQLite) return OpenConnection(db, DBPath);
+  if (auto r = db.connect(DatabaseUrl); !r) return wrap("无法连接数据库服务器", r.error());
+  return {};
+}
+
 Result<std::unique_ptr<Store>> Store::Open(std::shared_ptr<const Clock> clock, bool startNew) {
   auto dir = ResolveDataDir();
   if (!dir) return wrap("无法定位数据目录", dir.error());
@@ -193,6 +205,7 @@ Result<std::unique_ptr<Store>> Store::Open(std::shared_ptr<const Clock> clock, b
   s->AttachmentDir = (data / "attachments").string();
   s->BackupDir = (data / "backup").string();
   s->DBPath = (data / "hollenby.db").string();
+  s->DatabaseUrl = ResolveDatabaseUrl();
 
   if (auto r = MakePrivateDirs(s->DataDir); !r) return wrap("无法创建数据目录", r.error());
   if (auto r = MakePrivateDirs(s->AttachmentDir); !r) return wrap("无法创建附件目录", r.error());
@@ -201,6 +214,16 @@ Result<std::unique_ptr<Store>> Store::Open(std::shared_ptr<const Clock> clock, b
   if (auto r = MakePrivateDirs(s->BackupDir); !r) {
     s->Warning = "无法创建备份目录：" + r.error().message + "；本次启动未备份数据";
     backups = false;
+  }
+  if (s->engine() == sql::Engine::PostgreSQL) {
+    // The server keeps the data (and its backups); the data folder keeps the attachments and
+    // the diagnostic log.
+    s->backups_ = false;
+    if (auto r = s->Connect(s->lease().db); !r) return std::unexpected(r.error());
+    if (auto r = s->migrate(); !r) return std::unexpected(r.error());
+    if (auto r = s->seed(); !r) return std::unexpected(r.error());
+    s->cleanupLogs();
+    return s;
   }
   // An emptied or missing file beside the program's backups is lost data, not a first run.
   if (!startNew && DatabaseEmptied(s->DataDir))
@@ -313,14 +336,16 @@ void Store::Close() {
 
 Result<std::unique_ptr<Store::Reader>> Store::openReader() const {
   auto r = std::make_unique<Reader>();
-  if (!readOnly_.empty()) {
+  if (engine() == sql::Engine::PostgreSQL) {
+    if (auto ok = Connect(r->db); !ok) return std::unexpected(ok.error());
+  } else if (!readOnly_.empty()) {
     // Only the file as it is can be read beside the shared connection.
     if (!readOnlyImmutable_) return fail(readOnly_, ErrorCode::Internal);
     if (auto ok = r->db.openReadOnly(DBPath, true); !ok) return wrap("无法打开数据库", ok.error());
   } else if (auto ok = openReading(r->db, DBPath); !ok) {
     return wrap("无法打开数据库", ok.error());
   }
-  r->snapshot.emplace(r->db, "BEGIN");
+  r->snapshot.emplace(r->db, sql::Transaction::Kind::Snapshot);
   if (!r->snapshot->begun()) return wrap("无法打开数据库", r->snapshot->begun().error());
   return r;
 }
@@ -330,46 +355,68 @@ namespace {
 // Names the schema the program creates: its statements and its migrations' versions. Kept in
 // the file's user_version, so a start with nothing to create or migrate writes nothing (and so
 // need not wait for a background check).
-int64_t schemaFingerprint() {
+int64_t schemaFingerprint(sql::Engine engine) {
   uint32_t h = 2166136261u;  // FNV-1a
   auto mix = [&](std::string_view text) {
     for (unsigned char ch : text) h = (h ^ ch) * 16777619u;
     h = (h ^ 0xffu) * 16777619u;
   };
-  for (auto stmt : SchemaStatements()) mix(stmt);
-  for (const auto& m : Migrations()) mix(std::to_string(m.version));
+  for (const auto& stmt : SchemaStatements(engine)) mix(stmt);
+  for (const auto& m : Migrations(engine)) mix(std::to_string(m.version));
   return static_cast<int64_t>(h & 0x7fffffffu) | 1;  // never 0, a new file's value
+}
+
+// Where the fingerprint is kept: SQLite's user_version; on PostgreSQL the comment of the
+// schema_version table (absent before the first start).
+Result<int64_t> readFingerprint(sql::Db& db) {
+  if (db.engine() == sql::Engine::SQLite) return sql::scalarInt(db, "PRAGMA user_version");
+  sql::Stmt st(db,
+               "SELECT COALESCE(obj_description(to_regclass('schema_version'), 'pg_class'), '0')");
+  auto row = st.step();
+  if (!row) return std::unexpected(row.error());
+  return *row ? std::strtoll(st.text(0).c_str(), nullptr, 10) : 0;
+}
+
+std::string writeFingerprint(sql::Engine engine, int64_t fingerprint) {
+  return engine == sql::Engine::SQLite
+             ? fmt::format("PRAGMA user_version = {}", fingerprint)
+             : fmt::format("COMMENT ON TABLE schema_version IS '{}'", fingerprint);
 }
 
 }  // namespace
 
 Status Store::migrate() {
   auto c = lease();
-  const int64_t fingerprint = schemaFingerprint();
-  if (auto current = sql::scalarInt(c.db, "PRAGMA user_version");
-      current && *current == fingerprint)
-    return {};
+  const sql::Engine engine = c.db.engine();
+  const int64_t fingerprint = schemaFingerprint(engine);
+  if (auto current = readFingerprint(c.db); current && *current == fingerprint) return {};
   sql::Transaction tx(c.db);
   if (!tx.begun()) return wrap("初始化数据库失败", tx.begun().error());
-  for (auto stmt : SchemaStatements()) {
+  // Two desks starting at once on one server: the second waits for the first's schema.
+  if (engine == sql::Engine::PostgreSQL) {
+    if (auto r = c.db.exec("SELECT pg_advisory_xact_lock(7311)"); !r)
+      return wrap("初始化数据库失败", r.error());
+    if (auto current = readFingerprint(c.db); current && *current == fingerprint) return {};
+  }
+  for (const auto& stmt : SchemaStatements(engine)) {
     if (auto r = c.db.exec(stmt); !r) return wrap("执行建表语句失败", r.error());
   }
   auto version = sql::scalarInt(c.db, "SELECT version FROM schema_version WHERE id = 1");
   if (!version) return wrap("初始化数据库失败", version.error());
-  for (const auto& m : Migrations()) {
+  for (const auto& m : Migrations(engine)) {
     if (m.version <= *version) continue;
-    for (auto stmt : m.statements) {
+    for (const auto& stmt : m.statements) {
       if (auto r = c.db.exec(stmt); !r) return wrap("升级数据库失败", r.error());
     }
     sql::Stmt st(c.db, "UPDATE schema_version SET version = ?, updated_at = ? WHERE id = 1");
     if (auto r = st.bind({int64_t{m.version}, Now()}).run(); !r)
       return wrap("升级数据库失败", r.error());
     // What a migration dropped to fill faster is built again.
-    for (auto stmt : SchemaStatements()) {
+    for (const auto& stmt : SchemaStatements(engine)) {
       if (auto r = c.db.exec(stmt); !r) return wrap("执行建表语句失败", r.error());
     }
   }
-  if (auto r = c.db.exec(fmt::format("PRAGMA user_version = {}", fingerprint)); !r)
+  if (auto r = c.db.exec(writeFingerprint(engine, fingerprint)); !r)
     return wrap("初始化数据库失败", r.error());
   return tx.commit();
 }
@@ -383,7 +430,8 @@ void Store::cleanupLogs() {
 
 void Store::startBackup(std::function<void()> beforeCopy) {
   std::lock_guard lock(backupMu_);
-  if (!readOnly_.empty()) return;  // nothing can be written
+  if (!readOnly_.empty()) return;                   // nothing can be written
+  if (engine() == sql::Engine::PostgreSQL) return;  // the server keeps its own backups
   if (backupThread_.joinable()) return;
   backupThread_ = std::thread([this, now = clock_->now(), beforeCopy = std::move(beforeCopy)] {
     if (beforeCopy) beforeCopy();

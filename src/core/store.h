@@ -17,15 +17,19 @@
 #include <thread>
 
 #include "core/clock.h"
+#include "core/db.h"
 #include "core/error.h"
 #include "core/records.h"
-#include "core/sqlite.h"
 
 namespace core {
 
 // HOLLENBY_DATA_DIR when set and not empty (unchanged), else the user's configuration
 // folder ($XDG_CONFIG_HOME, else ~/.config) joined with "Hollenby".
 Result<std::string> ResolveDataDir();
+
+// HOLLENBY_DATABASE_URL when set and not empty: the PostgreSQL server to keep the data on
+// ("postgresql://..."); "" keeps it in the data folder's SQLite file.
+std::string ResolveDatabaseUrl();
 
 // Creates dir and its missing parents, each new one rwx------ (owner only); a folder that
 // exists keeps its mode.
@@ -65,6 +69,13 @@ class Store {
   void Close();
 
   std::string DataDir, AttachmentDir, BackupDir, DBPath;
+  // The PostgreSQL server the data lives on; "" for the data folder's SQLite file (DBPath).
+  std::string DatabaseUrl;
+  sql::Engine engine() const {
+    return DatabaseUrl.empty() ? sql::Engine::SQLite : sql::Engine::PostgreSQL;
+  }
+  // A connection of its own to the store's database, with the settings of the shared one.
+  Status Connect(sql::Db& db) const;
   // What the start went on despite (a backup folder that cannot be made, a full disk); ""
   // when nothing.
   std::string Warning;

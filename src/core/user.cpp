@@ -99,12 +99,13 @@ Result<SessionUser> CreateUser(Store& s, const UserInput& in) {
   auto c = s.lease();
   sql::Stmt st(c.db,
                "INSERT INTO sys_user(username, name, role, status, password_hash, perms, "
-               "created_at) VALUES (?, ?, ?, '启用', ?, ?, ?)");
-  if (auto r = st.bind({username, name, in.role, *hash, perms, s.Now()}).run(); !r) {
-    if (r.error().code == ErrorCode::Conflict) return fail("登录账号已存在，请更换");
-    return std::unexpected(r.error());
+               "created_at) VALUES (?, ?, ?, '启用', ?, ?, ?) RETURNING id");
+  auto id = sql::insertedId(st.bind({username, name, in.role, *hash, perms, s.Now()}));
+  if (!id) {
+    if (id.error().code == ErrorCode::Conflict) return fail("登录账号已存在，请更换");
+    return std::unexpected(id.error());
   }
-  return signedIn(c.db.lastInsertId(), username, name, in.role, perms);
+  return signedIn(*id, username, name, in.role, perms);
 }
 
 namespace {

@@ -131,11 +131,12 @@ std::pair<std::string, std::vector<sql::Value>> rankedRowsSql(const Query& q, sq
     sql::Filter ranked = f;
     ranked.add(kRanks[rank]);
     if (rank > 0) ids += " UNION ALL ";
-    ids += fmt::format("SELECT * FROM (SELECT w.id AS id, {} AS rk{}{} ORDER BY w.id DESC{})", rank,
-                       from, ranked.clause(), cap);
+    ids +=
+        fmt::format("SELECT * FROM (SELECT w.id AS id, {} AS rk{}{} ORDER BY w.id DESC{}) AS r{}",
+                    rank, from, ranked.clause(), cap, rank);
     args.insert(args.end(), ranked.args.begin(), ranked.args.end());
   }
-  return {fmt::format("{} JOIN (SELECT id, rk FROM ({}) ORDER BY rk, id DESC{}) p "
+  return {fmt::format("{} JOIN (SELECT id, rk FROM ({}) AS u ORDER BY rk, id DESC{}) p "
                       "ON p.id = w.id ORDER BY p.rk, w.id DESC",
                       selectSql(), ids, pageClause(q)),
           std::move(args)};
@@ -216,15 +217,14 @@ Result<int64_t> SaveWorkOrder(Store& s, WorkOrderInput in) {
     sql::Stmt st(c.db,
                  "INSERT INTO workorder(order_no, house_id, location, wtype, content, urgent, "
                  "phone, images, status, created_at, updated_at) "
-                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, '待派单', ?, ?)");
-    auto r = st.bind({*no, in.houseId, in.location, in.wtype, in.content, in.urgent, in.phone,
-                      in.images, now, now})
-                 .run();
+                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, '待派单', ?, ?) RETURNING id");
+    auto r = sql::insertedId(st.bind({*no, in.houseId, in.location, in.wtype, in.content, in.urgent,
+                                      in.phone, in.images, now, now}));
     if (!r) {
       if (r.error().code == ErrorCode::Conflict) return fail(kNumberFailed, ErrorCode::Conflict);
       return std::unexpected(r.error());
     }
-    const int64_t id = c.db.lastInsertId();
+    const int64_t id = *r;
     if (auto ok = tx.commit(); !ok) return std::unexpected(ok.error());
     return id;
   }

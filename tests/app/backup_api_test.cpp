@@ -15,7 +15,9 @@ namespace {
 
 class BackupApiTest : public AppTest {
  protected:
+  // The data file itself: its backups, its damage, its disk.
   void SetUp() override {
+    SKIP_ON_SERVER();
     app_->setDialogs(dialogs_);
     start();
     createAdmin();

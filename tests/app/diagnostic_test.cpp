@@ -5,7 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/sqlite.h"
+#include "core/db.h"
+#include "core/store.h"
 #include "support/fixture.h"
 
 using namespace testing_support;
@@ -49,18 +50,22 @@ TEST_F(DiagnosticTest, RepliesCarryTheErrorCode) {
 TEST_F(DiagnosticTest, InternalFailuresLogSqlitesTextAndTheStatementNeverTheArguments) {
   {
     core::sql::Db other;  // the table gone behind the program's back
-    ASSERT_TRUE(other.open((dir_.path() / "data" / "hollenby.db").string()));
+    ASSERT_TRUE((*app_->db())->Connect(other));
     ASSERT_TRUE(other.exec("DROP TABLE notice"));
   }
   auto r = call("SaveNotice", R"([{"title":"张三家漏水","content":"电话 13912345678"}])");
   ASSERT_FALSE(r.ok);
   EXPECT_EQ(r.code, "Internal");
-  EXPECT_EQ(r.error, "数据库操作失败（错误码 1）");  // what the user reads stays Chinese
-
+  // What the user reads stays Chinese; the engine's own words go to the log.
+  EXPECT_EQ(r.error, OnServer() ? "数据库操作失败（错误码 42P01）" : "数据库操作失败（错误码 1）");
   std::string log = diagnostics();
-  EXPECT_NE(log.find("2026-11-06 08:30:15 操作 SaveNotice 内部错误：SQLite: no such table: notice "
-                     "(extended code 1); SQL: INSERT INTO notice(title, content,"),
-            std::string::npos)
+  EXPECT_NE(
+      log.find(OnServer() ? "2026-11-06 08:30:15 操作 SaveNotice 内部错误：PostgreSQL: relation "
+                            "\"notice\" does not exist (SQLSTATE 42P01); SQL: INSERT INTO "
+                            "notice(title, content,"
+                          : "2026-11-06 08:30:15 操作 SaveNotice 内部错误：SQLite: no such table: "
+                            "notice (extended code 1); SQL: INSERT INTO notice(title, content,"),
+      std::string::npos)
       << log;
   EXPECT_EQ(log.find("张三"), std::string::npos) << log;
   EXPECT_EQ(log.find("13912345678"), std::string::npos) << log;

@@ -15,7 +15,7 @@ class FeeApiTest : public ExportAppTest {
   void SetUp() override {
     start();
     createAdmin();
-    rows_ = std::make_unique<FeeRows>((*app_->db())->DBPath);
+    rows_ = std::make_unique<FeeRows>(**app_->db());
     house_ = rows_->house("3", "2", "1801", 89.5);
     rows_->owner(house_, "王主", "13800000002");
     app_->setDialogs(dialogs_);

@@ -14,7 +14,7 @@ class PaymentApiTest : public ExportAppTest {
   void SetUp() override {
     start();
     createAdmin();
-    rows_ = std::make_unique<FeeRows>((*app_->db())->DBPath);
+    rows_ = std::make_unique<FeeRows>(**app_->db());
     house_ = rows_->house("1", "2", "501");
     rows_->owner(house_, "王芳", "13800000001");
     nov_ = rows_->fee(house_, 1, "2026-11", 50000);
@@ -69,8 +69,7 @@ TEST_F(PaymentApiTest, PaymentsVoidsAndClosesAreLogged) {
 // A payment is never stored without its log row: a log write that fails undoes the change,
 // at the counter and in a paid registration alike.
 TEST_F(PaymentApiTest, AFailingLogRowLeavesNoPayment) {
-  rows_->exec(
-      "CREATE TRIGGER no_log BEFORE INSERT ON op_log BEGIN SELECT RAISE(ABORT, '日志已满'); END");
+  RefuseInserts(rows_->db(), "no_log", "op_log", "true", "日志已满");
   auto paid =
       call("RecordPayment", json::array({{{"houseId", house_},
                                           {"lines", {{{"feeId", nov_}, {"amountCents", 100}}}},
@@ -92,7 +91,7 @@ TEST_F(PaymentApiTest, AFailingLogRowLeavesNoPayment) {
   EXPECT_EQ(rows_->scalar("SELECT COUNT(*) FROM fee_record WHERE period = '2026-12'"), 0);
   EXPECT_EQ(rows_->scalar("SELECT received_cents FROM fee_record WHERE id = ?", {nov_}), 0);
 
-  rows_->exec("DROP TRIGGER no_log");
+  AllowInserts(rows_->db(), "no_log", "op_log");
   pay({{nov_, 100}});
   EXPECT_EQ(rows_->scalar("SELECT COUNT(*) FROM payment"), 1);
 }

@@ -14,7 +14,7 @@ class ReportApiTest : public ExportAppTest {
   void SetUp() override {
     start();
     createAdmin();
-    rows_ = std::make_unique<ReportRows>((*app_->db())->DBPath);
+    rows_ = std::make_unique<ReportRows>(**app_->db());
     app_->setDialogs(dialogs_);
   }
   // The values of a sheet row, without the cell types.

@@ -12,7 +12,7 @@ namespace {
 class ArrearsTest : public StoreTest {
  protected:
   FeeRows& rows() {
-    if (!rows_) rows_ = std::make_unique<FeeRows>(store().DBPath);
+    if (!rows_) rows_ = std::make_unique<FeeRows>(store());
     return *rows_;
   }
   std::vector<core::ArrearRow> list(const core::Query& q = {}) {

@@ -39,6 +39,7 @@ class AttachmentTest : public testing_support::StoreTest {
 TEST_F(AttachmentTest, PathsOutsideTheAttachmentsFolderAreRefused) {
   put(attachments() / "a.png", "PNG");
   put(data() / "backup" / "x.db", "backup");
+  if (!fs::exists(data() / "hollenby.db")) put(data() / "hollenby.db", "db");  // on a server
   fs::create_symlink(data() / "hollenby.db", attachments() / "link.png");
   fs::create_directory_symlink(data(), attachments() / "up");
 

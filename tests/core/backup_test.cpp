@@ -29,6 +29,8 @@ std::vector<std::string> filesIn(const fs::path& dir) {
 
 class BackupTest : public StoreTest {
  protected:
+  // The data file itself: its backups, its damage, its disk.
+  void SetUp() override { SKIP_ON_SERVER(); }
   void addHouse(const std::string& room) {
     core::HouseInput h;
     h.buildingNo = "1";

@@ -16,7 +16,7 @@ namespace {
 class DashboardTest : public StoreTest {
  protected:
   ReportRows& rows() {
-    if (!rows_) rows_ = std::make_unique<ReportRows>(store().DBPath);
+    if (!rows_) rows_ = std::make_unique<ReportRows>(store());
     return *rows_;
   }
   core::Dashboard dashboard() { return core::ReadDashboard(store()); }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/db.h"
 #include "core/dict.h"
-#include "core/sqlite.h"
 #include "core/store.h"
 #include "support/fixture.h"
 
@@ -11,7 +11,7 @@ class SettingsTest : public StoreTest {
  protected:
   void sqlExec(const std::string& sql) {
     core::sql::Db db;
-    ASSERT_TRUE(db.open(store().DBPath));
+    ASSERT_TRUE(store().Connect(db));
     ASSERT_TRUE(db.exec(sql)) << sql;
   }
 };

@@ -13,7 +13,7 @@ namespace {
 class FeeBatchTest : public StoreTest {
  protected:
   FeeRows& rows() {
-    if (!rows_) rows_ = std::make_unique<FeeRows>(store().DBPath);
+    if (!rows_) rows_ = std::make_unique<FeeRows>(store());
     return *rows_;
   }
   core::Result<core::GenerateResult> generate(int64_t item, const std::string& period,
@@ -98,9 +98,7 @@ TEST_F(FeeBatchTest, AmountsPerMethodAndBuildingSelection) {
 
 TEST_F(FeeBatchTest, AFailedInsertLeavesNoRecordOfTheBatch) {
   for (int i = 1; i <= 5; ++i) rows().house("1", "", std::to_string(i), 80);
-  rows().exec(
-      "CREATE TRIGGER refuse BEFORE INSERT ON fee_record WHEN NEW.house_id = 4 BEGIN "
-      "SELECT RAISE(ABORT, 'disk full'); END");
+  RefuseInserts(rows().db(), "refuse", "fee_record", "NEW.house_id = 4", "disk full");
   auto r = generate(2, "2026-11");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "disk full");

@@ -13,7 +13,7 @@ namespace {
 class FeeItemTest : public StoreTest {
  protected:
   FeeRows& rows() {
-    if (!rows_) rows_ = std::make_unique<FeeRows>(store().DBPath);
+    if (!rows_) rows_ = std::make_unique<FeeRows>(store());
     return *rows_;
   }
   const core::FeeItem* find(const std::vector<core::FeeItem>& items, const std::string& name) {

@@ -22,7 +22,7 @@ namespace {
 class FeeTest : public StoreTest {
  protected:
   FeeRows& rows() {
-    if (!rows_) rows_ = std::make_unique<FeeRows>(store().DBPath);
+    if (!rows_) rows_ = std::make_unique<FeeRows>(store());
     return *rows_;
   }
   // A paid registration on the fixture's day (2026-11-06) unless told otherwise.
@@ -236,8 +236,7 @@ TEST_F(FeeTest, ReceiptNumbersOfEdits) {
     EXPECT_EQ(rows().scalar("SELECT COUNT(*) FROM payment_line WHERE fee_id = ?", {billed}),
               k.payments);
   }
-  EXPECT_EQ(rows().text("SELECT group_concat(receipt_no, ' ') FROM (SELECT receipt_no FROM "
-                        "payment ORDER BY id)"),
+  EXPECT_EQ(rows().joined("SELECT receipt_no FROM payment ORDER BY id"),
             "SF202611050001 SF202611060001 SD-0010");
   // A typed number already taken is refused and nothing is stored.
   int64_t other = rows().fee(h, 1, "2026-09", 10000);
@@ -286,6 +285,7 @@ TEST_F(FeeTest, GetFeeRecordIsTheListsRow) {
 }
 
 TEST_F(FeeTest, DuplicateThatSlipsPastTheCountIsReportedThroughTheUniqueIndex) {
+  SKIP_ON_SERVER();  // the stand-in second desk is an SQLite trigger
   int64_t h = rows().house("1", "", "101");
   // Stands for a second save landing between the count and the insert.
   rows().exec(
@@ -393,7 +393,8 @@ TEST_F(FeeListTest, TheKeptSumsFollowEveryWriteToTheRecords) {
               db.scalar("SELECT COALESCE(SUM(received_cents), 0) FROM fee_record"))
         << step;
     EXPECT_EQ(all->summary.arrearsCents,
-              db.scalar("SELECT COALESCE(SUM(MAX(receivable_cents - received_cents, 0)), 0) "
+              db.scalar("SELECT COALESCE(SUM(CASE WHEN receivable_cents > received_cents THEN "
+                        "receivable_cents - received_cents ELSE 0 END), 0) "
                         "FROM fee_record"))
         << step;
     auto items = core::ListFeeItems(store(), true);
@@ -412,14 +413,16 @@ TEST_F(FeeListTest, TheKeptSumsFollowEveryWriteToTheRecords) {
   expectInStep("overpaid: no negative arrears");
   db.exec("UPDATE fee_record SET item_id = ?, receivable_cents = 1 WHERE id = ?", {other, fresh});
   expectInStep("moved to another item");
-  for (const auto& m : core::Migrations())
+  for (const auto& m : core::Migrations(store().engine()))
     if (m.version == 3)
       for (auto stmt : m.statements) db.exec(std::string(stmt));
   expectInStep("filled again by the migration");
+  db.exec("DELETE FROM payment_line WHERE fee_id = ?", {fresh});
   db.exec("DELETE FROM fee_record WHERE id = ?", {fresh});
   expectInStep("deleted");
   db.exec("DELETE FROM fee_item WHERE id = ?", {other});
   expectInStep("its item deleted");
+  db.exec("DELETE FROM payment_line");
   db.exec("DELETE FROM fee_record");
   expectInStep("all gone");
   EXPECT_EQ(db.scalar("SELECT COUNT(*) FROM fee_item_stats WHERE records <> 0 OR "
@@ -486,9 +489,10 @@ TEST_F(FeeListTest, EachStatusIsTheRuleOfItsRecordsAndReadsItsOwnIndex) {
     ASSERT_TRUE(got);
     EXPECT_EQ(ids(q), want) << status;
     EXPECT_EQ(got->summary.receivableCents, due) << status;
+    if (OnServer()) continue;  // the plan below is SQLite's
     std::string plan;
     core::sql::Db db;
-    ASSERT_TRUE(db.open(store().DBPath));
+    ASSERT_TRUE(store().Connect(db));
     core::sql::Stmt st(db, std::string("EXPLAIN QUERY PLAN SELECT f.id FROM fee_record f WHERE ") +
                                core::feeStatusCondition(status) + " ORDER BY f.id DESC LIMIT 20");
     ASSERT_TRUE(core::sql::forEach(st, [&](auto& s) { plan += s.text(3); }));

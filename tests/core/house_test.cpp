@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/db.h"
 #include "core/house.h"
-#include "core/sqlite.h"
 #include "core/store.h"
 #include "support/fixture.h"
 
@@ -46,7 +46,7 @@ class HouseTest : public StoreTest {
   void exec(const std::string& sql) { ASSERT_TRUE(raw().exec(sql)) << sql; }
   core::sql::Db& raw() {
     if (!raw_.isOpen()) {
-      EXPECT_TRUE(raw_.open(store().DBPath));
+      EXPECT_TRUE(store().Connect(raw_));
     }
     return raw_;
   }

@@ -3,11 +3,11 @@
 
 #include <cmath>
 
+#include "core/db.h"
 #include "core/fee.h"
 #include "core/house.h"
 #include "core/import.h"
 #include "core/payment.h"
-#include "core/sqlite.h"
 #include "core/store.h"
 #include "excel/reader.h"
 #include "support/fixture.h"
@@ -42,6 +42,13 @@ class ImportTest : public StoreTest {
     auto r = core::ImportHouses(store(), source(std::move(sheet)), {.checkOnly = checkOnly});
     EXPECT_TRUE(r) << r.error().message;
     return r.value_or(core::ImportResult{});
+  }
+  // The id of house's record of period (ids are not reused after a rollback on every engine).
+  int64_t feeOf(int64_t house, const std::string& period) {
+    auto c = store().lease();
+    return core::sql::scalarInt(c.db, "SELECT id FROM fee_record WHERE house_id = ? AND period = ?",
+                                {house, period})
+        .value();
   }
   void house(const std::string& b, const std::string& u, const std::string& n) {
     ASSERT_TRUE(core::SaveHouse(store(), {.buildingNo = b, .unitNo = u, .roomNo = n}));
@@ -273,22 +280,22 @@ TEST_F(ImportTest, OpeningBalancesFollowTheFeeRules) {
   sheet.resize(4);
   ASSERT_TRUE(core::ImportOpeningFees(
       store(), source(sheet), {.checkOnly = false, .cashier = "张会计", .receiptPrefix = "QC"}));
-  auto paid = core::GetFeeRecord(store(), 3).value();
+  auto paid = core::GetFeeRecord(store(), feeOf(2, "2026-10")).value();
   EXPECT_EQ(paid.receivableCents, 25000);
   EXPECT_EQ(paid.receivedCents, 10000);
   EXPECT_EQ(paid.status, "部分缴纳");
   EXPECT_EQ(paid.cashier, "张会计");
   EXPECT_EQ(paid.receiptNo.substr(0, 10), "QC20261005");
-  EXPECT_EQ(core::GetFeeRecord(store(), 2).value().receivableCents, 25050);
+  EXPECT_EQ(core::GetFeeRecord(store(), feeOf(1, "2026-10")).value().receivableCents, 25050);
   // What was received is a payment brought over, with the row's method, date and number.
-  auto payments = core::ListFeePayments(store(), 3);
+  auto payments = core::ListFeePayments(store(), feeOf(2, "2026-10"));
   ASSERT_TRUE(payments);
   ASSERT_EQ(payments->size(), 1u);
   EXPECT_TRUE(payments->front().broughtOver);
   EXPECT_EQ(payments->front().amountCents, 10000);
   EXPECT_EQ(payments->front().payMethod, "微信");
   EXPECT_EQ(payments->front().receiptNo, paid.receiptNo);
-  EXPECT_TRUE(core::ListFeePayments(store(), 2)->empty());
+  EXPECT_TRUE(core::ListFeePayments(store(), feeOf(1, "2026-10"))->empty());
 }
 
 namespace {

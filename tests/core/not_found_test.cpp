@@ -21,7 +21,7 @@ namespace {
 class NotFoundTest : public StoreTest {};
 
 TEST_F(NotFoundTest, MissingRowsAnswerNotFound) {
-  FeeRows rows(store().DBPath);
+  FeeRows rows(store());
   const int64_t house = rows.house("1", "1", "101", 80);
   constexpr int64_t kMissing = 999999;
   auto& s = store();

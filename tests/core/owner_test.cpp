@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/db.h"
 #include "core/house.h"
-#include "core/sqlite.h"
 #include "core/store.h"
 #include "support/fixture.h"
 
@@ -43,7 +43,7 @@ class OwnerTest : public StoreTest {
   }
   core::sql::Db& raw() {
     if (!raw_.isOpen()) {
-      EXPECT_TRUE(raw_.open(store().DBPath));
+      EXPECT_TRUE(store().Connect(raw_));
     }
     return raw_;
   }

@@ -21,7 +21,7 @@ const core::Cashier kAdmin{.id = 1, .name = "系统管理员", .admin = true};
 class PaymentTest : public StoreTest {
  protected:
   FeeRows& rows() {
-    if (!rows_) rows_ = std::make_unique<FeeRows>(store().DBPath);
+    if (!rows_) rows_ = std::make_unique<FeeRows>(store());
     return *rows_;
   }
   core::Result<core::Payment> take(const core::Cashier& who, int64_t house,
@@ -449,6 +449,7 @@ TEST_F(PaymentTest, CollectionFiguresReadPaymentsByTheirDate) {
 // An older database: fee records carry their totals and there is no payment table. Opening it
 // brings every record with money received over as one payment of one line, once.
 TEST_F(PaymentTest, OlderDatabaseGainsOneBroughtOverPaymentPerPaidRecord) {
+  SKIP_ON_SERVER();  // an older SQLite file
   std::filesystem::create_directories(dir_.path() / "data");
   auto path = dir_.path() / "data" / "hollenby.db";
   {

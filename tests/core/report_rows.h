@@ -27,22 +27,19 @@ class ReportRows : public FeeRows {
                     const std::string& location = "", const std::string& wtype = "水电故障",
                     const std::string& finishTime = "") {
     ++orders_;
-    exec(
+    return insert(
         "INSERT INTO workorder(order_no, house_id, location, wtype, content, status, "
         "finish_time, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
         {"WX-2026-" + std::to_string(1000 + orders_), houseId, location, wtype,
          "报修内容" + std::to_string(orders_), status, finishTime, createdAt, createdAt});
-    return lastId();
   }
   int64_t ledger(const std::string& date, const std::string& kind, const std::string& category,
                  int64_t cents) {
-    exec(
+    return insert(
         "INSERT INTO ledger(date, kind, category, amount_cents, created_at) "
         "VALUES (?, ?, ?, ?, '2026-11-01 09:00:00')",
         {date, kind, category, cents});
-    return lastId();
   }
-  int64_t lastId() { return scalar("SELECT last_insert_rowid()"); }
 
  private:
   int orders_ = 0;

@@ -15,7 +15,7 @@ const core::ReportRange kNovember{"2026-11-01", "2026-11-30"};
 class ReportTest : public StoreTest {
  protected:
   ReportRows& rows() {
-    if (!rows_) rows_ = std::make_unique<ReportRows>(store().DBPath);
+    if (!rows_) rows_ = std::make_unique<ReportRows>(store());
     return *rows_;
   }
   core::FeeReport fees(const core::ReportRange& r, const std::string& building = "",

@@ -1,11 +1,12 @@
 // The SQLite wrapper: error codes from extended result codes, and the checked row reader.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "core/sqlite.h"
+#include "core/db.h"
 #include "support/fixture.h"
 
 namespace {

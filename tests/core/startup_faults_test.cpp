@@ -10,8 +10,8 @@
 #include <fstream>
 
 #include "app/app.h"
+#include "core/db.h"
 #include "core/dict.h"
-#include "core/sqlite.h"
 #include "core/store.h"
 #include "support/fixture.h"
 
@@ -22,6 +22,8 @@ namespace {
 
 class StartupFaults : public StoreTest {
  protected:
+  // The data file itself: its backups, its damage, its disk.
+  void SetUp() override { SKIP_ON_SERVER(); }
   fs::path data() const { return dir_.path() / "data"; }
   fs::path db() const { return data() / "hollenby.db"; }
 

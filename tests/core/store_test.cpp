@@ -7,7 +7,7 @@
 #include <future>
 
 #include "core/backup.h"
-#include "core/sqlite.h"
+#include "core/db.h"
 #include "core/store.h"
 #include "core/text.h"
 #include "support/fixture.h"
@@ -19,7 +19,7 @@ namespace {
 
 int64_t count(core::Store& s, const std::string& sql) {
   core::sql::Db db;
-  EXPECT_TRUE(db.open(s.DBPath));
+  EXPECT_TRUE(s.Connect(db));
   auto n = core::sql::scalarInt(db, sql);
   EXPECT_TRUE(n.has_value()) << sql;
   return n.value_or(-1);
@@ -45,7 +45,7 @@ class OpenTest : public StoreTest {
     auto s = open();
     ASSERT_TRUE(s);
     core::sql::Db db;
-    ASSERT_TRUE(db.open(s->DBPath));
+    ASSERT_TRUE(s->Connect(db));
     ASSERT_TRUE(
         db.exec("INSERT INTO sys_user(username, name, role, password_hash, created_at) "
                 "VALUES ('admin', '管理员', '管理员', 'x', 'x')"));
@@ -66,20 +66,27 @@ TEST_F(OpenTest, EmptyFolderTwiceCreatesSchemaAndSeedOnceAndBacksUpOnlyWithAnAcc
   clock_->advance(1);
   auto second = open();
   ASSERT_TRUE(second);
-  EXPECT_EQ(backups(*second), std::vector<std::string>{"hollenby-20261106-083016.db"});
+  // The server keeps its own backups: a start there writes no file.
+  EXPECT_EQ(backups(*second), OnServer() ? std::vector<std::string>{}
+                                         : std::vector<std::string>{"hollenby-20261106-083016.db"});
   EXPECT_EQ(count(*second, "SELECT COUNT(*) FROM schema_version"), 1);
   EXPECT_EQ(count(*second, "SELECT COUNT(*) FROM fee_item"), 6);
   EXPECT_EQ(count(*second, "SELECT COUNT(*) FROM dict"), 24);
   EXPECT_EQ(count(*second, "SELECT COUNT(*) FROM config"), 6);
-  EXPECT_EQ(count(*second,
-                  "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
-                  "name NOT LIKE 'sqlite_%'"),
+  // The same tables and named indexes on both engines (each engine names the indexes of a
+  // UNIQUE column or a primary key itself).
+  EXPECT_EQ(count(*second, OnServer() ? "SELECT COUNT(*) FROM pg_tables WHERE schemaname = "
+                                        "'public'"
+                                      : "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
+                                        "AND name NOT LIKE 'sqlite_%'"),
             22);
   core::sql::Db db;
-  ASSERT_TRUE(db.open(second->DBPath));
-  core::sql::Stmt st(db,
-                     "SELECT name FROM sqlite_master WHERE type = 'index' AND "
-                     "name NOT LIKE 'sqlite_%' ORDER BY name");
+  ASSERT_TRUE(second->Connect(db));
+  core::sql::Stmt st(db, OnServer() ? "SELECT indexname FROM pg_indexes WHERE schemaname = "
+                                      "'public' AND indexname NOT LIKE '%\\_pkey' AND indexname "
+                                      "NOT LIKE '%\\_key' ORDER BY indexname COLLATE \"C\""
+                                    : "SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                                      "name NOT LIKE 'sqlite_%' ORDER BY name");
   std::vector<std::string> indexes;
   ASSERT_TRUE(core::sql::forEach(st, [&](auto& s) { indexes.push_back(s.text(0)); }));
   EXPECT_EQ(core::join(indexes, " "),
@@ -95,6 +102,7 @@ TEST_F(OpenTest, EmptyFolderTwiceCreatesSchemaAndSeedOnceAndBacksUpOnlyWithAnAcc
 }
 
 TEST_F(OpenTest, ConnectionSettings) {
+  SKIP_ON_SERVER();
   auto& s = store();
   core::sql::Db probe;  // a second reader sees the file in WAL mode
   ASSERT_TRUE(probe.open(s.DBPath));
@@ -106,10 +114,9 @@ TEST_F(OpenTest, ConnectionSettings) {
 TEST_F(OpenTest, ForeignKeysRestrictFeesAndCascadeOwners) {
   auto& s = store();
   core::sql::Db db;
-  ASSERT_TRUE(db.open(s.DBPath));
+  ASSERT_TRUE(s.Connect(db));
   ASSERT_TRUE(
-      db.exec("PRAGMA foreign_keys=ON;"
-              "INSERT INTO house(id, building_no, unit_no, room_no, created_at) "
+      db.exec("INSERT INTO house(id, building_no, unit_no, room_no, created_at) "
               "VALUES (1, '1', '', '101', 'x'), (2, '1', '', '102', 'x');"
               "INSERT INTO owner(house_id, name, created_at) VALUES (1, 'a', 'x');"
               "INSERT INTO fee_record(house_id, item_id, period, created_at, updated_at) "
@@ -120,6 +127,7 @@ TEST_F(OpenTest, ForeignKeysRestrictFeesAndCascadeOwners) {
 }
 
 TEST_F(OpenTest, KeepsThirtyOfItsOwnBackupsAndNeverCountsOtherFiles) {
+  SKIP_ON_SERVER();
   withAccount();
   fs::path backup = dir_.path() / "data" / "backup";
   fs::create_directories(backup);
@@ -143,6 +151,7 @@ TEST_F(OpenTest, KeepsThirtyOfItsOwnBackupsAndNeverCountsOtherFiles) {
 }
 
 TEST_F(OpenTest, SecondStartInTheSameSecondKeepsTheFirstBackup) {
+  SKIP_ON_SERVER();
   withAccount();
   open().reset();
   auto s = open();  // the name is taken: the first is kept, the failure ignored
@@ -155,7 +164,7 @@ TEST_F(OpenTest, LogCleanupKeepsRowsOfTheExactCutOffSecond) {
     auto s = open();
     ASSERT_TRUE(s);
     core::sql::Db db;
-    ASSERT_TRUE(db.open(s->DBPath));
+    ASSERT_TRUE(s->Connect(db));
     // now is 2026-11-06 08:30:15: the cut-off is 2026-08-06 08:30:15
     ASSERT_TRUE(
         db.exec("INSERT INTO op_log(log_time) VALUES ('2026-08-06 08:30:14'), "
@@ -168,6 +177,7 @@ TEST_F(OpenTest, LogCleanupKeepsRowsOfTheExactCutOffSecond) {
 }
 
 TEST_F(OpenTest, TheStartupBackupRunsBesideCallsAndHoldsWhatWasCommitted) {
+  SKIP_ON_SERVER();
   withAccount();
   auto s = open();
   ASSERT_TRUE(s);
@@ -202,6 +212,7 @@ TEST_F(OpenTest, CleanupMonthArithmeticRollsOver) {
 }
 
 TEST_F(OpenTest, UnusableDataFolderReportsWhichStepFailed) {
+  SKIP_ON_SERVER();
   touch(dir_.path() / "file");
   setenv("HOLLENBY_DATA_DIR", (dir_.path() / "file" / "data").c_str(), 1);
   auto s = core::Store::Open(clock_);
@@ -211,6 +222,7 @@ TEST_F(OpenTest, UnusableDataFolderReportsWhichStepFailed) {
 }
 
 TEST_F(OpenTest, NewFilesAndFoldersAreOwnerOnlyAndExistingFoldersKeepTheirMode) {
+  SKIP_ON_SERVER();
   // Residents' ID numbers and phones: nothing new is readable by other local accounts, even
   // under a permissive umask. A folder the office set up itself keeps its mode.
   mode_t old = ::umask(0);
@@ -240,6 +252,7 @@ TEST_F(OpenTest, NewFilesAndFoldersAreOwnerOnlyAndExistingFoldersKeepTheirMode) 
 }
 
 TEST_F(OpenTest, DatabasePathThatIsAFolderFailsToOpen) {
+  SKIP_ON_SERVER();
   fs::create_directories(dir_.path() / "data" / "hollenby.db");
   auto s = core::Store::Open(clock_);
   ASSERT_FALSE(s);

@@ -4,8 +4,8 @@
 #include <thread>
 
 #include "core/access.h"
+#include "core/db.h"
 #include "core/password.h"
-#include "core/sqlite.h"
 #include "core/store.h"
 #include "core/user.h"
 #include "support/fixture.h"
@@ -24,7 +24,7 @@ class UserTest : public StoreTest {
   }
   core::sql::Db& raw() {
     if (!raw_.isOpen()) {
-      EXPECT_TRUE(raw_.open(store().DBPath));
+      EXPECT_TRUE(store().Connect(raw_));
     }
     return raw_;
   }

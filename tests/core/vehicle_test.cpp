@@ -224,16 +224,20 @@ TEST_F(VehicleTest, RenewalRefusalsAndFailuresChangeNothing) {
 
   // The income cannot be booked: the permit must not stay extended, or a retry would
   // extend it twice for one payment.
-  exec(
-      "CREATE TEMP TRIGGER no_ledger BEFORE INSERT ON main.ledger "
-      "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+  {
+    auto c = store().lease();
+    RefuseInserts(c.db, "no_ledger", "ledger", "true", "disk I/O error");
+  }
   auto r = core::RenewVehicle(store(), id, 12, 15000, "甲");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "disk I/O error");
   EXPECT_EQ(expiry(id), "2026-10-01");
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM ledger"), 0);
 
-  exec("DROP TRIGGER no_ledger");
+  {
+    auto c = store().lease();
+    AllowInserts(c.db, "no_ledger", "ledger");
+  }
   auto retry = core::RenewVehicle(store(), id, 12, 15000, "甲");
   ASSERT_TRUE(retry);
   EXPECT_EQ(*retry, "2027-11-06");

@@ -86,6 +86,7 @@ TEST_F(WorkOrderTest, NumbersRunPerYearFromTheCountProbingPastTakenNumbers) {
 }
 
 TEST_F(WorkOrderTest, ANumberTakenBetweenReadAndInsertIsAChineseConflictAndSavesNothing) {
+  SKIP_ON_SERVER();  // the stand-in second desk is an SQLite trigger
   // Another writer taking the computed number at the last moment, played by a trigger.
   auto c = store().lease();
   ASSERT_TRUE(

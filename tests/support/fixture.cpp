@@ -1,6 +1,9 @@
 #include "support/fixture.h"
+#include "core/db.h"
 #include "core/log.h"
 #include "core/store.h"
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <random>
@@ -25,15 +28,68 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ec);
 }
 
+std::string TestServer() {
+  const char* s = std::getenv("HOLLENBY_TEST_PG");
+  return s ? s : "";
+}
+
+bool OnServer() {
+  return !TestServer().empty();
+}
+
+namespace {
+
+// Runs one statement on the server's maintenance database.
+void onServer(const std::string& sql) {
+  core::sql::Db db;
+  auto ok = db.connect(TestServer() + " dbname=postgres");
+  if (ok) ok = db.exec(sql);
+  EXPECT_TRUE(ok) << sql << ": " << (ok ? "" : ok.error().message + " " + ok.error().detail);
+}
+
+}  // namespace
+
+void RefuseInserts(core::sql::Db& db, const std::string& name, const std::string& table,
+                   const std::string& when, const std::string& message) {
+  std::string sql =
+      db.engine() == core::sql::Engine::SQLite
+          ? "CREATE TRIGGER " + name + " BEFORE INSERT ON " + table + " WHEN " + when +
+                " BEGIN SELECT RAISE(ABORT, '" + message + "'); END"
+          : "CREATE FUNCTION " + name + "_fn() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF " +
+                when + " THEN RAISE EXCEPTION '" + message + "'; END IF; RETURN NEW; END $$; " +
+                "CREATE TRIGGER " + name + " BEFORE INSERT ON " + table +
+                " FOR EACH ROW EXECUTE FUNCTION " + name + "_fn()";
+  auto ok = db.exec(sql);
+  EXPECT_TRUE(ok) << sql << ": " << (ok ? "" : ok.error().message);
+}
+
+void AllowInserts(core::sql::Db& db, const std::string& name, const std::string& table) {
+  auto ok =
+      db.exec(db.engine() == core::sql::Engine::SQLite ? "DROP TRIGGER " + name
+                                                       : "DROP TRIGGER " + name + " ON " + table);
+  EXPECT_TRUE(ok) << (ok ? "" : ok.error().message);
+}
+
 StoreTest::StoreTest() {
   setenv("TZ", "CST-8", 1);
   tzset();
   setenv("HOLLENBY_DATA_DIR", (dir_.path() / "data").c_str(), 1);
   clock_ = std::make_shared<core::FixedClock>(At(2026, 11, 6, 8, 30, 15));
+  if (OnServer()) {
+    static int serial = 0;
+    database_ = "t" + std::to_string(::getpid()) + "_" + std::to_string(++serial);
+    onServer("CREATE DATABASE " + database_);
+    setenv("HOLLENBY_DATABASE_URL", (TestServer() + " dbname=" + database_).c_str(), 1);
+  }
 }
 
 StoreTest::~StoreTest() {
+  store_.reset();
   unsetenv("HOLLENBY_DATA_DIR");
+  if (!database_.empty()) {
+    unsetenv("HOLLENBY_DATABASE_URL");
+    onServer("DROP DATABASE IF EXISTS " + database_ + " WITH (FORCE)");
+  }
 }
 
 std::unique_ptr<core::Store> StoreTest::open() {

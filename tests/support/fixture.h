@@ -11,6 +11,7 @@
 
 #include "app/app.h"
 #include "core/clock.h"
+#include "core/db.h"
 
 // core::Store is only declared here (app/app.h): a test that reads the store's own members
 // (DBPath, DataDir, ...) includes core/store.h itself, so an edit of store.h does not rebuild
@@ -32,7 +33,26 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-// Sets HOLLENBY_DATA_DIR to a fresh folder and fixes TZ; opens stores on demand.
+// The test server's connection settings ("host=... user=...") when the tests run on
+// PostgreSQL (HOLLENBY_TEST_PG, set by CTest for the pg: copies of each test); "" on SQLite.
+std::string TestServer();
+bool OnServer();
+
+// Skips a test about the data file itself (backups of it, damage, a full disk) on the server,
+// which keeps no such file.
+#define SKIP_ON_SERVER()                                                                      \
+  do {                                                                                        \
+    if (::testing_support::OnServer()) GTEST_SKIP() << "about the SQLite file, not a server"; \
+  } while (0)
+
+// A fault for a test to meet: every insert into `table` for which `when` holds (NEW.column
+// ...) fails with `message`, on either engine; AllowInserts takes it away again.
+void RefuseInserts(core::sql::Db& db, const std::string& name, const std::string& table,
+                   const std::string& when, const std::string& message);
+void AllowInserts(core::sql::Db& db, const std::string& name, const std::string& table);
+
+// Sets HOLLENBY_DATA_DIR to a fresh folder and fixes TZ; opens stores on demand. On the server
+// each test gets a fresh database of its own (HOLLENBY_DATABASE_URL), dropped at its end.
 class StoreTest : public ::testing::Test {
  protected:
   StoreTest();
@@ -43,6 +63,7 @@ class StoreTest : public ::testing::Test {
   TempDir dir_;
   std::shared_ptr<core::FixedClock> clock_;
   std::unique_ptr<core::Store> store_;
+  std::string database_;  // the server database of this test
 };
 
 // An App started on a fresh data folder, with helpers to call operations.

@@ -1,9 +1,8 @@
-// A small RAII wrapper over the SQLite C API: a connection, prepared statements with
-// bound parameters, and a transaction that rolls back unless committed.
+// The storage seam: a connection, prepared statements with bound parameters, and a
+// transaction that rolls back unless committed, the same for each engine (SQLite through its
+// C API, PostgreSQL through libpq: db_engine.h).
 // Not thread-safe by itself: Store serialises all use of its one connection.
 #pragma once
-
-#include <sqlite3.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -19,6 +18,8 @@
 #include <vector>
 
 #include "core/error.h"
+
+struct sqlite3;
 
 namespace core::sql {
 
@@ -44,54 +45,60 @@ class WriteGate {
   std::optional<Error> failure_;
 };
 
+// The engine a connection speaks. SQLite is the default, embedded one (one file); PostgreSQL
+// serves a database several desks share. Modules write one SQL text for both (SQLite's
+// dialect); the PostgreSQL engine translates the few spots where the two differ (pg_dialect.h).
+enum class Engine { SQLite, PostgreSQL };
+
+namespace detail {
+class Conn;
+class Cursor;
+}  // namespace detail
+
 class Db {
  public:
-  Db() = default;
-  ~Db() { close(); }
+  Db();
+  ~Db();
   Db(const Db&) = delete;
   Db& operator=(const Db&) = delete;
 
-  // Opens (creating) the file. Errors of this wrapper read in Chinese with SQLite's extended
-  // result code in brackets ("数据库文件已损坏（错误码 11）"): SQLite's English never
+  // Opens (creating) an SQLite file. Errors of this wrapper read in Chinese with the engine's
+  // own code in brackets ("数据库文件已损坏（错误码 11）"): the engine's English never
   // reaches the user; it stays in the Error's detail, with the statement's first line, for
   // the diagnostic log.
   // readOnly: the connection never writes (a second connection for long reads).
   Status open(const std::string& path, bool readOnly = false);
-  // Opens an existing file read-only; `immutable` also tells SQLite the file cannot change
-  // (no locks, no -wal or -shm read or made), for copies nobody else writes.
+  // Opens an existing SQLite file read-only; `immutable` also tells SQLite the file cannot
+  // change (no locks, no -wal or -shm read or made), for copies nobody else writes.
   Status openReadOnly(const std::string& path, bool immutable);
+  // Connects to a PostgreSQL server ("postgresql://..." or a libpq key=value string), waiting
+  // at most `timeoutSeconds` for it.
+  Status connect(const std::string& url, int timeoutSeconds = 10);
   void close();
-  bool isOpen() const { return db_ != nullptr; }
-  sqlite3* handle() const { return db_; }
+  bool isOpen() const;
+  Engine engine() const;
+  // SQLite's own handle (file-level work: backups, checks, interrupts); nullptr on any other
+  // engine or when closed.
+  sqlite3* handle() const;
 
   // Runs one or more statements without parameters.
   Status exec(std::string_view sql);
-  int64_t lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
-  int changes() const { return sqlite3_changes(db_); }
-  std::string errorText() const { return db_ ? sqlite3_errmsg(db_) : "database is closed"; }
-  // The connection's last failure as an Error whose code comes from the extended result code;
-  // `sql` is the failing statement's text (its first line goes into the detail).
-  Error lastError(std::string_view sql = {}) const;
+  // Rows changed by the last INSERT, UPDATE or DELETE.
+  int changes() const;
+  // Whether a transaction is open on the connection.
+  bool inTransaction() const;
   // What a refused write reads on a connection opened only for reading because the data
   // cannot be written (a full disk): that sentence instead of "数据库文件为只读".
-  void setReadOnlyMessage(std::string message) { readOnlyMessage_ = std::move(message); }
+  void setReadOnlyMessage(std::string message);
   // Every statement that would change the main database waits, while it is prepared, for the
   // gate's verdict, and fails with the gate's error when it failed. Reads go on meanwhile.
+  // SQLite only (the background check of a large file).
   void holdWritesAt(std::shared_ptr<WriteGate> gate);
 
  private:
   friend class Stmt;
-  Status openWith(const std::string& name, int flags);
-  // Statements a Stmt finished with, reset and unbound, newest last: the same SQL text (an
-  // import's per-row INSERT, a list's page query) is prepared once, not on every call.
-  static constexpr size_t kIdleKept = 64;
-  sqlite3_stmt* takeIdle(std::string_view sql);
-  void keepIdle(std::string sql, sqlite3_stmt* st);
-
-  sqlite3* db_ = nullptr;
-  std::deque<std::pair<std::string, sqlite3_stmt*>> idle_;
-  std::string readOnlyMessage_;
-  std::shared_ptr<WriteGate> gate_;
+  friend class Transaction;
+  std::unique_ptr<detail::Conn> conn_;
 };
 
 // The value of one bound parameter.
@@ -117,7 +124,7 @@ class Stmt {
   Stmt(const Stmt&) = delete;
   Stmt& operator=(const Stmt&) = delete;
 
-  // Binds all parameters in order (1-based positions). Text is copied by SQLite.
+  // Binds all parameters in order (1-based positions). Text is copied.
   Stmt& bind(const std::vector<Value>& values);
   Stmt& bind(int pos, const Value& v);
 
@@ -129,30 +136,32 @@ class Stmt {
 
   const std::string& sqlText() const { return sql_; }
   // Columns the statement yields (0 when it failed to prepare).
-  int columns() const { return stmt_ ? sqlite3_column_count(stmt_) : 0; }
+  int columns() const;
 
-  int64_t i64(int col) const { return sqlite3_column_int64(stmt_, col); }
-  int i32(int col) const { return sqlite3_column_int(stmt_, col); }
-  double real(int col) const { return sqlite3_column_double(stmt_, col); }
-  bool flag(int col) const { return sqlite3_column_int64(stmt_, col) != 0; }
+  int64_t i64(int col) const;
+  int i32(int col) const { return static_cast<int>(i64(col)); }
+  double real(int col) const;
+  bool flag(int col) const { return i64(col) != 0; }
   std::string text(int col) const;
 
  private:
   Db& db_;
-  sqlite3_stmt* stmt_ = nullptr;
-  sqlite3* owner_ = nullptr;  // the handle stmt_ was prepared on (the Db may reopen meanwhile)
+  std::unique_ptr<detail::Cursor> cur_;
+  const detail::Conn* owner_ = nullptr;  // the connection cur_ came from (the Db may reopen)
   std::string sql_;
   Error prepareError_;
   Status bindError_;
 };
 
-// Begins in its constructor ("BEGIN IMMEDIATE" by default); rolls back in its
-// destructor unless commit() succeeded. Inside a transaction already open on the connection
-// it is a savepoint: its commit keeps its statements for the outer transaction to commit, its
-// rollback undoes only them.
+// Begins in its constructor; rolls back in its destructor unless commit() succeeded. A write
+// transaction takes the write lock at once on SQLite ("BEGIN IMMEDIATE"); a snapshot reads one
+// consistent state of the data until it ends. Inside a transaction already open on the
+// connection it is a savepoint: its commit keeps its statements for the outer transaction to
+// commit, its rollback undoes only them.
 class Transaction {
  public:
-  explicit Transaction(Db& db, const char* begin = "BEGIN IMMEDIATE");
+  enum class Kind { Write, Snapshot };
+  explicit Transaction(Db& db, Kind kind = Kind::Write);
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
@@ -260,6 +269,9 @@ auto readOne(Stmt& st, std::string_view missing, F&& read)
   if (!ok) return std::unexpected(ok.error());
   return value;
 }
+
+// Runs an "INSERT ... RETURNING id" (bound already) and answers the new row's id.
+Result<int64_t> insertedId(Stmt& st);
 
 // Runs a query and returns the single integer of its first row (0 when there is none).
 Result<int64_t> scalarInt(Db& db, std::string_view sql, const std::vector<Value>& args = {});
