@@ -79,6 +79,8 @@ class Translator {
         next_ = std::max(next_, n);
         params = std::max(params, n);
         out += '$' + std::to_string(n);
+        if (likePattern_) out += " ESCAPE ''";
+        likePattern_ = false;
         i = j;
       } else if (wordChar(ch) && (i == 0 || !wordChar(s[i - 1]))) {
         size_t j = i;
@@ -87,6 +89,8 @@ class Translator {
         i = j;
         if (sameWord(word, "LIKE")) {
           out += "ILIKE";
+          size_t next = s.find_first_not_of(' ', i);
+          likePattern_ = next != std::string_view::npos && s[next] == '?';
         } else if (sameWord(word, "CROSS") && s.substr(i).starts_with(" JOIN")) {
           i += 1;  // SQLite's CROSS JOIN ... ON: an inner join in the order written
         } else if (sameWord(word, "rowid")) {
@@ -116,6 +120,7 @@ class Translator {
 
  private:
   int next_ = 0;
+  bool likePattern_ = false;  // the placeholder next is a LIKE pattern
 };
 
 }  // namespace
