@@ -1,9 +1,14 @@
 // The community-scale benchmark: generates a large community once, then times the heavy
-// operations through the store and the App, each against the plain SQLite statement that
-// answers the same question, and prints the ratios. Not a test: nothing here fails a build.
+// operations through the store and the App, each against the plain statement that answers
+// the same question, and prints the ratios. Not a test: nothing here fails a build.
 //
 //   build/hollenby_bench [--houses N] [--months N] [--runs N] [--scale N] [--keep 1]
 //                        [--only lists,serve,pay,export,generate,services,reports]
+//                        [--database postgresql://... [--compare 0]]
+//
+// --database (or HOLLENBY_DATABASE_URL) runs on that PostgreSQL database, which must be
+// empty; SQLite runs first in the same invocation unless --compare 0, and the two engines'
+// figures end the output side by side.
 #include <fmt/format.h>
 #include <algorithm>
 #include <chrono>
@@ -22,6 +27,7 @@
 #include "core/store.h"
 #include "core/user.h"
 #include "export_bench.h"
+#include "figures.h"
 #include "list_bench.h"
 #include "parking_bench.h"
 #include "payment_bench.h"
@@ -59,13 +65,8 @@ void rawQuery(core::sql::Db& db, const std::string& sql) {
   (void)core::sql::forEach(st, [&](auto& s) { sink += s.i64(0); });
 }
 
-// Times below 10 ms with three decimals, so the short lists' ratios can be read off.
 void row(const char* name, double ours, double raw) {
-  auto ms = [](double v) {
-    return v < 10 ? fmt::format("{:10.3f} ms", v) : fmt::format("{:10.1f} ms", v);
-  };
-  std::printf("%-38s %s %s %8.2fx\n", name, ms(ours).c_str(), ms(raw).c_str(),
-              raw > 0 ? ours / raw : 0.0);
+  bench::Figure(name, ours, raw);
 }
 
 // Median wall time of `n` calls, in milliseconds: for writes, whose fsyncs vary.
@@ -93,30 +94,32 @@ void mustOk(const app::Reply& r, const char* what) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+struct Options {
   bench::CommunitySize size;
   int runs = 3;
   bool keep = false;
-  std::string only;  // --only lists,serve,pay,export,generate,services,reports
-  for (int i = 1; i + 1 < argc; i += 2) {
-    std::string a = argv[i];
-    int v = std::atoi(argv[i + 1]);
-    if (a == "--keep") keep = v != 0;  // leaves the database for a look afterwards
-    if (a == "--only") only = "," + std::string(argv[i + 1]) + ",";
-    if (a == "--houses") size.houses = v;
-    if (a == "--months") size.months = v;
-    if (a == "--runs") runs = v;
-    if (a == "--scale") size.scale(v);  // --scale 3: three times every table
-  }
-  // As the program itself does (main.cpp): the system's zone, its file named once.
-  if (std::getenv("TZ") == nullptr) setenv("TZ", ":/etc/localtime", 1);
+  std::string only;  // ",lists,serve,...," or "" for every part
+  std::string argv0;
+};
+
+// Generates the community into the engine's database (url: PostgreSQL; "": a new SQLite file
+// in a folder of this run's own) and times every part asked for.
+int runEngine(const Options& o, const std::string& url) {
+  const bool pg = !url.empty();
+  const bench::CommunitySize& size = o.size;
+  const int runs = o.runs;
   auto want = [&](const char* part) {
-    return only.empty() || only.find("," + std::string(part) + ",") != std::string::npos;
+    return o.only.empty() || o.only.find("," + std::string(part) + ",") != std::string::npos;
   };
-  // A folder of this run's own, so two runs never share a database.
-  fs::path dir = fs::temp_directory_path() / ("hollenby-bench-" + std::to_string(getpid()));
+  bench::StartEngine(pg ? "PostgreSQL" : "SQLite");
+  std::printf("\n== %s ==\n", pg ? "PostgreSQL" : "SQLite");
+  if (pg)
+    setenv("HOLLENBY_DATABASE_URL", url.c_str(), 1);
+  else
+    unsetenv("HOLLENBY_DATABASE_URL");
+  // A folder of this run's own, so two runs never share a database (or exports).
+  fs::path dir =
+      fs::temp_directory_path() / fmt::format("hollenby-bench-{}{}", getpid(), pg ? "-pg" : "");
   fs::remove_all(dir);
   setenv("HOLLENBY_DATA_DIR", dir.c_str(), 1);
   auto clock = std::make_shared<core::FixedClock>(core::fromLocal({2026, 11, 6, 8, 30, 15}));
@@ -125,7 +128,7 @@ int main(int argc, char** argv) {
   {
     auto seeded = core::Store::Open(clock);  // schema and seed
     if (!seeded) return std::fprintf(stderr, "%s\n", seeded.error().message.c_str()), 1;
-    auto g = bench::Generate((*seeded)->DBPath, size);
+    auto g = bench::Generate(**seeded, size);
     if (!g) return std::fprintf(stderr, "%s\n", g.error().message.c_str()), 1;
     // An office with an account: only such a database is backed up at start.
     auto admin = core::CreateFirstAdmin(**seeded, "admin", "管理员", "admin123");
@@ -145,31 +148,42 @@ int main(int argc, char** argv) {
   auto t1 = Clock::now();
   a.startup();  // the integrity check and the schema; the backup then runs on its own thread
   double startMs = std::chrono::duration<double, std::milli>(Clock::now() - t1).count();
+  auto opened = a.db();
+  if (!opened) return std::fprintf(stderr, "%s\n", opened.error().message.c_str()), 1;
+  core::Store& store = **opened;
   // Nothing is timed while the backup still reads the file.
-  if (auto store = a.db()) (*store)->waitForBackup();
+  store.waitForBackup();
   double backupMs = std::chrono::duration<double, std::milli>(Clock::now() - t1).count();
   auto dialogs = std::make_shared<SaveTo>();
   a.setDialogs(dialogs);
   mustOk(a.call("Login", R"(["admin","admin123"])"), "Login");
 
+  // The limits' own connection, with the settings of the store's.
   core::sql::Db raw;
-  if (!raw.open((dir / "hollenby.db").string())) return 1;
+  if (auto r = store.Connect(raw); !r)
+    return std::fprintf(stderr, "%s\n", r.error().message.c_str()), 1;
 
-  std::printf("%-38s %13s %13s %9s\n", "operation", "ours", "plain SQL", "ratio");
-  row("start-up (check, schema)", startMs, 0);
-  row("  its backup written (in the background)", backupMs, 0);
-  std::printf("  database: %.1f MiB\n", fs::file_size(dir / "hollenby.db") / 1048576.0);
-  row("integrity check (quick_check)",
-      best(runs,
-           [&] {
-             core::sql::Stmt st(raw, "PRAGMA quick_check");
-             (void)core::sql::forEach(st, [](auto&) {});
-           }),
-      0);
+  std::printf("%-40s %13s %13s %9s\n", "operation", "ours", "plain SQL", "ratio");
+  row("start-up", startMs, 0);  // on SQLite with the file's check
+  if (!pg) {
+    row("  its backup written (in the background)", backupMs, 0);
+    std::printf("  database: %.1f MiB\n", fs::file_size(dir / "hollenby.db") / 1048576.0);
+    row("integrity check (quick_check)",
+        best(runs,
+             [&] {
+               core::sql::Stmt st(raw, "PRAGMA quick_check");
+               (void)core::sql::forEach(st, [](auto&) {});
+             }),
+        0);
+  } else {
+    std::printf(
+        "  database: %.1f MiB\n",
+        core::sql::scalarInt(raw, "SELECT pg_database_size(current_database())").value_or(0) /
+            1048576.0);
+  }
 
   if (want("lists")) bench::BenchLists(a, raw, runs, best, row);
-  if (want("serve")) bench::BenchServe(a, serveBinary(argv[0]), runs);
-
+  if (want("serve")) bench::BenchServe(a, serveBinary(o.argv0.c_str()), runs);
   if (want("pay")) {
     // A paid registration: validation, receipt number, insert, its payment and its log row.
     // Its floor: the duplicate probe, the receipt number's exact ranges (payments and
@@ -205,18 +219,20 @@ int main(int argc, char** argv) {
                           "INSERT INTO fee_record(house_id, item_id, period, receivable_cents, "
                           "received_cents, pay_method, pay_date, cashier, receipt_no, status, "
                           "created_at, updated_at) VALUES (?, 4, '2030', 30000, 30000, '现金', "
-                          "'2026-11-06', 'bench', ?, '已结清', 'x', 'x')");
-      (void)ins.bind({int64_t{seq}, fmt::format("RAW{:06}", seq)}).run();
-      int64_t feeId = raw.lastInsertId();
+                          "'2026-11-06', 'bench', ?, '已结清', 'x', 'x') RETURNING id");
+      int64_t feeId =
+          core::sql::insertedId(ins.bind({int64_t{seq}, fmt::format("RAW{:06}", seq)})).value_or(0);
       core::sql::Stmt pay(raw,
                           "INSERT INTO payment(house_id, receipt_no, pay_method, pay_date, "
                           "cashier, cashier_id, amount_cents, remark, source_fee_id, created_at) "
-                          "VALUES (?, ?, '现金', '2026-11-06', 'bench', 1, 30000, '', 0, 'x')");
-      (void)pay.bind({int64_t{seq}, fmt::format("RAWP{:06}", seq)}).run();
+                          "VALUES (?, ?, '现金', '2026-11-06', 'bench', 1, 30000, '', 0, 'x') "
+                          "RETURNING id");
+      int64_t payId = core::sql::insertedId(pay.bind({int64_t{seq}, fmt::format("RAWP{:06}", seq)}))
+                          .value_or(0);
       core::sql::Stmt line(raw,
                            "INSERT INTO payment_line(payment_id, fee_id, amount_cents) "
                            "VALUES (?, ?, 30000)");
-      (void)line.bind({raw.lastInsertId(), feeId}).run();
+      (void)line.bind({payId, feeId}).run();
       core::sql::Stmt log(raw,
                           "INSERT INTO op_log(log_time, username, role, action, target, result, "
                           "remark) VALUES ('x', 'admin', '管理员', '收费登记', '金额 300.00 元', "
@@ -248,11 +264,19 @@ int main(int argc, char** argv) {
     double gen = best(1, [&] {
       mustOk(a.call("GenerateReceivables", R"([{"itemId":2,"period":"2027-01"}])"), "Generate");
     });
+    // The record of each house that has none for the item and period yet (the unique key
+    // says which), in one statement: SQLite's INSERT OR IGNORE, PostgreSQL's ON CONFLICT.
+    const char* insertAll =
+        pg ? "INSERT INTO fee_record(house_id, item_id, period, receivable_cents, status, "
+             "created_at, updated_at) SELECT id, 3, '2027-01', 3000, '未缴纳', 'x', 'x' FROM "
+             "house ON CONFLICT DO NOTHING"
+           : "INSERT OR IGNORE INTO fee_record(house_id, item_id, period, receivable_cents, "
+             "status, created_at, updated_at) SELECT id, 3, '2027-01', 3000, '未缴纳', 'x', 'x' "
+             "FROM house";
     double genRaw = best(1, [&] {
-      (void)raw.exec(
-          "BEGIN; INSERT OR IGNORE INTO fee_record(house_id, item_id, period, "
-          "receivable_cents, status, created_at, updated_at) SELECT id, 3, '2027-01', "
-          "3000, '未缴纳', 'x', 'x' FROM house; COMMIT;");
+      core::sql::Transaction tx(raw);
+      (void)raw.exec(insertAll);
+      (void)tx.commit();
     });
     row("GenerateReceivables (all houses)", gen, genRaw);
   }
@@ -264,9 +288,39 @@ int main(int argc, char** argv) {
   a.shutdown();
   raw.close();
   std::error_code ec;
-  if (keep)
-    std::printf("database kept: %s\n", (dir / "hollenby.db").c_str());
+  if (pg) std::printf("the data stays in the database: drop it before the next run\n");
+  if (o.keep)
+    std::printf("data folder kept: %s\n", dir.c_str());
   else
     fs::remove_all(dir, ec);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  o.argv0 = argv[0];
+  std::string url = core::ResolveDatabaseUrl();
+  bool compare = true;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string a = argv[i];
+    int v = std::atoi(argv[i + 1]);
+    if (a == "--keep") o.keep = v != 0;  // leaves the data folder for a look afterwards
+    if (a == "--only") o.only = "," + std::string(argv[i + 1]) + ",";
+    if (a == "--houses") o.size.houses = v;
+    if (a == "--months") o.size.months = v;
+    if (a == "--runs") o.runs = v;
+    if (a == "--scale") o.size.scale(v);  // --scale 3: three times every table
+    if (a == "--database") url = argv[i + 1];
+    if (a == "--compare") compare = v != 0;
+  }
+  // As the program itself does (main.cpp): the system's zone, its file named once.
+  if (std::getenv("TZ") == nullptr) setenv("TZ", ":/etc/localtime", 1);
+  if (url.empty() || compare)
+    if (int rc = runEngine(o, ""); rc != 0) return rc;
+  if (!url.empty())
+    if (int rc = runEngine(o, url); rc != 0) return rc;
+  bench::PrintSideBySide();
   return 0;
 }

@@ -6,7 +6,6 @@
 
 #include <fmt/format.h>
 #include <malloc.h>
-#include <sqlite3.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
@@ -26,6 +25,7 @@
 #include "core/property.h"
 #include "excel/reader.h"
 #include "excel/writer.h"
+#include "figures.h"
 
 namespace fs = std::filesystem;
 
@@ -54,13 +54,6 @@ const std::vector<std::string> kHeaders = {
     "房号",         "业主", "联系电话", "收费项目", "费用期间", "应收金额(元)", "实收金额(元)",
     "欠费金额(元)", "状态", "收费方式", "收费日期", "收据号",   "收费员",       "调整原因"};
 
-std::string text(sqlite3_stmt* st, int i) {
-  const unsigned char* p = sqlite3_column_text(st, i);
-  return p ? std::string(reinterpret_cast<const char*>(p),
-                         static_cast<size_t>(sqlite3_column_bytes(st, i)))
-           : std::string();
-}
-
 struct Owner {
   std::string name, phone;
 };
@@ -79,14 +72,14 @@ double serialOf(const std::string& d) {
 // the pay date a date cell, widths from the longest content.
 void plainExport(core::sql::Db& raw, const std::string& path) {
   std::unordered_map<int64_t, Owner> owners;
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(raw.handle(),
-                     "SELECT house_id, name, phone FROM owner ORDER BY house_id, CASE WHEN "
-                     "relation = '主业主' THEN 0 ELSE 1 END, id",
-                     -1, &st, nullptr);
-  while (sqlite3_step(st) == SQLITE_ROW)
-    owners.try_emplace(sqlite3_column_int64(st, 0), Owner{text(st, 1), text(st, 2)});
-  sqlite3_finalize(st);
+  {
+    core::sql::Stmt st(raw,
+                       "SELECT house_id, name, phone FROM owner ORDER BY house_id, CASE WHEN "
+                       "relation = '主业主' THEN 0 ELSE 1 END, id");
+    (void)core::sql::forEach(st, [&](const core::sql::Stmt& s) {
+      owners.try_emplace(s.i64(0), Owner{s.text(1), s.text(2)});
+    });
+  }
 
   lxw_workbook_options opts{};
   opts.constant_memory = LXW_TRUE;
@@ -131,15 +124,17 @@ void plainExport(core::sql::Db& raw, const std::string& path) {
 
   lxw_worksheet* ws = addSheet();
   lxw_row_t r = 0;
-  sqlite3_prepare_v2(raw.handle(),
+  core::sql::Stmt st(raw,
                      "SELECT h.building_no, h.unit_no, h.room_no, f.house_id, i.name, f.period, "
                      "f.receivable_cents, f.received_cents, f.pay_method, f.pay_date, "
                      "f.receipt_no, f.cashier, f.adjust_reason FROM fee_record f "
                      "JOIN house h ON h.id = f.house_id JOIN fee_item i ON i.id = f.item_id "
-                     "ORDER BY f.id DESC",
-                     -1, &st, nullptr);
+                     "ORDER BY f.id DESC");
   static const Owner kNone;
-  while (sqlite3_step(st) == SQLITE_ROW) {
+  auto text = [&](int col) { return st.text(col); };
+  for (;;) {
+    auto more = st.step();
+    if (!more || !*more) break;
     if (r == excel::kRowsPerSheet) {
       finish(ws, r);
       ws = addSheet();
@@ -151,15 +146,15 @@ void plainExport(core::sql::Db& raw, const std::string& path) {
       worksheet_write_string(ws, r, c, v.c_str(), nullptr);
       widest[c] = std::max(widest[c], excel::ContentWidth(v));
     };
-    auto put = [&](lxw_col_t c, int col) { putText(c, text(st, col)); };
+    auto put = [&](lxw_col_t c, int col) { putText(c, text(col)); };
     auto putMoney = [&](lxw_col_t c, int64_t cents) {
       worksheet_write_number(ws, r, c, static_cast<double>(cents) / 100.0, money);
       widest[c] = std::max(widest[c], excel::ContentWidth(fmt::format("{:.2f}", cents / 100.0)));
     };
-    std::string room = core::formatRoom(text(st, 0), text(st, 1), text(st, 2));
-    auto it = owners.find(sqlite3_column_int64(st, 3));
+    std::string room = core::formatRoom(text(0), text(1), text(2));
+    auto it = owners.find(st.i64(3));
     const Owner& o = it == owners.end() ? kNone : it->second;
-    int64_t due = sqlite3_column_int64(st, 6), got = sqlite3_column_int64(st, 7);
+    int64_t due = st.i64(6), got = st.i64(7);
     putText(0, room);
     putText(1, o.name);
     putText(2, o.phone);
@@ -170,7 +165,7 @@ void plainExport(core::sql::Db& raw, const std::string& path) {
     putMoney(7, due > got ? due - got : 0);
     putText(8, core::feeStatus(due, got));
     put(9, 8);
-    std::string paid = text(st, 9);
+    std::string paid = text(9);
     if (double serial = serialOf(paid); serial > 0) {
       worksheet_write_number(ws, r, 10, serial, date);
       widest[10] = std::max(widest[10], excel::ContentWidth(paid));
@@ -179,7 +174,6 @@ void plainExport(core::sql::Db& raw, const std::string& path) {
     }
     for (int k = 2; k < 5; ++k) put(static_cast<lxw_col_t>(9 + k), 8 + k);
   }
-  sqlite3_finalize(st);
   finish(ws, r);
   if (workbook_close(wb) != LXW_NO_ERROR) {
     std::fprintf(stderr, "the plain export failed\n");
@@ -306,6 +300,7 @@ void BenchExport(app::App& a, core::sql::Db& raw, const std::string& dir,
     }
     std::printf("%-38s %10.1f ms   peak +%.1f MiB (resident before %.1f MiB), %.1f MiB file\n", op,
                 took, residentMiB("VmHWM") - before, before, fs::file_size(path) / 1048576.0);
+    Record(op, took, 0);
     fs::remove(path);
   }
 }

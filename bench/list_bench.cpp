@@ -5,8 +5,8 @@
 #include "list_bench.h"
 
 #include <fmt/format.h>
-#include <sqlite3.h>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -30,46 +30,36 @@ int64_t hashText(std::string_view s) {
   return static_cast<int64_t>(std::hash<std::string_view>{}(s));
 }
 
-// One column as a number of the answer: integers as they are, reals in hundredths, texts by
-// a hash of their bytes.
-int64_t columnNumber(sqlite3_stmt* st, int i) {
-  switch (sqlite3_column_type(st, i)) {
-    case SQLITE_INTEGER: return sqlite3_column_int64(st, i);
-    case SQLITE_FLOAT: return std::llround(sqlite3_column_double(st, i) * 100);
-    case SQLITE_TEXT:
-      return hashText({reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                       static_cast<size_t>(sqlite3_column_bytes(st, i))});
-    default: return 0;
-  }
+// A value as a number of the answer: a text of digits as its integer (both engines give an
+// integer column as such a text), any other text by a hash of its bytes.
+int64_t textNumber(std::string_view s) {
+  int64_t v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec == std::errc() && end == s.data() + s.size() && !s.empty()) return v;
+  return hashText(s);
+}
+
+int64_t columnNumber(const core::sql::Stmt& st, int i) {
+  return textNumber(st.text(i));
 }
 
 // A field of a reply row in the same terms.
 int64_t fieldNumber(const json& v) {
   if (v.is_number_integer()) return v.get<int64_t>();
   if (v.is_number_float()) return std::llround(v.get<double>() * 100);
-  if (v.is_string()) return hashText(v.get_ref<const std::string&>());
+  if (v.is_string()) return textNumber(v.get_ref<const std::string&>());
   if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
   return 0;
 }
 
-// Each baseline statement prepared once, as the program keeps its own prepared statements.
-std::unordered_map<std::string, sqlite3_stmt*> prepared;
-
-void finalizePrepared() {
-  for (auto& [sql, st] : prepared) sqlite3_finalize(st);
-  prepared.clear();
-}
-
-// Steps a statement straight through SQLite's own API, calling onRow with each row.
+// Steps a statement through the storage seam (its connection keeps the statement prepared,
+// as the program's are), calling onRow with each row.
 template <class F>
 void eachRow(core::sql::Db& raw, const std::string& sql, F&& onRow) {
-  sqlite3_stmt*& st = prepared[sql];
-  int rc = st ? SQLITE_OK : sqlite3_prepare_v2(raw.handle(), sql.c_str(), -1, &st, nullptr);
-  if (rc == SQLITE_OK)
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) onRow(st);
-  if (st) sqlite3_reset(st);
-  if (rc != SQLITE_DONE) {
-    std::fprintf(stderr, "plain SQL failed: %s\n%s\n", raw.errorText().c_str(), sql.c_str());
+  core::sql::Stmt st(raw, sql);
+  if (auto r = core::sql::forEach(st, onRow); !r) {
+    std::fprintf(stderr, "plain SQL failed: %s (%s)\n%s\n", r.error().message.c_str(),
+                 r.error().detail.c_str(), sql.c_str());
     std::exit(1);
   }
 }
@@ -85,8 +75,8 @@ Numbers plain(core::sql::Db& raw, const std::vector<Plain>& stmts) {
   Numbers out;
   int64_t touched = 0;
   for (const auto& p : stmts) {
-    eachRow(raw, p.sql, [&](sqlite3_stmt* h) {
-      int n = sqlite3_column_count(h);
+    eachRow(raw, p.sql, [&](const core::sql::Stmt& h) {
+      int n = h.columns();
       for (int i = 0; i < n; ++i) {
         int64_t v = columnNumber(h, i);
         if (p.compared < 0 || i < p.compared)
@@ -181,23 +171,22 @@ Numbers plainArrears(core::sql::Db& raw) {
   // The principal owner: a house's first "主业主" by id, else its first owner.
   std::unordered_map<int64_t, std::pair<int64_t, bool>> ownerHash;
   int64_t last = 0, touched = 0;
-  eachRow(
-      raw, "SELECT house_id, relation, name, phone FROM owner ORDER BY id", [&](sqlite3_stmt* h) {
-        bool principal =
-            std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(h, 1))) == "主业主";
-        auto [it, fresh] = ownerHash.try_emplace(sqlite3_column_int64(h, 0));
-        if (!fresh && (it->second.second || !principal)) return;
-        it->second = {columnNumber(h, 2), principal};
-        touched += columnNumber(h, 3);
-      });
+  eachRow(raw, "SELECT house_id, relation, name, phone FROM owner ORDER BY id",
+          [&](const core::sql::Stmt& h) {
+            bool principal = h.text(1) == "主业主";
+            auto [it, fresh] = ownerHash.try_emplace(h.i64(0));
+            if (!fresh && (it->second.second || !principal)) return;
+            it->second = {columnNumber(h, 2), principal};
+            touched += columnNumber(h, 3);
+          });
   last = 0;
   const char* rows =
       "SELECT f.house_id, h.building_no, h.unit_no, h.room_no, f.id, i.name, f.period, "
       "f.receivable_cents, f.received_cents, f.pay_date FROM fee_record f "
       "JOIN house h ON h.id = f.house_id JOIN fee_item i ON i.id = f.item_id "
       "WHERE f.receivable_cents > f.received_cents ORDER BY f.house_id, f.id";
-  eachRow(raw, rows, [&](sqlite3_stmt* h) {
-    int64_t house = sqlite3_column_int64(h, 0);
+  eachRow(raw, rows, [&](const core::sql::Stmt& h) {
+    int64_t house = h.i64(0);
     if (house != last) {
       last = house;
       ++a.houses;
@@ -208,9 +197,9 @@ Numbers plainArrears(core::sql::Db& raw) {
         a.owners += hashText("");
     }
     ++a.items;
-    a.ids += sqlite3_column_int64(h, 4);
+    a.ids += h.i64(4);
     touched += columnNumber(h, 5) + columnNumber(h, 6) + columnNumber(h, 9);
-    a.cents += sqlite3_column_int64(h, 7) - sqlite3_column_int64(h, 8);
+    a.cents += h.i64(7) - h.i64(8);
   });
   if (touched == 42) std::fputc(' ', stderr);
   return a.numbers();
@@ -229,14 +218,14 @@ Numbers plainArrearsPage(core::sql::Db& raw, app::App& a) {
   eachRow(raw,
           "SELECT house_id, period, receivable_cents - received_cents FROM fee_record "
           "WHERE receivable_cents > received_cents ORDER BY house_id",
-          [&](sqlite3_stmt* h) {
-            int64_t id = sqlite3_column_int64(h, 0);
+          [&](const core::sql::Stmt& h) {
+            int64_t id = h.i64(0);
             if (houses.empty() || houses.back().id != id) houses.push_back({id});
-            std::string period(reinterpret_cast<const char*>(sqlite3_column_text(h, 1)));
+            std::string period = h.text(1);
             auto [d, fresh] = daysOf.try_emplace(period, 0);
             if (fresh) d->second = core::overdueDays(period, now);
             houses.back().days = std::max(houses.back().days, d->second);
-            houses.back().cents += sqlite3_column_int64(h, 2);
+            houses.back().cents += h.i64(2);
           });
   Numbers out{static_cast<int64_t>(houses.size()), 0, 0};
   for (const auto& h : houses) out[1] += h.cents, out[2] += h.days > 90;
@@ -261,8 +250,8 @@ Numbers plainArrearsPage(core::sql::Db& raw, app::App& a) {
                 "FROM house h JOIN fee_record f ON f.house_id = h.id AND f.receivable_cents > "
                 "f.received_cents JOIN fee_item i ON i.id = f.item_id WHERE h.id IN (" +
                 ids + ")",
-            [&](sqlite3_stmt* h) {
-              for (int c = 0; c < sqlite3_column_count(h); ++c) touched += columnNumber(h, c);
+            [&](const core::sql::Stmt& h) {
+              for (int c = 0; c < h.columns(); ++c) touched += columnNumber(h, c);
             });
     if (touched == 42) std::fputc(' ', stderr);
   }
@@ -311,7 +300,7 @@ void BenchLists(app::App& a, core::sql::Db& raw, int runs, const BestFn& best, c
           {{"SELECT COUNT(*) FROM house"},
            {"SELECT * FROM (" + houseColumns() + " ORDER BY " + kNaturalDesc + " LIMIT " +
                 std::to_string(onLastHouse) +
-                ") ORDER BY CAST(building_no AS INTEGER), "
+                ") AS t ORDER BY CAST(building_no AS INTEGER), "
                 "CAST(unit_no AS INTEGER), CAST(room_no AS INTEGER), id",
             4}});
   const std::string phone =
@@ -424,7 +413,7 @@ void BenchLists(app::App& a, core::sql::Db& raw, int runs, const BestFn& best, c
           R"([{"page":)" + std::to_string(lastLogs) + R"(,"size":20}])", logFields,
           {{"SELECT COUNT(*) FROM op_log"},
            {"SELECT * FROM (" + logColumns + " ORDER BY id LIMIT " +
-                std::to_string(logs - (lastLogs - 1) * 20) + ") ORDER BY id DESC",
+                std::to_string(logs - (lastLogs - 1) * 20) + ") AS t ORDER BY id DESC",
             3}});
   sqlList("ListLogs page 1", "ListLogs", R"([{"page":1,"size":20}])",
           pageFields({"id", "action", "target"}),
@@ -462,7 +451,6 @@ void BenchLists(app::App& a, core::sql::Db& raw, int runs, const BestFn& best, c
       row("  ListArrears reply as JSON text alone",
           best(runs, [&] { (void)app::toJsonText(*rows); }), 0);
   }
-  finalizePrepared();
 }
 
 }  // namespace bench

@@ -13,6 +13,7 @@
 #include "core/parking.h"
 #include "core/store.h"
 #include "core/vehicle.h"
+#include "figures.h"
 
 namespace bench {
 
@@ -32,7 +33,7 @@ double best(int runs, const std::function<void()>& f) {
 }
 
 void row(const char* name, double ours, double raw) {
-  std::printf("%-34s %10.2f ms %10.2f ms %8.2fx\n", name, ours, raw, raw > 0 ? ours / raw : 0.0);
+  Figure(name, ours, raw);
 }
 
 // Runs each statement and reads every column of every row, as a list that sends them would.
@@ -57,65 +58,62 @@ core::Status generate(sql::Db& db, const CommunitySize& size) {
   sql::Transaction tx(db);
   if (!tx.begun()) return tx.begun();
 
-  sql::Stmt space(db,
-                  "INSERT INTO parking(code, ptype, area, house_id, rent_cents, status, remark, "
-                  "created_at) VALUES (?, ?, ?, ?, ?, ?, '', ?)");
+  BatchInsert space(db,
+                    "INSERT INTO parking(code, ptype, area, house_id, rent_cents, status, remark, "
+                    "created_at)",
+                    "(?, ?, ?, ?, ?, ?, '', ?)");
   static const char* kTypes[] = {"固定", "临时", "人防"};
   for (int i = 0; i < kSpaces; ++i) {
-    space.reset();
     int64_t house = rng() % 10 < 7 ? int64_t(1 + rng() % houseCount) : 0;
     auto r =
-        space
-            .bind({fmt::format("{}-{:04}", char('A' + i / 500), i % 500 + 1), kTypes[rng() % 3],
+        space.add({fmt::format("{}-{:04}", char('A' + i / 500), i % 500 + 1), kTypes[rng() % 3],
                    fmt::format("地下车库 {} 区", char('A' + i / 500)), house,
-                   int64_t(10000 + rng() % 30000), i % 50 == 0 ? "停用" : "空闲", created})
-            .run();
+                   int64_t(10000 + rng() % 30000), i % 50 == 0 ? "停用" : "空闲", created});
     if (!r) return r;
   }
+  if (auto r = space.flush(); !r) return r;
 
-  sql::Stmt car(
-      db,
-      "INSERT INTO vehicle(plate_no, color, vtype, owner_name, phone, parking_id, "
-      "house_id, expire_date, remark, created_at) VALUES (?, ?, '小型车', ?, ?, ?, ?, ?, '', ?)");
+  BatchInsert car(db,
+                  "INSERT INTO vehicle(plate_no, color, vtype, owner_name, phone, parking_id, "
+                  "house_id, expire_date, remark, created_at)",
+                  "(?, ?, '小型车', ?, ?, ?, ?, ?, '', ?)");
   static const char* kCity = "ABCDEFGHJK";
   static const char* kColours[] = {"白色", "黑色", "蓝色", "银色"};
   const std::time_t today = core::fromLocal({2026, 11, 6, 0, 0, 0});
   for (int i = 0; i < kVehicles; ++i) {
-    car.reset();
     std::string plate = fmt::format("粤{}{:05}", kCity[i % 10], (i * 7919) % 100000);
     std::string expiry =
         rng() % 20 == 0 ? "" : core::formatToday(today + (int64_t(rng() % 800) - 400) * 86400);
-    auto r = car.bind({plate, kColours[rng() % 4], fmt::format("车主{}", i),
-                       fmt::format("139{:08}", rng() % 100000000),
-                       rng() % 3 < 2 ? int64_t(1 + rng() % kSpaces) : int64_t(0),
-                       int64_t(1 + rng() % houseCount), expiry, created})
-                 .run();
+    auto r = car.add({plate, kColours[rng() % 4], fmt::format("车主{}", i),
+                      fmt::format("139{:08}", rng() % 100000000),
+                      rng() % 3 < 2 ? int64_t(1 + rng() % kSpaces) : int64_t(0),
+                      int64_t(1 + rng() % houseCount), expiry, created});
     if (!r) return r;
   }
+  if (auto r = car.flush(); !r) return r;
   if (auto r =
           db.exec("UPDATE parking SET status = CASE WHEN EXISTS (SELECT 1 FROM vehicle v WHERE "
                   "v.parking_id = parking.id) THEN '在用' ELSE '空闲' END WHERE status <> '停用'");
       !r)
     return r;
 
-  sql::Stmt entry(db,
-                  "INSERT INTO ledger(date, kind, category, amount_cents, counterpart, handler, "
-                  "remark, attachment, created_at) VALUES (?, ?, ?, ?, ?, '会计乙', ?, '', ?)");
+  BatchInsert entry(db,
+                    "INSERT INTO ledger(date, kind, category, amount_cents, counterpart, handler, "
+                    "remark, attachment, created_at)",
+                    "(?, ?, ?, ?, ?, '会计乙', ?, '', ?)");
   static const char* kIncomeCats[] = {"停车费收入", "广告位收入", "场地租赁收入", "其他收入"};
   static const char* kExpenseCats[] = {"人员工资", "保洁耗材", "维修材料", "公共能耗", "办公费用"};
   const std::time_t first = core::fromLocal({2022, 1, 1, 0, 0, 0});
   for (int i = 0; i < kEntries; ++i) {
-    entry.reset();
     bool income = rng() % 10 < 6;
     std::string date = core::formatToday(first + int64_t(i) * (today - first) / kEntries);
-    auto r = entry
-                 .bind({date, income ? "收入" : "支出",
+    auto r = entry.add({date, income ? "收入" : "支出",
                         income ? kIncomeCats[rng() % 4] : kExpenseCats[rng() % 5],
                         int64_t(100 + rng() % 2000000), fmt::format("往来单位{}", rng() % 500),
-                        fmt::format("第 {} 笔", i), created})
-                 .run();
+                        fmt::format("第 {} 笔", i), created});
     if (!r) return r;
   }
+  if (auto r = entry.flush(); !r) return r;
   return tx.commit();
 }
 
@@ -193,13 +191,15 @@ void ParkingBench(app::App& a, sql::Db& raw, int runs) {
     renewPlain = std::min(
         renewPlain, best(1, [&] {
           auto c = store.lease();
+          sql::Transaction tx(c.db);
           (void)c.db.exec(fmt::format(
-              "BEGIN IMMEDIATE; UPDATE vehicle SET expire_date = '2027-11-06' WHERE id = {0}; "
+              "UPDATE vehicle SET expire_date = '2027-11-06' WHERE id = {0}; "
               "INSERT INTO ledger(date, kind, category, amount_cents, counterpart, handler, "
               "remark, "
               "attachment, created_at) VALUES ('2026-11-06', '收入', '停车费收入', 15000, '车主', "
-              "'收费员甲', '粤B00001 停车费续费 12 个月', '', '2026-11-06 08:30:15'); COMMIT;",
+              "'收费员甲', '粤B00001 停车费续费 12 个月', '', '2026-11-06 08:30:15')",
               ++id % kVehicles + 1));
+          (void)tx.commit();
         }));
     renewCall =
         std::min(renewCall, best(1, [&] {

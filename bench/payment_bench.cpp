@@ -79,14 +79,16 @@ void BenchPayments(app::App& a, sql::Db& raw, int runs, const BestFn& best, cons
                     "SELECT receipt_no FROM payment WHERE receipt_no >= 'SF20261106' AND "
                     "receipt_no < 'SF20261107'");
     (void)sql::forEach(range, [](auto&) {});
-    sql::Stmt pay(raw,
-                  "INSERT INTO payment(house_id, receipt_no, pay_method, pay_date, cashier, "
-                  "cashier_id, amount_cents, remark, source_fee_id, created_at) VALUES (?, ?, "
-                  "'现金', '2026-11-06', '管理员', 1, ?, '', 0, '2026-11-06 08:30:16')");
-    (void)pay.bind({o.houseId, fmt::format("RAW{:06}", n), o.cents}).run();
+    sql::Stmt pay(
+        raw,
+        "INSERT INTO payment(house_id, receipt_no, pay_method, pay_date, cashier, "
+        "cashier_id, amount_cents, remark, source_fee_id, created_at) VALUES (?, ?, "
+        "'现金', '2026-11-06', '管理员', 1, ?, '', 0, '2026-11-06 08:30:16') RETURNING id");
+    int64_t payId =
+        sql::insertedId(pay.bind({o.houseId, fmt::format("RAW{:06}", n), o.cents})).value_or(0);
     sql::Stmt line(raw,
                    "INSERT INTO payment_line(payment_id, fee_id, amount_cents) VALUES (?, ?, ?)");
-    (void)line.bind({raw.lastInsertId(), o.id, o.cents}).run();
+    (void)line.bind({payId, o.id, o.cents}).run();
     sql::Stmt up(raw,
                  "UPDATE fee_record SET received_cents = ?, pay_method = '现金', pay_date = "
                  "'2026-11-06', cashier = '管理员', receipt_no = ?, status = '已结清', updated_at "

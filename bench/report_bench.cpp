@@ -259,7 +259,7 @@ void BenchReports(app::App& a, core::sql::Db& raw, int runs, const Row& row) {
            "p.id JOIN fee_record f ON f.id = l.fee_id" +
            house +
            " WHERE p.voided = 0 AND p.pay_date BETWEEN '2022-01-01' AND '2022-12-31' GROUP BY "
-           "1) GROUP BY k";
+           "1) AS u GROUP BY k";
   };
   feeReport("GetFeeReport 2022 by building", R"(["2022-01-01","2022-12-31","","building"])",
             feeReportSql("h.building_no", " JOIN house h ON h.id = f.house_id"));

@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "figures.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -93,6 +95,7 @@ Times summarise(std::vector<double> t) {
 void print(const char* name, const Times& s) {
   std::printf("  %-44s best %8.3f  median %8.3f  p90 %8.3f  max %8.3f ms  (>30 ms: %d)\n", name,
               s.best, s.median, s.p90, s.worst, s.over30);
+  Record(std::string(name) + " (median)", s.median, 0);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "core/notice.h"
 #include "core/visitor.h"
 #include "core/workorder.h"
+#include "figures.h"
 
 namespace bench {
 
@@ -42,10 +43,11 @@ core::Result<Grown> grow(sql::Db& db, int64_t houses, const CommunitySize& size)
   {
     static const char* kTypes[] = {"水电故障", "门窗损坏", "电梯故障",
                                    "门禁故障", "公共设施", "其他"};
-    sql::Stmt st(db,
-                 "INSERT INTO workorder(order_no, house_id, location, wtype, content, urgent, "
-                 "phone, status, assignee, dispatch_time, result, finish_time, reject_reason, "
-                 "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    BatchInsert st(db,
+                   "INSERT INTO workorder(order_no, house_id, location, wtype, content, urgent, "
+                   "phone, status, assignee, dispatch_time, result, finish_time, reject_reason, "
+                   "created_at, updated_at)",
+                   "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     const int n = size.workorders;
     std::string year;
     int seq = 0;
@@ -61,55 +63,52 @@ core::Result<Grown> grow(sql::Db& db, int64_t houses, const CommunitySize& size)
                                              : "已完成";
       bool dispatched = std::string(status) != "待派单";
       std::string later = stamp(span * i / n + 600);
-      st.reset();
-      auto r =
-          st.bind({no, house, publicArea ? fmt::format("{}栋大堂", 1 + rng() % 40) : "",
-                   kTypes[rng() % 6], fmt::format("第 {} 号报修：{}", i, "现场情况描述"),
-                   rng() % 10 == 0 ? "紧急" : "普通", fmt::format("139{:08}", rng() % 100000000),
-                   status, dispatched ? "李师傅" : "", dispatched ? later : "",
-                   std::string(status) == "已完成" ? "已修复" : "",
-                   std::string(status) == "已完成" ? later : "",
-                   std::string(status) == "驳回" ? "业主取消报修，无需上门维修" : "", created,
-                   later})
-              .run();
+      auto r = st.add(
+          {no, house, publicArea ? fmt::format("{}栋大堂", 1 + rng() % 40) : "", kTypes[rng() % 6],
+           fmt::format("第 {} 号报修：{}", i, "现场情况描述"), rng() % 10 == 0 ? "紧急" : "普通",
+           fmt::format("139{:08}", rng() % 100000000), status, dispatched ? "李师傅" : "",
+           dispatched ? later : "", std::string(status) == "已完成" ? "已修复" : "",
+           std::string(status) == "已完成" ? later : "",
+           std::string(status) == "驳回" ? "业主取消报修，无需上门维修" : "", created, later});
       if (!r) return std::unexpected(r.error());
       ++g.orders;
     }
+    if (auto r = st.flush(); !r) return std::unexpected(r.error());
   }
   {
-    sql::Stmt st(db,
-                 "INSERT INTO visitor(name, phone, house_id, host_name, reason, visit_time, "
-                 "leave_time, registrar, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, '门岗', ?)");
+    BatchInsert st(db,
+                   "INSERT INTO visitor(name, phone, house_id, host_name, reason, visit_time, "
+                   "leave_time, registrar, created_at)",
+                   "(?, ?, ?, ?, ?, ?, ?, '门岗', ?)");
     const int n = size.visitors;
     for (int i = 0; i < n; ++i) {
       // 2024-01-01 onwards: about 1,490,000 minutes to 2026-11-06.
       int64_t at = 1'051'200 + 1'490'000LL * i / n;
       std::string visit = stamp(at);
-      st.reset();
-      auto r = st.bind({fmt::format("访客{}", i), fmt::format("138{:08}", rng() % 100000000),
-                        int64_t(1 + rng() % houses), "业主", "探亲访友", visit,
-                        i >= n - 50 ? "" : stamp(at + 90), visit})
-                   .run();
+      auto r = st.add({fmt::format("访客{}", i), fmt::format("138{:08}", rng() % 100000000),
+                       int64_t(1 + rng() % houses), "业主", "探亲访友", visit,
+                       i >= n - 50 ? "" : stamp(at + 90), visit});
       if (!r) return std::unexpected(r.error());
       ++g.visitors;
     }
+    if (auto r = st.flush(); !r) return std::unexpected(r.error());
   }
   {
-    sql::Stmt st(db,
-                 "INSERT INTO notice(title, content, ntype, start_date, end_date, publisher, "
-                 "published_at, created_at) VALUES (?, ?, ?, ?, ?, '物业办', ?, ?)");
+    BatchInsert st(db,
+                   "INSERT INTO notice(title, content, ntype, start_date, end_date, publisher, "
+                   "published_at, created_at)",
+                   "(?, ?, ?, ?, ?, '物业办', ?, ?)");
     static const char* kTypes[] = {"通知", "停水停电", "缴费提醒", "社区活动", "紧急公告"};
     const int n = size.notices;
     for (int i = 0; i < n; ++i) {
       std::string at = stamp(span * i / n);
-      st.reset();
-      auto r = st.bind({fmt::format("公告 {}", i), std::string(600, 'x'), kTypes[i % 5],
-                        at.substr(0, 10), i % 3 ? "" : stamp(span * i / n + 43200).substr(0, 10),
-                        at, at})
-                   .run();
+      auto r =
+          st.add({fmt::format("公告 {}", i), std::string(600, 'x'), kTypes[i % 5], at.substr(0, 10),
+                  i % 3 ? "" : stamp(span * i / n + 43200).substr(0, 10), at, at});
       if (!r) return std::unexpected(r.error());
       ++g.notices;
     }
+    if (auto r = st.flush(); !r) return std::unexpected(r.error());
   }
   if (auto r = tx.commit(); !r) return std::unexpected(r.error());
   return g;
@@ -146,8 +145,7 @@ void plainSql(sql::Db& db, const std::string& text) {
 }
 
 void row(const char* name, double ours, double plain) {
-  std::printf("%-40s %10.2f ms %10.2f ms %8.2fx\n", name, ours, plain,
-              plain > 0 ? ours / plain : 0.0);
+  Figure(name, ours, plain);
 }
 
 }  // namespace
@@ -253,6 +251,10 @@ void WorkOrderBench(app::App& a, sql::Db& raw, int runs) {
   const std::string values =
       "7, '', '水电故障', '厨房水管漏水', '普通', '', '[]', '待派单', '2026-11-06 08:30:15', "
       "'2026-11-06 08:30:15'";
+  // The year's next number, four digits: SQLite's printf, PostgreSQL's lpad.
+  const std::string numberText = raw.engine() == sql::Engine::SQLite
+                                     ? "printf('WX-2026-%04d', COUNT(*) + 1)"
+                                     : "'WX-2026-' || lpad((COUNT(*) + 1)::text, 4, '0')";
   int seq = 0;
   double ours = 1e300, plain = 1e300, numbered = 1e300;
   for (int i = 0; i < std::max(runs, 10); ++i) {
@@ -268,9 +270,9 @@ void WorkOrderBench(app::App& a, sql::Db& raw, int runs) {
                      }));
     numbered = std::min(
         numbered, best(1, [&] {
-          sql::Stmt st(
-              raw, columns + "SELECT printf('WX-2026-%04d', COUNT(*) + 1), " + values +
-                       " FROM workorder WHERE order_no >= 'WX-2026-' AND order_no < 'WX-2026.'");
+          sql::Stmt st(raw, columns + "SELECT " + numberText + ", " + values +
+                                " FROM workorder WHERE order_no >= 'WX-2026-' AND order_no < "
+                                "'WX-2026.'");
           (void)st.run();
         }));
   }
