@@ -23,6 +23,7 @@ void App::startup() {
   auto opened = core::Store::Open(clock_);
   {
     std::lock_guard lock(startMu_);
+    lastStart_ = clock_->now();
     if (opened) {
       store_ = std::move(*opened);
       return;
@@ -31,6 +32,16 @@ void App::startup() {
   }
   if (opened.error().code == core::ErrorCode::Internal && !opened.error().detail.empty())
     diagnose("启动 内部错误：" + opened.error().detail);
+}
+
+void App::retryServerStart() {
+  if (core::ResolveDatabaseUrl().empty()) return;
+  std::lock_guard retrying(retryMu_);  // one try at a time; each finds store_ still empty
+  {
+    std::lock_guard lock(startMu_);
+    if (store_ || !startupErr_ || clock_->now() - lastStart_ < 5) return;
+  }
+  startup();
 }
 
 void App::shutdown() {
@@ -51,7 +62,9 @@ std::optional<core::Error> App::startFailure() const {
 
 core::Result<core::Store*> App::db() const {
   std::lock_guard lock(startMu_);
-  if (auto failed = startFailure()) return core::wrap("本地数据库初始化失败", *failed);
+  if (auto failed = startFailure())
+    return core::wrap(
+        core::ResolveDatabaseUrl().empty() ? "本地数据库初始化失败" : "数据库初始化失败", *failed);
   if (store_) return store_.get();
   return core::fail("本地数据库尚未就绪，请稍后重试");
 }
@@ -66,6 +79,8 @@ std::optional<core::BackupInfo> App::startupBackup() const {
     std::lock_guard lock(startMu_);
     if (!startFailure()) return std::nullopt;
   }
+  // A server's data is restored by the server, never from this PC's files.
+  if (!core::ResolveDatabaseUrl().empty()) return std::nullopt;
   auto dir = core::ResolveDataDir();
   if (!dir) return std::nullopt;
   auto found = core::StartupBackup(*dir);
@@ -79,6 +94,8 @@ core::Result<core::BackupInfo> App::restoreAtStartup() {
     if (!startFailure() && store_)
       return core::fail("数据库已正常打开，请登录后在系统设置中恢复备份");
     if (!startFailure()) return core::fail("本地数据库尚未就绪，请稍后重试");
+    if (!core::ResolveDatabaseUrl().empty())
+      return core::fail("数据保存在数据库服务器上，由服务器备份，请联系管理员备份或恢复数据库");
     if (store_) {
       // Damaged after it opened: this call runs alone, so nothing else holds the store.
       startupErr_ = store_->Damaged();
@@ -107,7 +124,7 @@ bool App::newSystemOffered() const {
     if (!startFailure()) return false;
   }
   auto dir = core::ResolveDataDir();
-  return dir && core::DatabaseEmptied(*dir);
+  return core::ResolveDatabaseUrl().empty() && dir && core::DatabaseEmptied(*dir);
 }
 
 core::Status App::startNewSystem() {
@@ -262,6 +279,7 @@ Reply run(App& app, const Operation& op, json args) {
 }  // namespace
 
 Reply App::runOp(const Operation& op, json args) {
+  retryServerStart();
   std::shared_lock shared(callMu_, std::defer_lock);
   std::unique_lock alone(callMu_, std::defer_lock);
   if (op.alone)

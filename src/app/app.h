@@ -6,6 +6,7 @@
 // mutex and copied out for each call; the store serialises database work itself.
 #pragma once
 
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -49,7 +50,9 @@ class App {
   explicit App(std::shared_ptr<const core::Clock> clock = std::make_shared<core::SystemClock>());
   ~App();
 
-  // Start-up hook: opens the store; a failure is kept and reported by later calls.
+  // Start-up hook: opens the store; a failure is kept and reported by later calls. On a
+  // database server a failed start is tried again by the first call 5 s or more after the
+  // last try (the server may come back; the office need not restart the program).
   void startup();
   // Shut-down hook: closes the database when it was opened.
   void shutdown();
@@ -119,6 +122,9 @@ class App {
   mutable std::mutex startMu_;  // publishes store_ and startupErr_ to the calling threads
   std::unique_ptr<core::Store> store_;
   std::optional<core::Error> startupErr_;
+  std::time_t lastStart_ = 0;  // when startup() last ran
+  std::mutex retryMu_;
+  void retryServerStart();
 
   ImportRun importRun_;
 

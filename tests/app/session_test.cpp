@@ -5,6 +5,8 @@
 #include <fstream>
 #include <thread>
 
+#include <unistd.h>
+
 #include "support/fixture.h"
 
 using namespace testing_support;
@@ -262,4 +264,24 @@ TEST_F(SessionOps, ConcurrentCallsShareOneConnectionSafely) {
   EXPECT_EQ(created, 1);
   EXPECT_EQ(taken, 7);
   EXPECT_EQ(ok("ListLogs", json::array({{{"action", "新增账号"}}}))["total"], 1);
+}
+
+// A server that cannot be reached at start-up: the calls say so in Chinese, offer no file of
+// this PC's in its place, and the program connects by itself once the server is back.
+TEST_F(SessionOps, AServerMissingAtStartUpIsTriedAgainLater) {
+  if (!testing_support::OnServer()) GTEST_SKIP() << "needs the test server";
+  const std::string later = "later" + std::to_string(::getpid());
+  setenv("HOLLENBY_DATABASE_URL", (testing_support::TestServer() + " dbname=" + later).c_str(), 1);
+  start();
+  EXPECT_EQ(err("Bootstrap"),
+            "数据库初始化失败：无法连接数据库服务器：数据库不存在，请检查数据库名称");
+  EXPECT_TRUE(ok("StartupBackup").is_null());
+  EXPECT_EQ(ok("NewSystemOffered"), false);
+  testing_support::RunOnServer("CREATE DATABASE " + later);
+  clock_->advance(4);
+  err("Bootstrap");  // tried again only 5 s after the last try
+  clock_->advance(1);
+  EXPECT_EQ(ok("Bootstrap")["hasUsers"], false);
+  app_->shutdown();
+  testing_support::RunOnServer("DROP DATABASE " + later + " WITH (FORCE)");
 }

@@ -37,17 +37,12 @@ bool OnServer() {
   return !TestServer().empty();
 }
 
-namespace {
-
-// Runs one statement on the server's maintenance database.
-void onServer(const std::string& sql) {
+void RunOnServer(const std::string& sql) {
   core::sql::Db db;
   auto ok = db.connect(TestServer() + " dbname=postgres");
   if (ok) ok = db.exec(sql);
   EXPECT_TRUE(ok) << sql << ": " << (ok ? "" : ok.error().message + " " + ok.error().detail);
 }
-
-}  // namespace
 
 void RefuseInserts(core::sql::Db& db, const std::string& name, const std::string& table,
                    const std::string& when, const std::string& message) {
@@ -78,7 +73,7 @@ StoreTest::StoreTest() {
   if (OnServer()) {
     static int serial = 0;
     database_ = "t" + std::to_string(::getpid()) + "_" + std::to_string(++serial);
-    onServer("CREATE DATABASE " + database_);
+    RunOnServer("CREATE DATABASE " + database_);
     setenv("HOLLENBY_DATABASE_URL", (TestServer() + " dbname=" + database_).c_str(), 1);
   }
 }
@@ -88,7 +83,7 @@ StoreTest::~StoreTest() {
   unsetenv("HOLLENBY_DATA_DIR");
   if (!database_.empty()) {
     unsetenv("HOLLENBY_DATABASE_URL");
-    onServer("DROP DATABASE IF EXISTS " + database_ + " WITH (FORCE)");
+    RunOnServer("DROP DATABASE IF EXISTS " + database_ + " WITH (FORCE)");
   }
 }
 

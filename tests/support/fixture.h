@@ -37,6 +37,8 @@ class TempDir {
 // PostgreSQL (HOLLENBY_TEST_PG, set by CTest for the pg: copies of each test); "" on SQLite.
 std::string TestServer();
 bool OnServer();
+// Runs one statement on the test server's maintenance database (CREATE/DROP DATABASE).
+void RunOnServer(const std::string& sql);
 
 // Skips a test about the data file itself (backups of it, damage, a full disk) on the server,
 // which keeps no such file.
