@@ -29,7 +29,10 @@ TEST_F(SessionOps, UnusableDataFolderFailsEveryStoreOperation) {
   start();
   for (const char* op : {"Bootstrap", "Login", "CreateFirstAdmin"}) {
     std::string e = err(op, {"admin", "x", "admin123"});
-    EXPECT_TRUE(e.starts_with("本地数据库初始化失败：无法创建数据目录：")) << op << ": " << e;
+    EXPECT_TRUE(e.starts_with(testing_support::OnServer()
+                                  ? "数据库初始化失败：无法创建数据目录："
+                                  : "本地数据库初始化失败：无法创建数据目录："))
+        << op << ": " << e;
   }
   app_->shutdown();
 }
