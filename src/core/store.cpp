@@ -330,15 +330,49 @@ void Store::Close() {
     if (checking_) sqlite3_interrupt(checking_);
   }
   waitForBackup();
+  {
+    std::lock_guard lock(readers_->mu);
+    readers_->idle.clear();
+  }
   auto c = lease();
   c.db.close();
 }
 
+Store::Reader::~Reader() {
+  snapshot.reset();
+  auto home = pool.lock();
+  if (!home || !conn->isOpen() || conn->inTransaction()) return;
+  std::lock_guard lock(home->mu);
+  constexpr size_t kKept = 2;
+  if (home->idle.size() < kKept) home->idle.push_back(std::move(conn));
+}
+
 Result<std::unique_ptr<Store::Reader>> Store::openReader() const {
-  auto r = std::make_unique<Reader>();
   if (engine() == sql::Engine::PostgreSQL) {
-    if (auto ok = Connect(r->db); !ok) return std::unexpected(ok.error());
-  } else if (!readOnly_.empty()) {
+    std::unique_ptr<sql::Db> kept;
+    {
+      std::lock_guard lock(readers_->mu);
+      if (!readers_->idle.empty()) {
+        kept = std::move(readers_->idle.back());
+        readers_->idle.pop_back();
+      }
+    }
+    auto r = std::make_unique<Reader>(kept ? std::move(kept) : std::make_unique<sql::Db>());
+    r->pool = readers_;
+    if (!r->db.isOpen()) {
+      if (auto ok = Connect(r->db); !ok) return std::unexpected(ok.error());
+    }
+    r->snapshot.emplace(r->db, sql::Transaction::Kind::Snapshot);
+    if (!r->snapshot->begun()) {
+      // A kept connection the server dropped meanwhile is made again by the next statement.
+      r->snapshot.reset();
+      r->snapshot.emplace(r->db, sql::Transaction::Kind::Snapshot);
+    }
+    if (!r->snapshot->begun()) return wrap("无法连接数据库服务器", r->snapshot->begun().error());
+    return r;
+  }
+  auto r = std::make_unique<Reader>();
+  if (!readOnly_.empty()) {
     // Only the file as it is can be read beside the shared connection.
     if (!readOnlyImmutable_) return fail(readOnly_, ErrorCode::Internal);
     if (auto ok = r->db.openReadOnly(DBPath, true); !ok) return wrap("无法打开数据库", ok.error());

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/db.h"
@@ -119,9 +120,22 @@ class Store {
   // list), inside one read transaction: it reads one consistent snapshot while every other
   // call goes on through the shared connection (WAL lets readers and the writer work at
   // once). It sees only committed data, so it is never used inside a caller's transaction.
+  // On a server, a finished Reader's connection is kept for the next one (making one costs
+  // milliseconds, more over a network).
+  struct ReaderPool {
+    std::mutex mu;
+    std::vector<std::unique_ptr<sql::Db>> idle;
+  };
   struct Reader {
-    sql::Db db;
+    explicit Reader(std::unique_ptr<sql::Db> c = std::make_unique<sql::Db>())
+        : conn(std::move(c)), db(*conn) {}
+    ~Reader();
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    std::unique_ptr<sql::Db> conn;
+    sql::Db& db;
     std::optional<sql::Transaction> snapshot;
+    std::weak_ptr<ReaderPool> pool;  // where the connection goes back, on a server
   };
   Result<std::unique_ptr<Reader>> openReader() const;
 
@@ -141,6 +155,7 @@ class Store {
   // What follows a passed check: old log rows pruned, the start-up backup.
   void afterCheck();
   std::shared_ptr<sql::WriteGate> gate_;
+  std::shared_ptr<ReaderPool> readers_ = std::make_shared<ReaderPool>();
   std::mutex checkStartMu_;  // guards checkThread_
   std::thread checkThread_;
   std::mutex checkMu_;           // guards checking_

@@ -235,4 +235,23 @@ TEST_F(ServerErrors, ALostConnectionIsSaidSoAndTheNextCallConnectsAgain) {
   EXPECT_EQ(absent.error().message, "数据库不存在，请检查数据库名称");
 }
 
+TEST_F(ServerErrors, AFinishedReadersConnectionServesTheNextAndADroppedOneIsMadeAgain) {
+  auto backend = [](core::Store::Reader& r) {
+    return scalarInt(r.db, "SELECT pg_backend_pid()").value_or(-1);
+  };
+  auto first = store().openReader();
+  ASSERT_TRUE(first);
+  const int64_t pid = backend(**first);
+  first->reset();
+  auto second = store().openReader();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(backend(**second), pid);
+  ASSERT_TRUE(scalarInt(server, "SELECT pg_terminate_backend(?)", {pid}));
+  second->reset();
+  auto third = store().openReader();
+  ASSERT_TRUE(third) << third.error().message;
+  EXPECT_NE(backend(**third), pid);
+  EXPECT_EQ(scalarInt((*third)->db, "SELECT COUNT(*) FROM fee_item").value_or(-1), 6);
+}
+
 }  // namespace
