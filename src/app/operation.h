@@ -153,6 +153,7 @@ void addPaymentOperations(OperationTable& t);
 void addHouseOperations(OperationTable& t);
 void addParkingOperations(OperationTable& t);
 void addVehicleOperations(OperationTable& t);
+void addMeterOperations(OperationTable& t);
 void addLedgerOperations(OperationTable& t);
 void addDashboardOperations(OperationTable& t);
 void addReportOperations(OperationTable& t);

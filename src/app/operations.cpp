@@ -42,6 +42,7 @@ const std::vector<Operation>& Operations() {
     addHouseOperations(t);
     addParkingOperations(t);
     addVehicleOperations(t);
+    addMeterOperations(t);
     addLedgerOperations(t);
     addDashboardOperations(t);
     addReportOperations(t);

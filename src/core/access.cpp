@@ -25,6 +25,7 @@ constexpr Page kPages[] = {
     {"houses", "房屋业主档案", true, kCashier | kEngineer, kAdmin | kCashier},
     {"fees", "物业费收缴", true, kCashier, kAdmin | kCashier},
     {"parking", "停车管理", true, kCashier, kAdmin | kCashier},
+    {"meters", "抄表管理", true, kCashier | kEngineer, kAdmin | kCashier | kEngineer},
     {"workorder", "报修工单", true, kCashier | kEngineer, kAdmin | kCashier | kEngineer},
     {"visitor", "访客登记", true, kCashier | kEngineer, kAdmin | kCashier},
     {"ledger", "收支台账", true, 0, kAdmin},

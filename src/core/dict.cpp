@@ -48,9 +48,12 @@ const std::vector<SeedDict>& seedDicts() {
        "category"},
       {"车位类型", {"固定", "临时", "人防"}, "parking", "ptype"},
       {"公告类型", {"通知", "停水停电", "缴费提醒", "社区活动", "紧急公告"}, "notice", "ntype"},
+      {"表计类型", {"水表", "电表", "燃气表"}, "meter", "kind"},
   };
   return dicts;
 }
+
+constexpr const char* kMeterKindsSeeded = "meter_kinds_seeded";
 
 const std::vector<std::pair<const char*, const char*>> kSeedConfig = {
     {"community_name", "我的小区"}, {"company_name", ""},  {"urge_days", "7"},
@@ -92,6 +95,25 @@ Status Store::seed() {
   sql::Stmt keys(c.db, "SELECT key FROM config");
   if (auto r = sql::forEachRow(keys, [&](sql::Row& row) { present.insert(row.text()); }); !r)
     return r;
+  // Meter kinds came after the other dictionaries: a database made before them gets them
+  // once, and an office that later removes them is not given them again.
+  if (!present.contains(kMeterKindsSeeded)) {
+    auto kinds = sql::scalarInt(c.db, "SELECT COUNT(*) FROM dict WHERE dtype = ?", {"表计类型"});
+    if (!kinds) return std::unexpected(kinds.error());
+    for (const auto& d : seedDicts()) {
+      if (*kinds > 0 || std::string_view(d.dtype) != "表计类型") continue;
+      int64_t sort = 1;
+      std::string now = Now();
+      for (const char* v : d.values) {
+        sql::Stmt st(c.db,
+                     "INSERT INTO dict(dtype, value, sort, enabled, created_at) "
+                     "VALUES (?, ?, ?, 1, ?) ON CONFLICT DO NOTHING");
+        if (auto r = st.bind({d.dtype, v, sort++, now}).run(); !r) return r;
+      }
+    }
+    sql::Stmt st(c.db, "INSERT INTO config(key, value) VALUES (?, '1') ON CONFLICT DO NOTHING");
+    if (auto r = st.bind({kMeterKindsSeeded}).run(); !r) return r;
+  }
   for (const auto& [key, value] : kSeedConfig) {
     if (present.contains(key)) continue;
     sql::Stmt st(c.db, "INSERT INTO config(key, value) VALUES (?, ?) ON CONFLICT DO NOTHING");

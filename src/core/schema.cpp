@@ -451,6 +451,44 @@ std::vector<std::string> schemaFor(sql::Engine engine) {
   enabled INTEGER NOT NULL DEFAULT 1,
   created_at TEXT NOT NULL))",
       "CREATE UNIQUE INDEX IF NOT EXISTS uk_dict ON dict(dtype, value)",
+      // Meters per house; a replaced meter stays with its final reading.
+      R"(CREATE TABLE IF NOT EXISTS meter (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  house_id INTEGER NOT NULL REFERENCES house(id) ON DELETE RESTRICT,
+  kind TEXT NOT NULL,
+  meter_no TEXT NOT NULL,
+  start_reading INTEGER NOT NULL DEFAULT 0,
+  max_digits INTEGER NOT NULL DEFAULT 6,
+  alert_use INTEGER NOT NULL DEFAULT 0,
+  start_period TEXT NOT NULL DEFAULT '',
+  status TEXT NOT NULL DEFAULT '在用',
+  closed_period TEXT NOT NULL DEFAULT '',
+  final_reading INTEGER NOT NULL DEFAULT 0,
+  remark TEXT NOT NULL DEFAULT '',
+  created_at TEXT NOT NULL))",
+      "CREATE UNIQUE INDEX IF NOT EXISTS uk_meter_no ON meter(kind, meter_no)",
+      "CREATE INDEX IF NOT EXISTS idx_meter_house ON meter(house_id)",
+      // One reading per meter and month; use_amount is this reading's use over the previous.
+      R"(CREATE TABLE IF NOT EXISTS meter_reading (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  meter_id INTEGER NOT NULL REFERENCES meter(id) ON DELETE RESTRICT,
+  period TEXT NOT NULL,
+  prev_reading INTEGER NOT NULL DEFAULT 0,
+  reading INTEGER NOT NULL DEFAULT 0,
+  use_amount INTEGER NOT NULL DEFAULT 0,
+  rollover INTEGER NOT NULL DEFAULT 0,
+  flagged INTEGER NOT NULL DEFAULT 0,
+  reader TEXT NOT NULL DEFAULT '',
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL))",
+      "CREATE UNIQUE INDEX IF NOT EXISTS uk_meter_reading ON meter_reading(meter_id, period)",
+      "CREATE INDEX IF NOT EXISTS idx_meter_reading_period ON meter_reading(period)",
+      // The metered price of a "按用量" item: the meter kind it bills and the unit price in
+      // tenths of a fen (0.001 yuan), beside fee_item so its other columns keep their meaning.
+      R"(CREATE TABLE IF NOT EXISTS fee_item_usage (
+  item_id INTEGER PRIMARY KEY REFERENCES fee_item(id) ON DELETE CASCADE,
+  meter_kind TEXT NOT NULL,
+  unit_price_milli INTEGER NOT NULL DEFAULT 0))",
       R"(CREATE TABLE IF NOT EXISTS op_log (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
   log_time TEXT NOT NULL,

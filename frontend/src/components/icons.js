@@ -18,6 +18,7 @@ import {
   Download,
   Eye,
   FileText,
+  Gauge,
   Funnel,
   History,
   House,
@@ -91,6 +92,7 @@ export const icons = {
   camera: Camera,
   'check-circle': CircleCheck,
   'x-circle': CircleX,
+  gauge: Gauge,
 }
 
 /** The names that have a drawing; anything else draws `info`. */

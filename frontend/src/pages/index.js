@@ -19,6 +19,7 @@ export const pages = [
   { key: 'houses', title: '房屋业主档案', icon: 'building', group: '日常业务', load: () => import('./Houses.vue') },
   { key: 'fees', title: '物业费收缴', icon: 'wallet', group: '日常业务', load: () => import('./Fees.vue') },
   { key: 'parking', title: '停车管理', icon: 'car', group: '日常业务', load: () => import('./Parking.vue') },
+  { key: 'meters', title: '抄表管理', icon: 'gauge', group: '日常业务', load: () => import('./Meters.vue') },
   { key: 'workorder', title: '报修工单', icon: 'wrench', group: '日常业务', load: () => import('./WorkOrders.vue') },
   { key: 'visitor', title: '访客登记', icon: 'users', group: '日常业务', load: () => import('./Visitors.vue') },
   { key: 'ledger', title: '收支台账', icon: 'ledger', group: '经营管理', load: () => import('./Ledger.vue') },

@@ -1,0 +1,104 @@
+// Meter operations: the register, replacement, the reading sheet with its export, the lists.
+#include <fmt/format.h>
+
+#include "app/export.h"
+#include "app/operation.h"
+#include "app/rows.h"
+#include "core/meter.h"
+#include "core/text.h"
+
+namespace app {
+
+using core::Result;
+using core::Status;
+
+namespace {
+
+// The sheet's headers, also the reading import's template.
+const std::vector<std::string>& sheetHeaders() {
+  static const std::vector<std::string> headers = {"房号",     "表计类型", "表号",    "上期期间",
+                                                   "上期读数", "本期读数", "表码翻转"};
+  return headers;
+}
+
+Result<std::string> exportSheet(Ctx& c, const std::string& building, const std::string& kind,
+                                const std::string& period) {
+  auto rows = core::ReadingSheet(*c.store, building, kind, period);
+  if (!rows) return std::unexpected(rows.error());
+  std::string name = fmt::format("抄表单 {}{}.xlsx", core::trim(period),
+                                 core::trim(building).empty() ? "" : " " + core::trim(building) + "栋");
+  return saveExcel(c.app, name, "抄表单", sheetHeaders(),
+                   rowsOf(std::move(*rows), [](const core::SheetRow& r, std::vector<excel::Cell>& row) {
+                     row = {r.roomText,    r.kind,      r.meterNo,
+                            r.prevPeriod,  r.prevReading, r.reading,
+                            std::string(r.rollover ? "是" : "")};
+                   }));
+}
+
+}  // namespace
+
+void addMeterOperations(OperationTable& t) {
+  t.add("ListMeters", read("meters"), {"houseId"},
+        [](Ctx& c, int64_t houseId) -> Result<std::vector<core::Meter>> {
+          return core::ListMeters(*c.store, houseId);
+        });
+
+  t.add("SaveMeter", write("meters"), {"meter"}, [](Ctx& c, core::Meter m) -> Result<int64_t> {
+    auto id = core::SaveMeter(*c.store, m);
+    if (id) c.app.log("保存表计", m.meterNo, m.kind);
+    return id;
+  });
+
+  t.add("DeleteMeter", write("meters"), {"id"}, [](Ctx& c, int64_t id) -> Status {
+    auto r = core::DeleteMeter(*c.store, id);
+    if (r) c.app.log("删除表计", fmt::format("表计 ID {}", id), "");
+    return r;
+  });
+
+  t.add("ReplaceMeter", write("meters"), {"replacement"},
+        [](Ctx& c, core::MeterReplacement in) -> Result<int64_t> {
+          auto id = core::ReplaceMeter(*c.store, in, c.user.name);
+          if (id)
+            c.app.log("更换表计", fmt::format("表计 ID {}", in.meterId),
+                      fmt::format("期间 {}，最终读数 {}，新表 {}", in.period, in.finalReading,
+                                  in.newMeterNo));
+          return id;
+        });
+
+  t.add("ReadingSheet", read("meters"), {"buildingNo", "kind", "period"},
+        [](Ctx& c, std::string building, std::string kind,
+           std::string period) -> Result<std::vector<core::SheetRow>> {
+          return core::ReadingSheet(*c.store, building, kind, period);
+        });
+
+  t.add("SaveReadings", write("meters"), {"batch"},
+        [](Ctx& c, core::ReadingBatch batch) -> Result<core::ReadingBatchResult> {
+          auto r = core::SaveReadings(*c.store, batch, c.user.name);
+          if (r)
+            c.app.log("录入抄表读数", fmt::format("期间 {}", batch.period),
+                      fmt::format("保存 {} 条，用量异常 {} 条", r->saved, r->flagged));
+          return r;
+        });
+
+  t.add("ListReadings", read("meters"), {"query"},
+        [](Ctx& c, core::ReadingQuery q) -> Result<core::ListResult<core::MeterReading>> {
+          return core::ListReadings(*c.store, q);
+        });
+
+  t.add("MeterReadings", read("meters"), {"meterId"},
+        [](Ctx& c, int64_t meterId) -> Result<std::vector<core::MeterReading>> {
+          return core::MeterReadings(*c.store, meterId);
+        });
+
+  t.add("UsageTotals", read("meters"), {"period"},
+        [](Ctx& c, std::string period) -> Result<std::vector<core::UsageTotal>> {
+          return core::UsageTotals(*c.store, period);
+        });
+
+  t.add("ExportReadingSheet", read("meters"), {"buildingNo", "kind", "period"},
+        [](Ctx& c, std::string building, std::string kind, std::string period) {
+          return exportSheet(c, building, kind, period);
+        });
+}
+
+}  // namespace app
