@@ -88,7 +88,7 @@ describe('Pager', () => {
 
 describe('Icon', () => {
   test('draws every listed name and falls back to info', () => {
-    expect(iconNames).toHaveLength(44)
+    expect(iconNames).toHaveLength(45)
     const svgOf = (name) => mount(Icon, { props: { name } }).find('svg')
     const info = svgOf('info').html()
     for (const name of iconNames.filter((n) => n !== 'info')) {

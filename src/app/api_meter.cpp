@@ -25,14 +25,20 @@ Result<std::string> exportSheet(Ctx& c, const std::string& building, const std::
                                 const std::string& period) {
   auto rows = core::ReadingSheet(*c.store, building, kind, period);
   if (!rows) return std::unexpected(rows.error());
-  std::string name = fmt::format("抄表单 {}{}.xlsx", core::trim(period),
-                                 core::trim(building).empty() ? "" : " " + core::trim(building) + "栋");
-  return saveExcel(c.app, name, "抄表单", sheetHeaders(),
-                   rowsOf(std::move(*rows), [](const core::SheetRow& r, std::vector<excel::Cell>& row) {
-                     row = {r.roomText,    r.kind,      r.meterNo,
-                            r.prevPeriod,  r.prevReading, r.reading,
-                            std::string(r.rollover ? "是" : "")};
-                   }));
+  std::string name =
+      fmt::format("抄表单 {}{}.xlsx", core::trim(period),
+                  core::trim(building).empty() ? "" : " " + core::trim(building) + "栋");
+  return saveExcel(
+      c.app, name, "抄表单", sheetHeaders(),
+      rowsOf(std::move(*rows), [](const core::SheetRow& r, std::vector<excel::Cell>& row) {
+        row = {r.roomText,
+               r.kind,
+               r.meterNo,
+               r.prevPeriod,
+               r.prevReading,
+               r.reading,
+               std::string(r.rollover ? "是" : "")};
+      }));
 }
 
 }  // namespace

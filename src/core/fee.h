@@ -75,10 +75,19 @@ struct GenerateInput {
   HOLLENBY_FIELDS(f("itemId", itemId); f("period", period); f("buildingNo", buildingNo);)
 };
 
-// created + skipped == total.
+// A house a "按用量" batch left out, with why (no meter, no reading, no use, billed already).
+struct SkippedHouse {
+  int64_t houseId = 0;
+  std::string roomText, reason;
+  HOLLENBY_FIELDS(f("houseId", houseId); f("roomText", roomText); f("reason", reason);)
+};
+
+// created + skipped == total; skippedHouses is filled for "按用量" items only.
 struct GenerateResult {
   int64_t created = 0, skipped = 0, total = 0;
-  HOLLENBY_FIELDS(f("created", created); f("skipped", skipped); f("total", total);)
+  std::vector<SkippedHouse> skippedHouses;
+  HOLLENBY_FIELDS(f("created", created); f("skipped", skipped); f("total", total);
+                  f("skippedHouses", skippedHouses);)
 };
 
 // Newest first, paged, with the summary over every matching record.

@@ -10,7 +10,9 @@
 
 namespace core {
 
-// One charge kind; refCount is filled by the list only.
+// One charge kind; refCount is filled by the list only. A "按用量" item bills the use of
+// one meter kind at unitPriceMilli per unit, in tenths of a fen (0.001 yuan); its
+// unitPriceCents is that price rounded to the fen, for the places that show cents.
 struct FeeItem {
   int64_t id = 0;
   std::string name, method;
@@ -19,9 +21,12 @@ struct FeeItem {
   bool enabled = false;
   std::string remark;
   int64_t refCount = 0;
+  std::string meterKind;
+  int64_t unitPriceMilli = 0;
   HOLLENBY_FIELDS(f("id", id); f("name", name); f("method", method);
                   f("unitPriceCents", unitPriceCents); f("cycle", cycle); f("enabled", enabled);
-                  f("remark", remark); f("refCount", refCount);)
+                  f("remark", remark); f("refCount", refCount); f("meterKind", meterKind);
+                  f("unitPriceMilli", unitPriceMilli);)
 };
 
 // Items in id order, each with its fee-record count; all = false leaves out disabled ones.

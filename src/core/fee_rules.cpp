@@ -23,6 +23,14 @@ int64_t houseAmountCents(std::string_view method, int64_t unitPriceCents, double
   return static_cast<int64_t>(amount);
 }
 
+std::optional<int64_t> useAmountCents(int64_t use, int64_t unitPriceMilli) {
+  int64_t milli = 0;
+  if (use < 0 || unitPriceMilli < 0 || __builtin_mul_overflow(use, unitPriceMilli, &milli) ||
+      milli > INT64_MAX - 5)
+    return std::nullopt;
+  return (milli + 5) / 10;
+}
+
 std::string feeStatusSql(std::string_view f) {
   return fmt::format(
       "(CASE WHEN {0}.received_cents >= {0}.receivable_cents AND {0}.receivable_cents > 0 "

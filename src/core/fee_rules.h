@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,11 @@ inline constexpr const char* kFeePartial = "部分缴纳";
 inline constexpr const char* kFeeUnpaid = "未缴纳";
 
 inline constexpr const char* kMethodArea = "按面积";
+inline constexpr const char* kMethodUse = "按用量";
+
+// The amount of a use at a price in tenths of a fen: use x price / 10 rounded half up to the
+// fen; nullopt when it overflows.
+std::optional<int64_t> useAmountCents(int64_t use, int64_t unitPriceMilli);
 
 // "已结清" when received covers a positive receivable, "部分缴纳" when anything was
 // received, else "未缴纳". Lists derive it from the amounts and never read the column.

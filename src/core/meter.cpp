@@ -21,7 +21,9 @@ constexpr const char* kBadMonth = "抄表期间格式不正确，应为年-月�
 // A batch's message lists this many rows, then how many more were refused.
 constexpr size_t kListedRowErrors = 10;
 
-bool validMonth(const std::string& p) { return p.size() == 7 && validPeriod(p); }
+bool validMonth(const std::string& p) {
+  return p.size() == 7 && validPeriod(p);
+}
 
 int64_t maxReading(int64_t digits) {
   int64_t m = 1;
@@ -82,13 +84,14 @@ Status checkMeterFields(sql::Db& db, Meter& m) {
   auto house = sql::scalarInt(db, "SELECT COUNT(*) FROM house WHERE id = ?", {m.houseId});
   if (!house) return std::unexpected(house.error());
   if (*house == 0) return fail("房屋不存在", ErrorCode::NotFound);
-  auto kind = sql::scalarInt(
-      db, "SELECT COUNT(*) FROM dict WHERE dtype = ? AND value = ? AND enabled = 1",
-      {kMeterKindDict, m.kind});
+  auto kind =
+      sql::scalarInt(db, "SELECT COUNT(*) FROM dict WHERE dtype = ? AND value = ? AND enabled = 1",
+                     {kMeterKindDict, m.kind});
   if (!kind) return std::unexpected(kind.error());
   if (*kind == 0) return fail("请选择有效的表计类型");
-  auto taken = sql::scalarInt(db, "SELECT COUNT(*) FROM meter WHERE kind = ? AND meter_no = ? "
-                                  "AND id <> ?",
+  auto taken = sql::scalarInt(db,
+                              "SELECT COUNT(*) FROM meter WHERE kind = ? AND meter_no = ? "
+                              "AND id <> ?",
                               {m.kind, m.meterNo, m.id > 0 ? m.id : int64_t{0}});
   if (!taken) return std::unexpected(taken.error());
   if (*taken > 0) return fail("同类表计中已有该表号", ErrorCode::Conflict);
@@ -111,10 +114,12 @@ class ReadingWriter {
       : period_(std::move(period)),
         reader_(std::move(reader)),
         now_(s.Now()),
-        meter_(db, "SELECT max_digits, start_reading, alert_use, start_period, status FROM meter "
-                   "WHERE id = ?"),
-        recent_(db, "SELECT period, reading, use_amount FROM meter_reading WHERE meter_id = ? "
-                    "ORDER BY period DESC LIMIT 8"),
+        meter_(db,
+               "SELECT max_digits, start_reading, alert_use, start_period, status FROM meter "
+               "WHERE id = ?"),
+        recent_(db,
+                "SELECT period, reading, use_amount FROM meter_reading WHERE meter_id = ? "
+                "ORDER BY period DESC LIMIT 8"),
         upsert_(db,
                 "INSERT INTO meter_reading(meter_id, period, prev_reading, reading, use_amount, "
                 "rollover, flagged, reader, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, "
@@ -170,10 +175,10 @@ class ReadingWriter {
     if (!use) return std::unexpected(use.error());
     bool flagged = AbnormalUse(*use, recent, m->alertUse);
     upsert_.reset();
-    auto w = upsert_
-                 .bind({meterId, period_, prev, reading, *use, rollover, flagged, reader_, now_,
-                        now_})
-                 .run();
+    auto w =
+        upsert_
+            .bind({meterId, period_, prev, reading, *use, rollover, flagged, reader_, now_, now_})
+            .run();
     if (!w) return std::unexpected(w.error());
     return flagged;
   }
@@ -200,8 +205,8 @@ Result<int64_t> ReadingUse(int64_t prev, int64_t reading, bool rollover, int64_t
     return reading - prev;
   }
   if (!rollover)
-    return fail(fmt::format("读数 {} 小于上期读数 {}；如表码已走满一圈，请勾选表码翻转", reading,
-                            prev));
+    return fail(
+        fmt::format("读数 {} 小于上期读数 {}；如表码已走满一圈，请勾选表码翻转", reading, prev));
   return maxReading(maxDigits) + 1 - prev + reading;
 }
 
@@ -236,9 +241,9 @@ Result<int64_t> SaveMeter(Store& s, Meter m) {
   if (old->status != kMeterInUse) return fail("已换下的表不能修改");
   auto read = sql::scalarInt(c.db, "SELECT COUNT(*) FROM meter_reading WHERE meter_id = ?", {m.id});
   if (!read) return std::unexpected(read.error());
-  if (*read > 0 && (old->houseId != m.houseId || old->kind != m.kind ||
-                    old->startReading != m.startReading || old->startPeriod != m.startPeriod ||
-                    old->maxDigits != m.maxDigits))
+  if (*read > 0 &&
+      (old->houseId != m.houseId || old->kind != m.kind || old->startReading != m.startReading ||
+       old->startPeriod != m.startPeriod || old->maxDigits != m.maxDigits))
     return fail("该表已有读数，房屋、类型、起始读数、起用期间和位数不能再改；装错的表请换表");
   sql::Stmt st(c.db,
                "UPDATE meter SET house_id = ?, kind = ?, meter_no = ?, start_reading = ?, "

@@ -26,12 +26,12 @@ TEST_F(MeterApiTest, ChangesLogWhatWasDoneAndTheSheetExportsAsTheImportTemplate)
                                  {"meterNo", "W-101"},
                                  {"startReading", 100},
                                  {"maxDigits", 6}}});
-  EXPECT_EQ(err("SaveReadings", {{{"period", "2026-11"},
-                                  {"rows", {{{"meterId", id}, {"reading", "90"}}}}}}),
+  EXPECT_EQ(err("SaveReadings",
+                {{{"period", "2026-11"}, {"rows", {{{"meterId", id}, {"reading", "90"}}}}}}),
             "第 1 行：读数 90 小于上期读数 100；如表码已走满一圈，请勾选表码翻转\n"
             "未保存任何读数，请更正后重新保存");
-  auto saved = ok("SaveReadings", {{{"period", "2026-11"},
-                                    {"rows", {{{"meterId", id}, {"reading", "112"}}}}}});
+  auto saved = ok("SaveReadings",
+                  {{{"period", "2026-11"}, {"rows", {{{"meterId", id}, {"reading", "112"}}}}}});
   EXPECT_EQ(saved["saved"], 1);
   auto listed = ok("ListReadings", {{{"period", "2026-11"}, {"page", 1}, {"size", 20}}});
   EXPECT_EQ(listed["list"][0]["usage"], 12);

@@ -115,7 +115,7 @@ TEST_F(SessionOps, UserAdministrationRowsAndSelfProtection) {
 
   auto options = ok("EngineerOptions");
   EXPECT_EQ(options, (json::array({{{"id", self}, {"name", "新名字"}, {"role", "管理员"}}})));
-  EXPECT_EQ(ok("RolePages").size(), 9u);
+  EXPECT_EQ(ok("RolePages").size(), 10u);
   EXPECT_EQ(ok("RolePages")["fees"], "物业费收缴");
 }
 
@@ -123,21 +123,22 @@ TEST_F(SessionOps, UserAdministrationRowsAndSelfProtection) {
 TEST_F(SessionOps, TheSignInAnswerCarriesThePagesToOpenAndWrite) {
   start();
   auto admin = ok("CreateFirstAdmin", {"admin", "张经理", "admin123"});
-  EXPECT_EQ(admin["pages"].size(), 12u);
-  EXPECT_EQ(admin["writes"], (json{"houses", "fees", "parking", "workorder", "visitor", "ledger",
-                                   "notice", "users", "settings"}));
+  EXPECT_EQ(admin["pages"].size(), 13u);
+  EXPECT_EQ(admin["writes"], (json{"houses", "fees", "parking", "meters", "workorder", "visitor",
+                                   "ledger", "notice", "users", "settings"}));
   struct Case {
     const char *role, *perms;
     json pages, writes;
   } cases[] = {
       {"收费员",
        "",
-       {"dashboard", "houses", "fees", "parking", "workorder", "visitor", "notice", "report"},
-       {"houses", "fees", "parking", "workorder", "visitor"}},
+       {"dashboard", "houses", "fees", "parking", "meters", "workorder", "visitor", "notice",
+        "report"},
+       {"houses", "fees", "parking", "meters", "workorder", "visitor"}},
       {"工程维修",
        "",
-       {"dashboard", "houses", "workorder", "visitor", "notice", "report"},
-       {"workorder"}},
+       {"dashboard", "houses", "meters", "workorder", "visitor", "notice", "report"},
+       {"meters", "workorder"}},
       // stored perms keep the grant's order; the answer lists pages in the sidebar's order
       {"普通员工", " report, houses,users", {"houses", "report"}, json::array()},
       {"普通员工", "", json::array(), json::array()},

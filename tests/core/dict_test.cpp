@@ -32,7 +32,7 @@ TEST_F(SettingsTest, SeedValuesAndTheyAreNeverOverwritten) {
   EXPECT_EQ(core::GetSettings(store())->communityName, "阳光花园");
 
   auto items = core::ListDict(store(), "").value();
-  EXPECT_EQ(items.size(), 24u);
+  EXPECT_EQ(items.size(), 27u);
   EXPECT_EQ(items.front().dtype, "公告类型");  // ordered by type, then sort
   EXPECT_EQ(items.front().value, "通知");
   EXPECT_EQ(items.front().sort, 1);
@@ -72,7 +72,7 @@ TEST_F(SettingsTest, DictionaryRules) {
   ASSERT_TRUE(core::SaveDict(s, {id, "报修类型", "渗水", 8, true}));
   EXPECT_EQ(core::SaveDict(s, {9999, "报修类型", "新值", 1, true}).error().message, "字典项不存在");
   EXPECT_EQ(core::ListDict(s, " 报修类型")->size(), 0u);  // an untrimmed type matches exactly
-  EXPECT_EQ(core::ListDict(s, "  ")->size(), 25u);        // blank lists everything
+  EXPECT_EQ(core::ListDict(s, "  ")->size(), 28u);        // blank lists everything
 
   ASSERT_TRUE(core::DeleteDict(s, id));
   EXPECT_EQ(core::DeleteDict(s, id).error().message, "字典项不存在");
@@ -105,5 +105,19 @@ TEST_F(SettingsTest, EmptiedTablesAreSeededAgain) {
   sqlExec("DELETE FROM dict; DELETE FROM fee_item;");
   store_.reset();
   clock_->advance(1);
-  EXPECT_EQ(core::ListDict(store(), "")->size(), 24u);
+  EXPECT_EQ(core::ListDict(store(), "")->size(), 27u);
+}
+
+// A database made before the meter kinds gets them once; removed later, they stay removed.
+TEST_F(SettingsTest, MeterKindsAreSeededOnceIntoAnOlderDatabase) {
+  sqlExec(
+      "DELETE FROM dict WHERE dtype = '表计类型'; DELETE FROM config WHERE key = "
+      "'meter_kinds_seeded';");
+  store_.reset();
+  clock_->advance(1);
+  EXPECT_EQ(core::ListDict(store(), "表计类型")->size(), 3u);
+  sqlExec("DELETE FROM dict WHERE dtype = '表计类型'");
+  store_.reset();
+  clock_->advance(1);
+  EXPECT_EQ(core::ListDict(store(), "表计类型")->size(), 0u);
 }

@@ -71,15 +71,15 @@ TEST_F(OpenTest, EmptyFolderTwiceCreatesSchemaAndSeedOnceAndBacksUpOnlyWithAnAcc
                                          : std::vector<std::string>{"hollenby-20261106-083016.db"});
   EXPECT_EQ(count(*second, "SELECT COUNT(*) FROM schema_version"), 1);
   EXPECT_EQ(count(*second, "SELECT COUNT(*) FROM fee_item"), 6);
-  EXPECT_EQ(count(*second, "SELECT COUNT(*) FROM dict"), 24);
-  EXPECT_EQ(count(*second, "SELECT COUNT(*) FROM config"), 6);
+  EXPECT_EQ(count(*second, "SELECT COUNT(*) FROM dict"), 27);
+  EXPECT_EQ(count(*second, "SELECT COUNT(*) FROM config"), 7);
   // The same tables and named indexes on both engines (each engine names the indexes of a
   // UNIQUE column or a primary key itself).
   EXPECT_EQ(count(*second, OnServer() ? "SELECT COUNT(*) FROM pg_tables WHERE schemaname = "
                                         "'public'"
                                       : "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
                                         "AND name NOT LIKE 'sqlite_%'"),
-            22);
+            25);
   core::sql::Db db;
   ASSERT_TRUE(second->Connect(db));
   core::sql::Stmt st(db, OnServer() ? "SELECT indexname FROM pg_indexes WHERE schemaname = "
@@ -94,11 +94,13 @@ TEST_F(OpenTest, EmptyFolderTwiceCreatesSchemaAndSeedOnceAndBacksUpOnlyWithAnAcc
             "idx_fee_house_amounts idx_fee_item idx_fee_owing idx_fee_partial idx_fee_paydate "
             "idx_fee_period idx_fee_receipt idx_fee_settled idx_fee_unpaid idx_house_natural "
             "idx_ledger_date idx_ledger_sums idx_log_action idx_log_time idx_log_username "
-            "idx_owner_house idx_owner_phone idx_owner_principal idx_payline_fee "
+            "idx_meter_house idx_meter_reading_period idx_owner_house idx_owner_phone "
+            "idx_owner_principal idx_payline_fee "
             "idx_payline_payment idx_payment_cashier idx_payment_date idx_payment_house "
             "idx_payment_receipt idx_payment_sums idx_payment_valid idx_urge_fee "
             "idx_vehicle_parking idx_visitor_inside idx_visitor_time idx_wo_created "
-            "idx_wo_status uk_day_close uk_dict uk_fee uk_house uk_payment_receipt");
+            "idx_wo_status uk_day_close uk_dict uk_fee uk_house uk_meter_no "
+            "uk_meter_reading uk_payment_receipt");
 }
 
 TEST_F(OpenTest, ConnectionSettings) {

@@ -46,6 +46,7 @@ import { callApp } from '../bridge.js'
  * @property {number} created
  * @property {number} skipped
  * @property {number} total
+ * @property {SkippedHouse[]} skippedHouses
  */
 
 /**
@@ -64,6 +65,13 @@ import { callApp } from '../bridge.js'
  * @property {string} remark
  * @property {string} payer
  * @property {string} amountWords
+ */
+
+/**
+ * @typedef {object} SkippedHouse
+ * @property {number} houseId
+ * @property {string} roomText
+ * @property {string} reason
  */
 
 /**

@@ -12,6 +12,8 @@ import { callApp } from '../bridge.js'
  * @property {boolean} enabled
  * @property {string} remark
  * @property {number} refCount
+ * @property {string} meterKind
+ * @property {number} unitPriceMilli
  */
 
 /**

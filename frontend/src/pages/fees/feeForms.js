@@ -2,6 +2,7 @@
 // record it sends, the item and room labels, and the arrears figures. Money in forms is
 // yuan; everything sent or received is integer cents.
 import { defaultPeriod, todayText, toCents } from '../../format.js'
+import { useUnit } from '../meters/forms.js'
 
 export const PAY_METHODS = ['现金', '微信', '支付宝', '银行转账', 'POS 刷卡']
 export const URGE_METHODS = ['电话', '短信', '微信', '上门']
@@ -93,6 +94,8 @@ const unitOf = (method) => (method === '按面积' ? '㎡' : '户')
 
 /** Item choice of the payment dialog. */
 export function itemPayLabel(item) {
+  if (item.method === '按用量')
+    return `${item.name}（${item.method} · ${(item.unitPriceMilli / 1000).toFixed(3)} 元/${useUnit(item.meterKind)}）`
   const price = yuanOf(item.unitPriceCents).toFixed(2)
   return `${item.name}（${item.method} · ${price} 元/${unitOf(item.method)}）`
 }

@@ -3,6 +3,12 @@
 
 export const METER_KIND_DICT = '表计类型'
 export const DEFAULT_DIGITS = 6
+const USE_UNITS = { 水表: '吨', 电表: 'kWh', 燃气表: 'm³' }
+
+/** The unit a meter kind's use is counted in, for price texts. */
+export function useUnit(kind) {
+  return USE_UNITS[kind] ?? '单位'
+}
 
 /**
  * The meter dialog's form.
