@@ -1,11 +1,14 @@
 // Meter operations: the register, replacement, the reading sheet with its export, the lists.
 #include <fmt/format.h>
 
+#include <optional>
+
 #include "app/export.h"
 #include "app/operation.h"
 #include "app/rows.h"
 #include "core/meter.h"
 #include "core/text.h"
+#include "excel/reader.h"
 
 namespace app {
 
@@ -39,6 +42,41 @@ Result<std::string> exportSheet(Ctx& c, const std::string& building, const std::
                r.reading,
                std::string(r.rollover ? "是" : "")};
       }));
+}
+
+// The rows of a filled-in sheet: the header row (the first naming 表号 and 本期读数) gives the
+// columns, every later row one reading; a rollover is marked "是", as the export writes it.
+Result<std::vector<core::ImportedReading>> sheetReadings(const std::string& path) {
+  std::optional<size_t> kind, number, reading, rollover;
+  std::vector<core::ImportedReading> out;
+  auto column = [](const std::vector<excel::Value>& cells, std::optional<size_t> at) {
+    return at && *at < cells.size() ? core::trim(excel::ValueText(cells[*at])) : std::string();
+  };
+  auto r = excel::ReadActiveSheet(path, [&](int64_t row, const std::vector<excel::Value>& cells) {
+    if (!number) {
+      for (size_t i = 0; i < cells.size(); ++i) {
+        std::string h = core::trim(excel::ValueText(cells[i]));
+        if (h == sheetHeaders()[1]) kind = i;
+        if (h == sheetHeaders()[2]) number = i;
+        if (h == sheetHeaders()[5]) reading = i;
+        if (h == sheetHeaders()[6]) rollover = i;
+      }
+      if (!reading) number.reset();
+      return true;
+    }
+    std::string no = column(cells, number);
+    std::string value = column(cells, reading);
+    if (no.empty() && value.empty()) return true;
+    out.push_back(core::ImportedReading{.row = row,
+                                        .kind = column(cells, kind),
+                                        .meterNo = no,
+                                        .reading = value,
+                                        .rollover = column(cells, rollover) == "是"});
+    return true;
+  });
+  if (!r) return std::unexpected(r.error());
+  if (!number || !kind) return core::fail("抄表单缺少表头：表计类型、表号、本期读数");
+  return out;
 }
 
 }  // namespace
@@ -84,6 +122,21 @@ void addMeterOperations(OperationTable& t) {
             c.app.log("录入抄表读数", fmt::format("期间 {}", batch.period),
                       fmt::format("保存 {} 条，用量异常 {} 条", r->saved, r->flagged));
           return r;
+        });
+
+  // The sheet as the reader filled it in: null when the file choice was cancelled.
+  t.add("ImportReadings", write("meters"), {"period"},
+        [](Ctx& c, std::string period) -> Result<std::optional<core::ReadingBatchResult>> {
+          std::string chosen =
+              c.app.dialogs().OpenPath("选择抄表单", FileFilter{"Excel 文件 (*.xlsx)", {"*.xlsx"}});
+          if (chosen.empty()) return std::nullopt;
+          auto rows = sheetReadings(chosen);
+          if (!rows) return std::unexpected(rows.error());
+          auto r = core::ImportReadings(*c.store, period, *rows, c.user.name);
+          if (!r) return std::unexpected(r.error());
+          c.app.log("导入抄表读数", fmt::format("期间 {}", period),
+                    fmt::format("保存 {} 条，用量异常 {} 条", r->saved, r->flagged));
+          return std::optional(*r);
         });
 
   t.add("ListReadings", read("meters"), {"query"},

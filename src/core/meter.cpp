@@ -342,10 +342,19 @@ Result<std::vector<SheetRow>> ReadingSheet(Store& s, const std::string& building
   return out;
 }
 
-Result<ReadingBatchResult> SaveReadings(Store& s, const ReadingBatch& batch,
-                                        const std::string& reader) {
-  std::string period = trim(batch.period);
-  if (!validMonth(period)) return fail(kBadMonth);
+namespace {
+
+// One row to store: its meter (0 when its number matched none) and the row it is named by.
+struct PendingReading {
+  int64_t row = 0, meterId = 0;
+  std::string reading;
+  bool rollover = false;
+  std::string refusal;  // set before the rules run (an unknown meter number)
+};
+
+Result<ReadingBatchResult> storeReadings(Store& s, const std::string& period,
+                                         const std::vector<PendingReading>& rows,
+                                         const std::string& reader) {
   auto c = s.lease();
   sql::Transaction tx(c.db);
   if (!tx.begun()) return std::unexpected(tx.begun().error());
@@ -353,14 +362,17 @@ Result<ReadingBatchResult> SaveReadings(Store& s, const ReadingBatch& batch,
   ReadingBatchResult out;
   std::vector<std::string> errors;
   std::set<int64_t> seen;
-  for (size_t i = 0; i < batch.rows.size(); ++i) {
-    const auto& row = batch.rows[i];
+  for (const auto& row : rows) {
     auto refuse = [&](const std::string& why) {
-      errors.push_back(fmt::format("第 {} 行：{}", i + 1, why));
+      errors.push_back(fmt::format("第 {} 行：{}", row.row, why));
     };
     std::string text = trim(halfWidth(row.reading));
     if (text.empty()) {
       ++out.blank;
+      continue;
+    }
+    if (!row.refusal.empty()) {
+      refuse(row.refusal);
       continue;
     }
     auto value = parseReading(text);
@@ -384,6 +396,47 @@ Result<ReadingBatchResult> SaveReadings(Store& s, const ReadingBatch& batch,
   if (!errors.empty()) return fail(rowErrors(errors));
   if (auto r = tx.commit(); !r) return std::unexpected(r.error());
   return out;
+}
+
+}  // namespace
+
+Result<ReadingBatchResult> SaveReadings(Store& s, const ReadingBatch& batch,
+                                        const std::string& reader) {
+  std::string period = trim(batch.period);
+  if (!validMonth(period)) return fail(kBadMonth);
+  std::vector<PendingReading> rows;
+  rows.reserve(batch.rows.size());
+  for (size_t i = 0; i < batch.rows.size(); ++i)
+    rows.push_back(PendingReading{.row = static_cast<int64_t>(i) + 1,
+                                  .meterId = batch.rows[i].meterId,
+                                  .reading = batch.rows[i].reading,
+                                  .rollover = batch.rows[i].rollover});
+  return storeReadings(s, period, rows, reader);
+}
+
+Result<ReadingBatchResult> ImportReadings(Store& s, const std::string& period,
+                                          const std::vector<ImportedReading>& rows,
+                                          const std::string& reader) {
+  std::string p = trim(period);
+  if (!validMonth(p)) return fail(kBadMonth);
+  auto c = s.lease();
+  sql::Stmt find(c.db, "SELECT id FROM meter WHERE kind = ? AND meter_no = ?");
+  std::vector<PendingReading> pending;
+  pending.reserve(rows.size());
+  for (const auto& r : rows) {
+    PendingReading one{.row = r.row, .reading = r.reading, .rollover = r.rollover};
+    find.reset();
+    find.bind({trim(r.kind), trim(r.meterNo)});
+    auto id = sql::readOne(find, "", [](sql::Row& row) { return row.i64(); });
+    if (id)
+      one.meterId = *id;
+    else if (id.error().code == ErrorCode::NotFound)
+      one.refusal = fmt::format("没有表号为 {} 的{}", trim(r.meterNo), trim(r.kind));
+    else
+      return std::unexpected(id.error());
+    pending.push_back(std::move(one));
+  }
+  return storeReadings(s, p, pending, reader);
 }
 
 namespace {

@@ -145,6 +145,17 @@ Result<std::vector<SheetRow>> ReadingSheet(Store& s, const std::string& building
 // the message lists the rows as "第 N 行：…" (N counts the batch's rows from 1).
 Result<ReadingBatchResult> SaveReadings(Store& s, const ReadingBatch& batch,
                                         const std::string& reader);
+// One row of an imported reading sheet: the meter by kind and number, the sheet's row number.
+struct ImportedReading {
+  int64_t row = 0;
+  std::string kind, meterNo, reading;
+  bool rollover = false;
+};
+// The same checks and the same one transaction as SaveReadings, the rows named by their row
+// in the workbook; a number no meter of the kind has is that row's refusal.
+Result<ReadingBatchResult> ImportReadings(Store& s, const std::string& period,
+                                          const std::vector<ImportedReading>& rows,
+                                          const std::string& reader);
 Result<ListResult<MeterReading>> ListReadings(Store& s, const ReadingQuery& q);
 // A meter's readings, newest period first.
 Result<std::vector<MeterReading>> MeterReadings(Store& s, int64_t meterId);

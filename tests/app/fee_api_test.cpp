@@ -79,7 +79,8 @@ TEST_F(FeeApiTest, ItemGenerationAndDunningLogTheirArgumentsAsSent) {
   ok("DeleteFeeItem", json::array({items[6]["id"]}));
 
   auto gen = ok("GenerateReceivables", {{{"itemId", 2}, {"period", " 2026-11 "}}});
-  EXPECT_EQ(gen, json({{"created", 1}, {"skipped", 0}, {"total", 1}}));
+  EXPECT_EQ(gen,
+            json({{"created", 1}, {"skipped", 0}, {"total", 1}, {"skippedHouses", json::array()}}));
   ok("GenerateReceivables", {{{"itemId", 2}, {"period", "2026-12"}, {"buildingNo", "99"}}});
 
   auto arrears = ok("ListArrears", json::array({json::object()}));

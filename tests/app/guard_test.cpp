@@ -81,6 +81,7 @@ const std::map<std::string, std::string> kCatalogue = {
     {"ImportHouses", "write houses"},
     {"ImportOpeningFees", "write fees"},
     {"ImportOwners", "write houses"},
+    {"ImportReadings", "write meters"},
     {"ListArrears", "read fees"},
     {"ListArrearsPage", "read fees"},
     {"ListBackups", "admin"},

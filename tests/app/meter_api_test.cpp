@@ -53,4 +53,37 @@ TEST_F(MeterApiTest, ChangesLogWhatWasDoneAndTheSheetExportsAsTheImportTemplate)
                          "录入抄表读数|期间 2026-11|保存 1 条，用量异常 0 条|admin|管理员|成功"}));
 }
 
+// The exported sheet, filled in by a spreadsheet program, comes back with the same checks:
+// a refused row is named by its row in the workbook and nothing is stored.
+TEST_F(MeterApiTest, TheFilledInSheetImportsWithTheSameChecks) {
+  for (const char* no : {"W-1", "W-2"})
+    ok("SaveMeter", {{{"houseId", house_}, {"kind", "水表"}, {"meterNo", no}, {"maxDigits", 4}}});
+  ok("SaveMeter", {{{"houseId", house_}, {"kind", "电表"}, {"meterNo", "E-1"}, {"maxDigits", 4}}});
+  workbook("ExportReadingSheet", {"1", "", "2026-11"}, "sheet.xlsx");
+  std::string path = (dir_.path() / "sheet.xlsx").string();
+  const char* fill = R"(
+import sys
+wb = openpyxl.load_workbook(sys.argv[1]); ws = wb.active
+values = sys.argv[2].split(",")
+for i, v in enumerate(values):
+    ws.cell(row=i + 2, column=6).value = v if v != "-" else None
+ws.cell(row=3, column=7, value=sys.argv[3])
+wb.save(sys.argv[1])
+)";
+  RunPython(fill, {path, "12,99999,7", ""});
+  dialogs_->answer = path;
+  EXPECT_EQ(err("ImportReadings", {"2026-11"}),
+            "第 3 行：读数超过该表的最大读数 9999\n未保存任何读数，请更正后重新保存");
+  EXPECT_EQ(ok("ListReadings", {{{"period", "2026-11"}}})["total"], 0);
+
+  RunPython(fill, {path, "12,-,7", ""});
+  auto done = ok("ImportReadings", {"2026-11"});
+  EXPECT_EQ(done["saved"], 2);
+  EXPECT_EQ(done["blank"], 1);
+  EXPECT_EQ(logRows().back(),
+            "导入抄表读数|期间 2026-11|保存 2 条，用量异常 0 条|admin|管理员|成功");
+  dialogs_->answer = "";
+  EXPECT_TRUE(ok("ImportReadings", {"2026-11"}).is_null());  // cancelled
+}
+
 }  // namespace

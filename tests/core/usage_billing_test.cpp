@@ -46,8 +46,8 @@ class UsageBillingTest : public StoreTest {
     return rows().scalar("SELECT id FROM fee_item WHERE name = '水费'");
   }
   int64_t meter(int64_t house, const std::string& no, const std::string& kind = "水表") {
-    auto id = core::SaveMeter(
-        store(), {.houseId = house, .kind = kind, .meterNo = no, .maxDigits = 6});
+    auto id =
+        core::SaveMeter(store(), {.houseId = house, .kind = kind, .meterNo = no, .maxDigits = 6});
     EXPECT_TRUE(id) << (id ? "" : id.error().message);
     return id.value_or(0);
   }
@@ -65,14 +65,14 @@ TEST_F(UsageBillingTest, TheItemKeepsItsExactPriceAndMeterKind) {
   EXPECT_EQ(item->unitPriceMilli, 3455);
   EXPECT_EQ(item->unitPriceCents, 346);  // shown in fen where only fen fit
   EXPECT_EQ(item->meterKind, "水表");
-  EXPECT_EQ(core::SaveFeeItem(store(), {.name = "电费", .method = "按用量", .cycle = "月",
-                                        .meterKind = "热水表"})
+  EXPECT_EQ(core::SaveFeeItem(
+                store(), {.name = "电费", .method = "按用量", .cycle = "月", .meterKind = "热水表"})
                 .error()
                 .message,
             "请选择按用量计费的表计类型");
   // Another method drops the metered price.
-  ASSERT_TRUE(core::SaveFeeItem(store(), {.id = id, .name = "水费", .method = "按户",
-                                          .unitPriceCents = 500, .cycle = "月"}));
+  ASSERT_TRUE(core::SaveFeeItem(
+      store(), {.id = id, .name = "水费", .method = "按户", .unitPriceCents = 500, .cycle = "月"}));
   EXPECT_EQ(rows().scalar("SELECT COUNT(*) FROM fee_item_usage"), 0);
 }
 
@@ -109,9 +109,10 @@ TEST_F(UsageBillingTest, EachHouseIsBilledItsUseAndTheRestAreListedWithTheirReas
       1037);  // both meters: 3 t
   std::vector<std::string> skipped;
   for (const auto& h : r->skippedHouses) skipped.push_back(h.roomText + " " + h.reason);
-  EXPECT_EQ(skipped, (std::vector<std::string>{"1栋1单元103 本期未抄表", "1栋1单元104 本期有 1 块表未抄",
-                                               "1栋1单元105 本期用量为 0", "1栋1单元106 未登记水表",
-                                               "1栋1单元107 未登记水表"}));
+  EXPECT_EQ(skipped,
+            (std::vector<std::string>{"1栋1单元103 本期未抄表", "1栋1单元104 本期有 1 块表未抄",
+                                      "1栋1单元105 本期用量为 0", "1栋1单元106 未登记水表",
+                                      "1栋1单元107 未登记水表"}));
 
   auto again = core::GenerateReceivables(store(), {item, "2026-11", ""});
   ASSERT_TRUE(again);

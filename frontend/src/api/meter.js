@@ -125,6 +125,13 @@ export const ExportReadingSheet = ({ buildingNo, kind, period }) =>
   callApp('ExportReadingSheet', buildingNo, kind, period)
 
 /**
+ * Guard: write(meters).
+ * @param {{ period: string }} args
+ * @returns {Promise<ReadingBatchResult | null>}
+ */
+export const ImportReadings = ({ period }) => callApp('ImportReadings', period)
+
+/**
  * Guard: read(meters).
  * @param {{ houseId: number }} args
  * @returns {Promise<Meter[]>}
