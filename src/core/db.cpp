@@ -125,6 +125,10 @@ void Db::setReadOnlyMessage(std::string message) {
   if (conn_) conn_->setReadOnlyMessage(std::move(message));
 }
 
+void Db::streamReads(bool on) {
+  if (conn_) conn_->streamReads(on);
+}
+
 void Db::holdWritesAt(std::shared_ptr<WriteGate> gate) {
   if (conn_) conn_->holdWritesAt(std::move(gate));
 }
@@ -145,10 +149,10 @@ Stmt::Stmt(Db& db, std::string_view sql) : db_(db), sql_(sql) {
 
 Stmt::~Stmt() {
   if (!cur_) return;
-  // Reset ends the statement's read; a statement of a connection since closed or reopened
-  // belongs to no cache.
-  cur_->reset();
+  // A statement of a connection since closed or reopened belongs to no cache and is only
+  // freed; reset ends the read of one whose connection is still there.
   if (db_.conn_.get() != owner_) return;
+  cur_->reset();
   db_.conn_->keep(std::move(sql_), std::move(cur_));
 }
 

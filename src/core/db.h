@@ -90,6 +90,10 @@ class Db {
   // What a refused write reads on a connection opened only for reading because the data
   // cannot be written (a full disk): that sentence instead of "数据库文件为只读".
   void setReadOnlyMessage(std::string message);
+  // Queries inside a transaction read their rows in batches as they are stepped through
+  // rather than all at once (PostgreSQL, which otherwise answers a whole result; SQLite
+  // always steps row by row): for a reader connection's long reads.
+  void streamReads(bool on);
   // Every statement that would change the main database waits, while it is prepared, for the
   // gate's verdict, and fails with the gate's error when it failed. Reads go on meanwhile.
   // SQLite only (the background check of a large file).

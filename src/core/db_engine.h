@@ -40,6 +40,7 @@ class Conn {
   virtual sqlite3* sqliteHandle() const { return nullptr; }
   virtual void setReadOnlyMessage(std::string) {}
   virtual void holdWritesAt(std::shared_ptr<WriteGate>) {}
+  virtual void streamReads(bool) {}
 };
 
 // `name` is a path, or a "file:" URI when `uri`.

@@ -2,6 +2,8 @@
 #include <fmt/format.h>
 #include <libpq-fe.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <list>
@@ -80,11 +82,7 @@ class PgCursor final : public Cursor {
       : conn_(conn), sql_(std::move(sql)), params_(params) {}
   Status bind(int pos, const Value& v) override;
   Result<bool> step() override;
-  void reset() override {
-    res_.reset();
-    row_ = -1;
-    std::fill(values_.begin(), values_.end(), std::nullopt);
-  }
+  void reset() override;
   int columns() const override { return res_ ? PQnfields(res_.get()) : columns_; }
   int64_t i64(int col) const override {
     const char* v = value(col);
@@ -119,6 +117,9 @@ class PgCursor final : public Cursor {
       std::vector<std::optional<std::string>>(static_cast<size_t>(params_));
   ResultPtr res_{nullptr, &PQclear};
   int row_ = -1;
+  std::string cursor_;  // the server cursor a streamed query reads through, while open
+  bool more_ = false;   // the cursor's last batch was full: more may follow
+  Status fetch();
 };
 
 class PgConn final : public Conn {
@@ -146,6 +147,9 @@ class PgConn final : public Conn {
   void keep(std::string, std::unique_ptr<Cursor>) override {}  // the server keeps the plan
 
   int changes() const override { return changes_; }
+  void streamReads(bool on) override { streaming_ = on; }
+  bool streaming() const { return streaming_ && inTransaction(); }
+  std::string nextCursor() { return "hc" + std::to_string(++cursors_); }
   bool inTransaction() const override {
     auto s = PQtransactionStatus(pg_);
     return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
@@ -183,6 +187,19 @@ class PgConn final : public Conn {
     byText_[sql] = lru_.begin();
     return p;
   }
+
+  // A query or command of its own (not prepared): a cursor's declaration, fetch and close.
+  Result<ResultPtr> once(const std::string& sql, int params,
+                         const std::vector<std::optional<std::string>>& values) {
+    if (auto up = ensureConnected(); !up) return std::unexpected(up.error());
+    std::vector<const char*> raw;
+    for (const auto& v : values) raw.push_back(v ? v->c_str() : nullptr);
+    ResultPtr res(PQexecParams(pg_, sql.c_str(), params, nullptr, raw.data(), nullptr, nullptr, 0),
+                  &PQclear);
+    if (auto ok = check(res.get(), sql); !ok) return std::unexpected(ok.error());
+    return res;
+  }
+  bool alive() const { return PQstatus(pg_) == CONNECTION_OK; }
 
   Result<ResultPtr> run(const std::string& sql, int params,
                         const std::vector<std::optional<std::string>>& values) {
@@ -237,6 +254,8 @@ class PgConn final : public Conn {
   PGconn* pg_;
   int changes_ = 0;
   bool lost_ = false;
+  bool streaming_ = false;
+  uint64_t cursors_ = 0;
   uint64_t counter_ = 0;
   std::list<std::pair<std::string, Prepared>> lru_;
   std::unordered_map<std::string, std::list<std::pair<std::string, Prepared>>::iterator> byText_;
@@ -256,14 +275,61 @@ Status PgCursor::bind(int pos, const Value& v) {
   return {};
 }
 
+namespace {
+bool isQuery(std::string_view sql) {
+  sql.remove_prefix(std::min(sql.find_first_not_of(" \t\r\n("), sql.size()));
+  auto starts = [&](std::string_view w) {
+    return sql.size() >= w.size() &&
+           std::equal(w.begin(), w.end(), sql.begin(), [](char a, char b) {
+             return a == std::toupper(static_cast<unsigned char>(b));
+           });
+  };
+  return starts("SELECT") || starts("WITH");
+}
+constexpr int kBatchRows = 1000;
+}  // namespace
+
+Status PgCursor::fetch() {
+  auto res = conn_.once(fmt::format("FETCH {} FROM {}", kBatchRows, cursor_), 0, {});
+  if (!res) return std::unexpected(res.error());
+  res_ = std::move(*res);
+  row_ = -1;
+  more_ = PQntuples(res_.get()) == kBatchRows;
+  return {};
+}
+
 Result<bool> PgCursor::step() {
   if (!res_) {
-    auto res = conn_.run(sql_, params_, values_);
-    if (!res) return std::unexpected(res.error());
-    res_ = std::move(*res);
+    if (conn_.streaming() && isQuery(sql_)) {
+      // A long read: the rows come in batches through a cursor of the reader's snapshot.
+      std::string name = conn_.nextCursor();
+      auto declared =
+          conn_.once("DECLARE " + name + " NO SCROLL CURSOR FOR " + sql_, params_, values_);
+      if (!declared) return std::unexpected(declared.error());
+      cursor_ = std::move(name);
+      if (auto ok = fetch(); !ok) return std::unexpected(ok.error());
+    } else {
+      auto res = conn_.run(sql_, params_, values_);
+      if (!res) return std::unexpected(res.error());
+      res_ = std::move(*res);
+    }
   }
   ++row_;
+  if (row_ < PQntuples(res_.get())) return true;
+  if (cursor_.empty() || !more_) return false;
+  if (auto ok = fetch(); !ok) return std::unexpected(ok.error());
+  ++row_;
   return row_ < PQntuples(res_.get());
+}
+
+void PgCursor::reset() {
+  if (!cursor_.empty() && conn_.alive() && conn_.inTransaction())
+    (void)conn_.once("CLOSE " + cursor_, 0, {});
+  cursor_.clear();
+  more_ = false;
+  res_.reset();
+  row_ = -1;
+  std::fill(values_.begin(), values_.end(), std::nullopt);
 }
 
 void quiet(void*, const char*) {}

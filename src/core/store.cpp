@@ -361,6 +361,7 @@ Result<std::unique_ptr<Store::Reader>> Store::openReader() const {
     r->pool = readers_;
     if (!r->db.isOpen()) {
       if (auto ok = Connect(r->db); !ok) return std::unexpected(ok.error());
+      r->db.streamReads(true);  // an export's rows arrive as they are written out
     }
     r->snapshot.emplace(r->db, sql::Transaction::Kind::Snapshot);
     if (!r->snapshot->begun()) {

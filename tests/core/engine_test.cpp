@@ -235,6 +235,39 @@ TEST_F(ServerErrors, ALostConnectionIsSaidSoAndTheNextCallConnectsAgain) {
   EXPECT_EQ(absent.error().message, "数据库不存在，请检查数据库名称");
 }
 
+TEST_F(EngineParity, AStreamedReadGivesEveryRowInOrderBesideOtherStatements) {
+  ASSERT_TRUE(
+      server.exec("INSERT INTO t(id, a) SELECT i, 'r' || i FROM generate_series(1, 2500) i"));
+  server.streamReads(true);
+  Transaction snapshot(server, Transaction::Kind::Snapshot);
+  ASSERT_TRUE(snapshot.begun());
+  int64_t n = 0, sum = 0, last = 0;
+  bool ordered = true;
+  {
+    Stmt st(server, "SELECT id, a FROM t WHERE id > ? ORDER BY id");
+    st.bind({0});
+    ASSERT_TRUE(forEach(st, [&](const Stmt& row) {
+      ordered = ordered && row.i64(0) == last + 1 && row.text(1) == "r" + std::to_string(last + 1);
+      last = row.i64(0);
+      sum += last;
+      // another statement on the same connection between two batches
+      if (++n == 1000) {
+        EXPECT_EQ(scalarInt(server, "SELECT COUNT(*) FROM t").value_or(-1), 2500);
+      }
+    }));
+    EXPECT_EQ(st.columns(), 2);
+  }
+  EXPECT_TRUE(ordered);
+  EXPECT_EQ(n, 2500);
+  EXPECT_EQ(sum, 2500 * 2501 / 2);
+  {
+    Stmt half(server, "SELECT id FROM t ORDER BY id");
+    ASSERT_TRUE(half.step().value_or(false));
+  }                           // left after its first row: its cursor is closed
+  server.streamReads(false);  // the check itself reads at once
+  EXPECT_EQ(scalarInt(server, "SELECT COUNT(*) FROM pg_cursors WHERE name <> ''").value_or(-1), 0);
+}
+
 TEST_F(ServerErrors, AFinishedReadersConnectionServesTheNextAndADroppedOneIsMadeAgain) {
   auto backend = [](core::Store::Reader& r) {
     return scalarInt(r.db, "SELECT pg_backend_pid()").value_or(-1);
