@@ -65,15 +65,51 @@ void AllowInserts(core::sql::Db& db, const std::string& name, const std::string&
   EXPECT_TRUE(ok) << (ok ? "" : ok.error().message);
 }
 
+namespace {
+
+// A database with the schema and the seed, made once per test server (the first test that
+// finds none makes it, the others wait on the lock) and copied for each test: a copy costs a
+// fraction of creating the schema anew. A test's store finds the schema's fingerprint there
+// and migrates nothing; one that opens a store of its own still seeds what is missing.
+std::string serverTemplate() {
+  static std::string name;
+  if (!name.empty()) return name;
+  core::sql::Db db;
+  auto ok = db.connect(TestServer() + " dbname=postgres");
+  if (ok) ok = db.exec("SELECT pg_advisory_lock(5114)");
+  if (!ok) return "template1";
+  auto made = core::sql::scalarInt(
+      db, "SELECT COUNT(*) FROM pg_database WHERE datname = 'hollenby_template'");
+  if (made && *made == 0) {
+    (void)db.exec("DROP DATABASE IF EXISTS hollenby_template_new");
+    (void)db.exec("CREATE DATABASE hollenby_template_new");
+    {
+      TempDir dir;
+      setenv("HOLLENBY_DATA_DIR", (dir.path() / "data").c_str(), 1);
+      setenv("HOLLENBY_DATABASE_URL", (TestServer() + " dbname=hollenby_template_new").c_str(), 1);
+      auto clock = std::make_shared<core::FixedClock>(At(2026, 11, 6, 8, 30, 15));
+      auto store = core::Store::Open(clock);
+      EXPECT_TRUE(store) << (store ? "" : store.error().message);
+    }
+    (void)db.exec("ALTER DATABASE hollenby_template_new RENAME TO hollenby_template");
+  }
+  (void)db.exec("SELECT pg_advisory_unlock(5114)");
+  name = "hollenby_template";
+  return name;
+}
+
+}  // namespace
+
 StoreTest::StoreTest() {
   setenv("TZ", "CST-8", 1);
   tzset();
+  const std::string copied = OnServer() ? serverTemplate() : "";  // before the test's folder
   setenv("HOLLENBY_DATA_DIR", (dir_.path() / "data").c_str(), 1);
   clock_ = std::make_shared<core::FixedClock>(At(2026, 11, 6, 8, 30, 15));
   if (OnServer()) {
     static int serial = 0;
     database_ = "t" + std::to_string(::getpid()) + "_" + std::to_string(++serial);
-    RunOnServer("CREATE DATABASE " + database_);
+    RunOnServer("CREATE DATABASE " + database_ + " TEMPLATE " + copied);
     setenv("HOLLENBY_DATABASE_URL", (TestServer() + " dbname=" + database_).c_str(), 1);
   }
 }
