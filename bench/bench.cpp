@@ -182,6 +182,11 @@ int runEngine(const Options& o, const std::string& url) {
             1048576.0);
   }
 
+  // What every long read (the arrears list, an export) opens first: on SQLite a read-only
+  // connection to the file, on PostgreSQL a new connection to the server.
+  row("  a reader connection opened", best(std::max(runs, 10), [&] { (void)store.openReader(); }),
+      0);
+
   if (want("lists")) bench::BenchLists(a, raw, runs, best, row);
   if (want("serve")) bench::BenchServe(a, serveBinary(o.argv0.c_str()), runs);
   if (want("pay")) {
@@ -299,6 +304,7 @@ int runEngine(const Options& o, const std::string& url) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line as measured, also into a file
   Options o;
   o.argv0 = argv[0];
   std::string url = core::ResolveDatabaseUrl();

@@ -44,6 +44,16 @@ core::Result<Generated> Generate(const core::Store& store, const CommunitySize& 
 
   sql::Transaction tx(db);
   if (!tx.begun()) return std::unexpected(tx.begun().error());
+  // PostgreSQL keeps a row version per update until the transaction ends, so the kept sums'
+  // row-by-row triggers would make each of a million inserts slower than the last: they wait
+  // while the rows go in, and the migrations' fills below count the sums once, as SQLite's
+  // triggers would have.
+  const bool server = engine == sql::Engine::PostgreSQL;
+  if (server)
+    if (auto r = db.exec("ALTER TABLE fee_record DISABLE TRIGGER USER; ALTER TABLE payment "
+                         "DISABLE TRIGGER USER");
+        !r)
+      return std::unexpected(r.error());
   static const char* kSurnames = "王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗";
   static const char* kGiven[] = {"伟", "芳", "娜", "敏", "静", "强", "磊", "洋", "艳", "勇"};
   {
@@ -109,6 +119,11 @@ core::Result<Generated> Generate(const core::Store& store, const CommunitySize& 
       if (auto r = db.exec(stmt); !r) return std::unexpected(r.error());
   for (auto stmt : core::SchemaStatements(engine))  // the indexes a migration dropped
     if (auto r = db.exec(stmt); !r) return std::unexpected(r.error());
+  if (server)
+    if (auto r = db.exec("ALTER TABLE fee_record ENABLE TRIGGER USER; ALTER TABLE payment "
+                         "ENABLE TRIGGER USER");
+        !r)
+      return std::unexpected(r.error());
   {
     sql::Stmt urge(
         db,

@@ -343,11 +343,19 @@ void BenchLists(app::App& a, core::sql::Db& raw, int runs, const BestFn& best, c
           "house_id IN (SELECT kh.id FROM house kh WHERE (kh.building_no || kh.unit_no || "
           "kh.room_no) LIKE '%王%' OR EXISTS (SELECT 1 FROM owner o WHERE o.house_id = kh.id "
           "AND (o.name LIKE '%王%' OR o.phone LIKE '%王%')))");
-  // The records that took a valid payment dated in the month, found from the payments.
+  // The records that took a valid payment dated in the month, found from the payments: each
+  // payment's lines one probe of their index. PostgreSQL's planner joins the two by a hash
+  // over every line instead (twice the time) unless each payment's lines are a subquery of
+  // their own (LATERAL ... OFFSET 0), which SQLite lacks.
   feeCase("ListFeeRecords one month of payments",
           R"({"page":1,"size":20,"from":"2026-10-01","to":"2026-10-31"})",
-          "id IN (SELECT l.fee_id FROM payment p JOIN payment_line l ON l.payment_id = p.id "
-          "WHERE p.voided = 0 AND p.pay_date >= '2026-10-01' AND p.pay_date <= '2026-10-31')");
+          raw.engine() == core::sql::Engine::SQLite
+              ? "id IN (SELECT l.fee_id FROM payment p JOIN payment_line l ON l.payment_id = p.id "
+                "WHERE p.voided = 0 AND p.pay_date >= '2026-10-01' AND p.pay_date <= "
+                "'2026-10-31')"
+              : "id IN (SELECT x.fee_id FROM payment p, LATERAL (SELECT l.fee_id FROM "
+                "payment_line l WHERE l.payment_id = p.id OFFSET 0) x WHERE p.voided = 0 AND "
+                "p.pay_date >= '2026-10-01' AND p.pay_date <= '2026-10-31')");
 
   auto statusCase = [&](const char* name, const char* status, const std::string& where) {
     feeCase(name, std::string(R"({"page":1,"size":20,"status":")") + status + "\"}", where);

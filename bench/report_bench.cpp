@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <random>
 
 namespace bench {
@@ -265,20 +266,52 @@ void BenchReports(app::App& a, core::sql::Db& raw, int runs, const Row& row) {
             feeReportSql("h.building_no", " JOIN house h ON h.id = f.house_id"));
   feeReport("GetFeeReport 2022 by item", R"(["2022-01-01","2022-12-31","","item"])",
             feeReportSql("f.item_id", ""));
+  // The work orders of 2025: the counts by status and by type, and the done orders' handling
+  // seconds summed. SQLite reads a time stamp's seconds with unixepoch; PostgreSQL's best is
+  // its own cast (the schema's unixepoch there is a function of its own, checked per row).
+  const char* orderRange =
+      " FROM workorder WHERE created_at BETWEEN '2025-01-01 00:00:00' AND '2025-12-31 23:59:59'";
+  const std::string orderStatus =
+      std::string("SELECT status, COUNT(*)") + orderRange + " GROUP BY status ORDER BY status";
+  const std::string orderSeconds =
+      std::string(raw.engine() == core::sql::Engine::SQLite
+                      ? "SELECT SUM(unixepoch(finish_time) - unixepoch(created_at)), COUNT(*)"
+                      : "SELECT SUM(EXTRACT(EPOCH FROM finish_time::timestamp - "
+                        "created_at::timestamp))::bigint, COUNT(*)") +
+      orderRange + " AND status = '已完成'";
+  const std::string orderTypes =
+      std::string("SELECT wtype, COUNT(*)") + orderRange + " GROUP BY wtype ORDER BY wtype";
+  {
+    // The total, the done orders, their average hours (one decimal) and each type's count.
+    json r = reply(a, "GetWorkOrderReport", R"(["2025-01-01","2025-12-31"])");
+    std::map<std::string, int64_t> types;
+    for (const auto& t : r["typeRows"]) types[t["name"].get<std::string>()] = t["count"];
+    Numbers ours{r["total"].get<int64_t>(), r["done"].get<int64_t>(),
+                 std::llround(r["avgHours"].get<double>() * 10)};
+    for (const auto& [name, n] : types) ours.push_back(n);
+    Numbers limit{0, 0, 0};
+    {
+      core::sql::Stmt st(raw, orderStatus);
+      (void)core::sql::forEach(st, [&](auto& s) {
+        limit[0] += s.i64(1);
+        if (s.text(0) == "已完成") limit[1] = s.i64(1);
+      });
+    }
+    auto secs = numbers(raw, orderSeconds);
+    limit[2] = secs[1] > 0 ? std::llround(double(secs[0]) / 3600.0 / double(secs[1]) * 10) : 0;
+    {
+      core::sql::Stmt st(raw, orderTypes);
+      (void)core::sql::forEach(st, [&](auto& s) { limit.push_back(s.i64(1)); });
+    }
+    same("GetWorkOrderReport", ours, limit);
+  }
   paired(
       row, "GetWorkOrderReport 2025", runs,
       [&] { call("GetWorkOrderReport", R"(["2025-01-01","2025-12-31"])"); },
       [&] {
-        plain(raw,
-              "SELECT status, COUNT(*) FROM workorder WHERE created_at BETWEEN "
-              "'2025-01-01 00:00:00' AND '2025-12-31 23:59:59' GROUP BY status");
-        plain(raw,
-              "SELECT AVG(unixepoch(finish_time) - unixepoch(created_at)) FROM workorder "
-              "WHERE created_at BETWEEN '2025-01-01 00:00:00' AND '2025-12-31 23:59:59' "
-              "AND status = '已完成'");
-        plain(raw,
-              "SELECT wtype, COUNT(*) FROM workorder WHERE created_at BETWEEN "
-              "'2025-01-01 00:00:00' AND '2025-12-31 23:59:59' GROUP BY wtype");
+        plain(raw, orderStatus);
+        plain(raw, orderSeconds);
+        plain(raw, orderTypes);
       });
   paired(
       row, "GetLedgerReport 2025", runs,

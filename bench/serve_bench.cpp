@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/store.h"
 #include "figures.h"
 
 extern char** environ;
@@ -120,10 +121,17 @@ void BenchServe(app::App& a, const std::string& binary, int runs) {
     return;
   }
   double answering = msSince(t0);
-  while (countBackups() == before && msSince(t0) < 120000)
+  // A server database has no start-up backup of the program's.
+  auto store = a.db();
+  bool file = store && (*store)->engine() == core::sql::Engine::SQLite;
+  while (file && countBackups() == before && msSince(t0) < 120000)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  std::printf("serve mode: %s answering after %.0f ms, its start-up backup written after %.0f ms\n",
-              binary.c_str(), answering, msSince(t0));
+  if (file)
+    std::printf(
+        "serve mode: %s answering after %.0f ms, its start-up backup written after %.0f ms\n",
+        binary.c_str(), answering, msSince(t0));
+  else
+    std::printf("serve mode: %s answering after %.0f ms\n", binary.c_str(), answering);
   httplib::Client cli("127.0.0.1", child.port);
   cli.set_keep_alive(true);
   cli.set_tcp_nodelay(true);  // as the browser does

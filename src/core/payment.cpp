@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "core/amount_words.h"
 #include "core/bounds.h"
@@ -52,34 +53,54 @@ Payment readPayment(sql::Row& r) {
   return p;
 }
 
-// The payment's lines in the order they were taken, and their one-line summary.
-Status loadLines(sql::Db& db, Payment& p) {
-  sql::Stmt st(db,
-               "SELECT l.fee_id, i.name, f.period, l.amount_cents FROM payment_line l "
-               "JOIN fee_record f ON f.id = l.fee_id JOIN fee_item i ON i.id = f.item_id "
-               "WHERE l.payment_id = ? ORDER BY l.id");
-  st.bind({p.id});
-  p.lines.clear();
-  auto r = sql::forEachRow(st, [&](sql::Row& row) {
-    p.lines.push_back(PaymentLine{.feeId = row.i64(),
-                                  .itemName = row.text(),
-                                  .period = row.text(),
-                                  .amountCents = row.i64()});
-  });
-  if (!r) return r;
+constexpr const char* kLineColumns =
+    "SELECT l.payment_id, l.fee_id, i.name, f.period, l.amount_cents FROM payment_line l "
+    "JOIN fee_record f ON f.id = l.fee_id JOIN fee_item i ON i.id = f.item_id";
+
+PaymentLine readLine(sql::Row& row) {
+  row.skip();  // the payment's id, read by the caller
+  return PaymentLine{
+      .feeId = row.i64(), .itemName = row.text(), .period = row.text(), .amountCents = row.i64()};
+}
+
+void summarise(Payment& p) {
   std::vector<std::string> parts;
   for (const auto& l : p.lines) parts.push_back(l.itemName + " " + l.period);
   p.items = join(parts, "、");
+}
+
+// The payment's lines in the order they were taken, and their one-line summary.
+Status loadLines(sql::Db& db, Payment& p) {
+  sql::Stmt st(db, std::string(kLineColumns) + " WHERE l.payment_id = ? ORDER BY l.id");
+  st.bind({p.id});
+  p.lines.clear();
+  auto r = sql::forEachRow(st, [&](sql::Row& row) { p.lines.push_back(readLine(row)); });
+  if (!r) return r;
+  summarise(p);
   return {};
 }
 
-// The payments a statement yields, each with its lines.
+// The payments a statement yields, each with its lines: the lines of all of them in one
+// statement, since a database server answers each statement over the network.
 Result<std::vector<Payment>> readPayments(sql::Db& db, sql::Stmt& st) {
   std::vector<Payment> out;
   auto r = sql::forEachRow(st, [&](sql::Row& row) { out.push_back(readPayment(row)); });
   if (!r) return std::unexpected(r.error());
-  for (auto& p : out)
-    if (auto l = loadLines(db, p); !l) return std::unexpected(l.error());
+  if (out.empty()) return out;
+  std::unordered_map<int64_t, Payment*> byId;
+  std::string ids;
+  for (auto& p : out) {
+    byId[p.id] = &p;
+    ids += (ids.empty() ? "" : ",") + std::to_string(p.id);
+  }
+  sql::Stmt lines(db, std::string(kLineColumns) + " WHERE l.payment_id IN (" + ids +
+                          ") ORDER BY l.payment_id, l.id");
+  auto read = sql::forEachRow(lines, [&](sql::Row& row) {
+    Payment* p = byId.at(lines.i64(0));
+    p->lines.push_back(readLine(row));
+  });
+  if (!read) return std::unexpected(read.error());
+  for (auto& p : out) summarise(p);
   return out;
 }
 

@@ -145,6 +145,13 @@ TEST_F(PaymentTest, RecordsStayInStepWithTheirPaymentsThroughEverySequence) {
   EXPECT_EQ(list->summary.amountCents, 20000 + 33000);
   EXPECT_EQ(list->summary.voidedCount, 2);
   EXPECT_EQ(list->summary.voidedCents, 30000 + 16000);
+  // The list reads every payment's lines at once; each row carries its own, as read alone.
+  for (const auto& p : list->list) {
+    auto one = core::GetPayment(store(), p.id);
+    ASSERT_TRUE(one) << one.error().message;
+    EXPECT_EQ(p.items, one->items) << p.receiptNo;
+    EXPECT_EQ(p.lines.size(), one->lines.size()) << p.receiptNo;
+  }
 }
 
 TEST_F(PaymentTest, RefusesBadPaymentsAndStoresNothing) {
