@@ -63,14 +63,17 @@ Result<FeeReport> FeeCollectionReport(Store& s, const ReportRange& range,
     });
     if (!r) return std::unexpected(r.error());
   }
-  // Households are the houses billed in range.
-  sql::Stmt st(c.db, fmt::format("SELECT k, COUNT(DISTINCT hid), SUM(due), SUM(got) FROM ("
-                                 "SELECT {0} AS k, f.house_id AS hid, f.receivable_cents AS due, "
-                                 "0 AS got FROM fee_record f{1}{2} UNION ALL "
-                                 "SELECT {0}, NULL, 0, l.amount_cents FROM payment p JOIN "
-                                 "payment_line l ON l.payment_id = p.id JOIN fee_record f ON "
-                                 "f.id = l.fee_id{1}{3}) AS u GROUP BY 1",
-                                 key, house, billed.where(), paid.where()));
+  // Households are the houses billed in range. Each side is grouped on its own before the
+  // two are put together: a distinct count over both sides' rows at once has every row sorted
+  // (on a database server, through a temporary file).
+  sql::Stmt st(c.db,
+               fmt::format("SELECT k, SUM(n), SUM(due), SUM(got) FROM ("
+                           "SELECT {0} AS k, COUNT(DISTINCT f.house_id) AS n, "
+                           "SUM(f.receivable_cents) AS due, 0 AS got FROM fee_record f{1}{2} "
+                           "GROUP BY 1 UNION ALL SELECT {0}, 0, 0, SUM(l.amount_cents) FROM "
+                           "payment p JOIN payment_line l ON l.payment_id = p.id JOIN "
+                           "fee_record f ON f.id = l.fee_id{1}{3} GROUP BY 1) AS u GROUP BY 1",
+                           key, house, billed.where(), paid.where()));
   st.bind(billed.args);
   for (size_t i = 0; i < paid.args.size(); ++i)
     st.bind(static_cast<int>(billed.args.size() + i + 1), paid.args[i]);
