@@ -3,7 +3,7 @@
 // the same question, and prints the ratios. Not a test: nothing here fails a build.
 //
 //   build/hollenby_bench [--houses N] [--months N] [--runs N] [--scale N] [--keep 1]
-//                        [--only lists,serve,pay,export,generate,services,reports]
+//                        [--only lists,serve,pay,export,generate,services,reports,meters]
 //                        [--database postgresql://... [--compare 0]]
 //
 // --database (or HOLLENBY_DATABASE_URL) runs on that PostgreSQL database, which must be
@@ -29,6 +29,7 @@
 #include "export_bench.h"
 #include "figures.h"
 #include "list_bench.h"
+#include "meter_bench.h"
 #include "parking_bench.h"
 #include "payment_bench.h"
 #include "report_bench.h"
@@ -290,6 +291,7 @@ int runEngine(const Options& o, const std::string& url) {
     bench::ParkingBench(a, raw, runs);
   }
   if (want("reports")) bench::BenchReports(a, raw, runs, row);
+  if (want("meters")) bench::MeterBench(a, raw, runs);
   a.shutdown();
   raw.close();
   std::error_code ec;

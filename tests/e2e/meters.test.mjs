@@ -163,5 +163,22 @@ describe("meters page", () => {
       ["1栋1单元101 24.19", "1栋1单元102 51.83"],
     );
     await page.screenshot({ path: path.join(shots, "meters-fee-list.png") });
+
+    // The house's own meters and readings, from the house register.
+    await openPage(page, "房屋业主档案");
+    await page
+      .locator("tbody tr", { hasText: "1栋1单元102" })
+      .getByRole("button", { name: "表计" })
+      .click();
+    const block = dialog(page).locator('[data-meter="W-102"]');
+    await block
+      .getByText("用量异常")
+      .or(block.getByText("翻转"))
+      .first()
+      .waitFor();
+    assert.match(await block.innerText(), /2026-11\s+9990\s+5\s*翻转\s+15/);
+    await page.screenshot({
+      path: path.join(shots, "meters-house-detail.png"),
+    });
   });
 });
