@@ -160,6 +160,7 @@ Status DeleteHouse(Store& s, int64_t id) {
        "该房屋已有收费记录，不能删除；请先处理关联收费数据"},
       {"SELECT COUNT(*) FROM workorder WHERE house_id = ?", "该房屋已有报修工单，不能删除"},
       {"SELECT COUNT(*) FROM visitor WHERE house_id = ?", "该房屋已有访客记录，不能删除"},
+      {"SELECT COUNT(*) FROM meter WHERE house_id = ?", "该房屋已登记表计，不能删除"},
   };
   auto c = s.lease();
   for (const auto& refusal : kRefusals) {

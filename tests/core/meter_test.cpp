@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/fee_fixture.h"
+#include "core/house.h"
 #include "core/store.h"
 #include "support/fixture.h"
 
@@ -212,6 +213,8 @@ TEST_F(MeterTest, MeterChecks) {
   }
   // The same number under another kind is another meter.
   meter(h, "W-1", 0, 6, "电表");
+  // The house keeps its meters' history: it is not deleted while it has any.
+  EXPECT_EQ(core::DeleteHouse(store(), h).error().message, "该房屋已登记表计，不能删除");
 }
 
 TEST_F(MeterTest, ListsAndTotalsByBuilding) {
