@@ -164,11 +164,12 @@ describe("meters page", () => {
     );
     await page.screenshot({ path: path.join(shots, "meters-fee-list.png") });
 
-    // The house's own meters and readings, from the house register.
-    await openPage(page, "房屋业主档案");
+    // A house's meters and readings, from its room text in the meter register.
+    await openPage(page, "抄表管理");
+    await page.getByRole("tab", { name: "表计档案" }).click();
     await page
-      .locator("tbody tr", { hasText: "1栋1单元102" })
-      .getByRole("button", { name: "表计" })
+      .locator('[data-table="meters"] tbody tr', { hasText: "W-102" })
+      .getByRole("button", { name: "1栋1单元102" })
       .click();
     const block = dialog(page).locator('[data-meter="W-102"]');
     await block
