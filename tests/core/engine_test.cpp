@@ -137,13 +137,27 @@ TEST_F(EngineParity, TextComparesByteByByteAndLikeFoldsOnlyAsciiCase) {
   same("SELECT length(a) || '/' || substr(a, 2, 1) || '/' || instr(a, '栋') FROM t ORDER BY id");
 }
 
+// Real dates and times, as the program stores them. Left different: SQLite also reads a day
+// past its month's end (running on into the next), hour 24, the year 0, blanks after the text
+// and a zone suffix, where the server's unixepoch answers NULL, and refuses a minute or second 60,
+// which the server runs on.
 TEST_F(EngineParity, DatesJsonAndIntegerArithmetic) {
   rows({{"2026-11-06 08:30:00", "[\"attachments/a.png\",\"b\"]"},
         {"2026-11-06", "[]"},
         {"2026-11-06 08:30", "\"attachments/a.png\""},
         {"2026-02-28 23:59:59", "{\"k\":\"attachments/a.png\"}"},
         {"abc", "not json"},
-        {"", "[1,2]"}});
+        {"", "[1,2]"},
+        {"2024-02-29 23:59:59.9", ""},
+        {"2026-13-01", ""},
+        {"2026-00-10", ""},
+        {"2026-11-00", ""},
+        {"0001-03-01 00:00:01", ""},
+        {"1969-12-31 23:59:59", ""},
+        {"9999-12-31 23:59:59", ""},
+        {"2026-11-06T08:30", ""},
+        {"2026-11-06 8:30", ""},
+        {"  2026-11-06", ""}});
   same("SELECT COALESCE(unixepoch(a), -1) FROM t ORDER BY id");
   same("SELECT CASE WHEN json_valid(b) THEN 1 ELSE 0 END FROM t ORDER BY id");
   same(
@@ -154,9 +168,9 @@ TEST_F(EngineParity, DatesJsonAndIntegerArithmetic) {
   for (Db* db : {&sqlite, &server}) {
     Stmt st(*db, "SELECT SUM(id * 250) / 100.0, AVG(id) FROM t");
     ASSERT_TRUE(st.step().value_or(false));
-    EXPECT_DOUBLE_EQ(st.real(0), 52.5);
-    EXPECT_DOUBLE_EQ(st.real(1), 3.5);
-    EXPECT_EQ(st.i64(0), 52);
+    EXPECT_DOUBLE_EQ(st.real(0), 340.0);  // ids 1 to 16
+    EXPECT_DOUBLE_EQ(st.real(1), 8.5);
+    EXPECT_EQ(st.i64(0), 340);
   }
 }
 
