@@ -193,8 +193,10 @@ FROM (SELECT substring(t FROM '^[ \t\n\r\f\v]*([+-]?[0-9]+)') AS m) s $$)",
       R"(CREATE OR REPLACE FUNCTION instr(a text, b text) RETURNS bigint
 LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$ SELECT strpos(a, b)::bigint $$)",
       // Seconds since 1970 of a date or date-time text read as UTC; NULL for any other text.
+      // Unsafe in parallel plans, as every function with an EXCEPTION block: a parallel
+      // worker may not start the subtransaction it needs.
       R"(CREATE OR REPLACE FUNCTION unixepoch(t text) RETURNS bigint
-LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE AS $$
+LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL UNSAFE AS $$
 BEGIN
   IF t !~ '^[0-9]{4}-[0-9]{2}-[0-9]{2}([ T][0-9]{2}:[0-9]{2}(:[0-9]{2}(\.[0-9]+)?)?)?$' THEN
     RETURN NULL;
@@ -203,7 +205,7 @@ BEGIN
 EXCEPTION WHEN others THEN RETURN NULL;
 END $$)",
       R"(CREATE OR REPLACE FUNCTION json_valid(t text) RETURNS boolean
-LANGUAGE plpgsql IMMUTABLE PARALLEL SAFE AS $$
+LANGUAGE plpgsql IMMUTABLE PARALLEL UNSAFE AS $$
 BEGIN
   IF t IS NULL THEN RETURN NULL; END IF;
   PERFORM t::json;

@@ -165,6 +165,12 @@ TEST_F(EngineParity, DatesJsonAndIntegerArithmetic) {
       "EXISTS(SELECT 1 FROM json_each(u.b) WHERE value = 'attachments/a.png')) FROM t "
       "ORDER BY id");
   same("SELECT ((id * 7 - 20) / 3) || ',' || ((id * 7 - 20) % 3) FROM t ORDER BY id");
+  // The same in a plan the server runs in parallel workers, as it does over a large table:
+  // the date and JSON functions catch errors, which a parallel worker may not.
+  ASSERT_TRUE(server.exec("SET force_parallel_mode = on") ||
+              server.exec("SET debug_parallel_query = on"));
+  same("SELECT COUNT(*) FROM t WHERE COALESCE(unixepoch(a), -1) > 0");
+  same("SELECT COUNT(*) FROM t WHERE json_valid(b)");
   for (Db* db : {&sqlite, &server}) {
     Stmt st(*db, "SELECT SUM(id * 250) / 100.0, AVG(id) FROM t");
     ASSERT_TRUE(st.step().value_or(false));
