@@ -136,7 +136,8 @@ Result<WorkOrderReport> WorkOrderReportOf(Store& s, const ReportRange& range) {
       int64_t seconds = r.i64(), n = r.i64();
       return n > 0 ? roundOneDecimal(static_cast<double>(seconds) / 3600.0 / n) : 0.0;
     });
-    out.avgHours = avg.value_or(0);  // a failure here leaves 0 and the report goes on
+    if (!avg) return std::unexpected(avg.error());
+    out.avgHours = *avg;
   }
   {
     sql::Stmt st(c.db, "SELECT wtype, COUNT(*) FROM workorder" + where.where() +

@@ -178,3 +178,15 @@ TEST_F(ReportTest, LedgerMonthsTotalsAndCategoryShares) {
 }
 
 }  // namespace
+
+// A handling time that cannot be read fails the report rather than showing 0 hours.
+TEST_F(ReportTest, AFailedAverageFailsTheReport) {
+  if (!OnServer()) GTEST_SKIP() << "needs a function to fail: the server's unixepoch";
+  rows().workOrder("已完成", "2026-11-02 09:00:00", 0, "", "水电故障", "2026-11-02 10:00:00");
+  ASSERT_TRUE(rows().db().exec(
+      "CREATE OR REPLACE FUNCTION unixepoch(t text) RETURNS bigint LANGUAGE plpgsql AS "
+      "$$ BEGIN RAISE EXCEPTION 'broken'; END $$"));
+  auto out = core::WorkOrderReportOf(store(), kNovember);
+  ASSERT_FALSE(out);
+  EXPECT_EQ(out.error().message, "broken");
+}
