@@ -78,8 +78,8 @@ class PgConn;
 
 class PgCursor final : public Cursor {
  public:
-  PgCursor(PgConn& conn, std::string sql, int params)
-      : conn_(conn), sql_(std::move(sql)), params_(params) {}
+  PgCursor(PgConn& conn, std::string written, std::string sql, int params)
+      : conn_(conn), written_(std::move(written)), sql_(std::move(sql)), params_(params) {}
   Status bind(int pos, const Value& v) override;
   Result<bool> step() override;
   void reset() override;
@@ -110,7 +110,8 @@ class PgCursor final : public Cursor {
     return PQgetvalue(res_.get(), row_, col);
   }
   PgConn& conn_;
-  std::string sql_;  // as translated
+  std::string written_;  // as the module wrote it: the key of its prepared statement
+  std::string sql_;      // as translated
   int params_;
   int columns_ = 0;
   std::vector<std::optional<std::string>> values_ =
@@ -129,19 +130,20 @@ class PgConn final : public Conn {
   Engine engine() const override { return Engine::PostgreSQL; }
 
   Status exec(std::string_view sql) override {
-    if (auto up = ensureConnected(); !up) return up;
+    if (auto up = ensureConnected(sql); !up) return up;
     std::string text = pg::Translate(sql).sql;
     ResultPtr res(PQexec(pg_, text.c_str()), &PQclear);
-    return check(res.get(), text);
+    Status ok = check(res.get(), text);
+    if (sql == "ROLLBACK") inTx_ = false;  // over, whether or not the server heard it
+    return ok;
   }
 
   Result<std::unique_ptr<Cursor>> prepare(std::string_view sql) override {
     if (auto up = ensureConnected(); !up) return std::unexpected(up.error());
-    auto t = pg::Translate(sql);
-    auto name = prepared(t.sql, t.params);
-    if (!name) return std::unexpected(name.error());
-    auto cur = std::make_unique<PgCursor>(*this, std::move(t.sql), t.params);
-    cur->setColumns(name->columns);
+    auto p = prepared(std::string(sql));
+    if (!p) return std::unexpected(p.error());
+    auto cur = std::make_unique<PgCursor>(*this, std::string(sql), p->sql, p->params);
+    cur->setColumns(p->columns);
     return std::unique_ptr<Cursor>(std::move(cur));
   }
   void keep(std::string, std::unique_ptr<Cursor>) override {}  // the server keeps the plan
@@ -161,18 +163,24 @@ class PgConn final : public Conn {
 
   struct Prepared {
     std::string name;
+    std::string sql;  // translated
+    int params = 0;
     int columns = 0;
   };
 
-  // The server-side statement for a translated text, prepared on first use; the least
-  // recently used beyond kPreparedKept are deallocated (a list's page clause varies).
-  Result<Prepared> prepared(const std::string& sql, int params) {
-    if (auto it = byText_.find(sql); it != byText_.end()) {
+  // The server-side statement for a text as the module wrote it, translated and prepared on
+  // first use; the least recently used beyond kPreparedKept are deallocated (a list's page
+  // clause varies).
+  Result<Prepared> prepared(const std::string& written) {
+    if (auto it = byText_.find(written); it != byText_.end()) {
       lru_.splice(lru_.begin(), lru_, it->second);
       return it->second->second;
     }
-    Prepared p{.name = "h" + std::to_string(++counter_)};
-    ResultPtr res(PQprepare(pg_, p.name.c_str(), sql.c_str(), params, nullptr), &PQclear);
+    auto t = pg::Translate(written);
+    Prepared p{
+        .name = "h" + std::to_string(++counter_), .sql = std::move(t.sql), .params = t.params};
+    const std::string& sql = p.sql;
+    ResultPtr res(PQprepare(pg_, p.name.c_str(), sql.c_str(), p.params, nullptr), &PQclear);
     if (auto ok = check(res.get(), sql); !ok) return std::unexpected(ok.error());
     ResultPtr desc(PQdescribePrepared(pg_, p.name.c_str()), &PQclear);
     if (auto ok = check(desc.get(), sql); !ok) return std::unexpected(ok.error());
@@ -183,8 +191,8 @@ class PgConn final : public Conn {
       byText_.erase(old.first);
       lru_.pop_back();
     }
-    lru_.emplace_front(sql, p);
-    byText_[sql] = lru_.begin();
+    lru_.emplace_front(written, p);
+    byText_[written] = lru_.begin();
     return p;
   }
 
@@ -192,8 +200,7 @@ class PgConn final : public Conn {
   Result<ResultPtr> once(const std::string& sql, int params,
                          const std::vector<std::optional<std::string>>& values) {
     if (auto up = ensureConnected(); !up) return std::unexpected(up.error());
-    std::vector<const char*> raw;
-    for (const auto& v : values) raw.push_back(v ? v->c_str() : nullptr);
+    auto raw = pointers(values);
     ResultPtr res(PQexecParams(pg_, sql.c_str(), params, nullptr, raw.data(), nullptr, nullptr, 0),
                   &PQclear);
     if (auto ok = check(res.get(), sql); !ok) return std::unexpected(ok.error());
@@ -201,21 +208,28 @@ class PgConn final : public Conn {
   }
   bool alive() const { return PQstatus(pg_) == CONNECTION_OK; }
 
-  Result<ResultPtr> run(const std::string& sql, int params,
+  // Runs the prepared statement of a text as the module wrote it (prepared again if it was
+  // deallocated meanwhile).
+  Result<ResultPtr> run(const std::string& written,
                         const std::vector<std::optional<std::string>>& values) {
     if (auto up = ensureConnected(); !up) return std::unexpected(up.error());
-    auto p = prepared(sql, params);
+    auto p = prepared(written);
     if (!p) return std::unexpected(p.error());
-    std::vector<const char*> raw;
-    raw.reserve(values.size());
-    for (const auto& v : values) raw.push_back(v ? v->c_str() : nullptr);
-    ResultPtr res(PQexecPrepared(pg_, p->name.c_str(), params, raw.data(), nullptr, nullptr, 0),
+    auto raw = pointers(values);
+    ResultPtr res(PQexecPrepared(pg_, p->name.c_str(), p->params, raw.data(), nullptr, nullptr, 0),
                   &PQclear);
-    if (auto ok = check(res.get(), sql); !ok) return std::unexpected(ok.error());
+    if (auto ok = check(res.get(), p->sql); !ok) return std::unexpected(ok.error());
     return res;
   }
 
  private:
+  static std::vector<const char*> pointers(const std::vector<std::optional<std::string>>& values) {
+    std::vector<const char*> raw;
+    raw.reserve(values.size());
+    for (const auto& v : values) raw.push_back(v ? v->c_str() : nullptr);
+    return raw;
+  }
+
   // A result's failure as an Error; counts the rows a command changed.
   Status check(PGresult* res, std::string_view sql) {
     auto status = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
@@ -223,37 +237,42 @@ class PgConn final : public Conn {
       std::string_view cmd = PQcmdStatus(res);
       if (cmd.starts_with("INSERT") || cmd.starts_with("UPDATE") || cmd.starts_with("DELETE"))
         changes_ = std::atoi(PQcmdTuples(res));
+      inTx_ = inTransaction();
       return {};
     }
     if (PQstatus(pg_) == CONNECTION_BAD) {
-      lost_ = true;
       return std::unexpected(
           Error{kLost, ErrorCode::Internal, "PostgreSQL: " + trimmed(PQerrorMessage(pg_))});
     }
     const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
     std::string server =
         trimmed(res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : PQerrorMessage(pg_));
+    inTx_ = inTransaction();
     return std::unexpected(stateError(state ? state : "XX000", server, sql));
   }
 
-  // A connection the server dropped is made again before the next statement, unless a
-  // transaction was open on it (its work is gone; the caller reports the failure).
-  Status ensureConnected() {
+  // A connection the server dropped is made again before the next statement. A transaction
+  // open on it is gone with it: until its ROLLBACK (the caller's Transaction sends one) every
+  // statement is refused, or the rest of its work would be committed alone on the new one.
+  Status ensureConnected(std::string_view sql = {}) {
     if (PQstatus(pg_) == CONNECTION_OK) return {};
+    if (inTx_ && sql != "ROLLBACK")
+      return std::unexpected(Error{kLost, ErrorCode::Internal,
+                                   "PostgreSQL: the connection dropped inside a transaction"});
     PQreset(pg_);
     byText_.clear();
     lru_.clear();
+    inTx_ = false;
     if (PQstatus(pg_) != CONNECTION_OK)
       return std::unexpected(
           Error{kLost, ErrorCode::Internal, "PostgreSQL: " + trimmed(PQerrorMessage(pg_))});
-    lost_ = false;
     return {};
   }
 
   static constexpr size_t kPreparedKept = 256;
   PGconn* pg_;
   int changes_ = 0;
-  bool lost_ = false;
+  bool inTx_ = false;  // a transaction was open after the last statement
   bool streaming_ = false;
   uint64_t cursors_ = 0;
   uint64_t counter_ = 0;
@@ -309,7 +328,7 @@ Result<bool> PgCursor::step() {
       cursor_ = std::move(name);
       if (auto ok = fetch(); !ok) return std::unexpected(ok.error());
     } else {
-      auto res = conn_.run(sql_, params_, values_);
+      auto res = conn_.run(written_, values_);
       if (!res) return std::unexpected(res.error());
       res_ = std::move(*res);
     }

@@ -288,6 +288,26 @@ TEST_F(EngineParity, AStreamedReadGivesEveryRowInOrderBesideOtherStatements) {
   EXPECT_EQ(scalarInt(server, "SELECT COUNT(*) FROM pg_cursors WHERE name <> ''").value_or(-1), 0);
 }
 
+// The work of a transaction whose connection dropped is gone: nothing after it may be
+// committed on its own, until the transaction has been rolled back.
+TEST_F(ServerErrors, AConnectionLostInsideATransactionCommitsNothingOfItsRest) {
+  auto pid = scalarInt(server, "SELECT pg_backend_pid()");
+  ASSERT_TRUE(pid);
+  Db other;
+  ASSERT_TRUE(store().Connect(other));
+  {
+    Transaction tx(server);
+    ASSERT_TRUE(server.exec("INSERT INTO t(id, a) VALUES (1, 'before')"));
+    ASSERT_TRUE(scalarInt(other, "SELECT pg_terminate_backend(?)", {*pid}));
+    EXPECT_FALSE(server.exec("INSERT INTO t(id, a) VALUES (2, 'lost')"));
+    auto after = server.exec("INSERT INTO t(id, a) VALUES (3, 'after')");
+    ASSERT_FALSE(after);
+    EXPECT_EQ(after.error().message, "无法连接数据库服务器，请检查网络或联系管理员");
+  }  // rolled back: the connection is made again
+  EXPECT_EQ(scalarInt(server, "SELECT COUNT(*) FROM t").value_or(-1), 0);
+  EXPECT_EQ(scalarInt(other, "SELECT COUNT(*) FROM t").value_or(-1), 0);
+}
+
 TEST_F(ServerErrors, AFinishedReadersConnectionServesTheNextAndADroppedOneIsMadeAgain) {
   auto backend = [](core::Store::Reader& r) {
     return scalarInt(r.db, "SELECT pg_backend_pid()").value_or(-1);
